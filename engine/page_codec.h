@@ -16,7 +16,7 @@ extern "C" {
 #define ZKDB_CIPHER_MAX_PAGE 32768
 
 /* Fills out[0..n) with the keystream for key[0..nKey). Returns 0 on success. */
-int zkdbCipherKeystream(const void *key, size_t nKey, unsigned char *out, size_t n);
+int zkdbCipherKeystream(const void* key, size_t nKey, unsigned char* out, size_t n);
 
 #ifdef __cplusplus
 }

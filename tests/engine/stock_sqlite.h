@@ -1,0 +1,13 @@
+// Debian's own SQLite, kept in its own translation unit: its header and the
+// engine's cannot meet in one file.
+#pragma once
+
+#include <string>
+
+namespace enginetest {
+
+// Runs SQL on a plain SQLite database and returns the first column of the first
+// row (or the error message prefixed with "error: ").
+std::string stockQuery(const std::string& path, const std::string& sql);
+
+} // namespace enginetest
