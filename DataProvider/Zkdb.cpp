@@ -1,0 +1,264 @@
+#include "Zkdb.h"
+
+#include "VolumeKey.h"
+#include "ZkdbError.h"
+
+#include <zkdb.h>
+
+#include <cstdio>
+#include <stdexcept>
+
+namespace {
+
+struct StatementFinalizer
+{
+    void operator()(zkdb_stmt* stmt) const noexcept { zkdb_finalize(stmt); }
+};
+using StatementPtr = std::unique_ptr<zkdb_stmt, StatementFinalizer>;
+
+char AsciiUpper(char c)
+{
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// Only ASCII letters change: names are UTF-8 and other bytes must stay intact.
+std::string AsciiUpper(std::string_view text)
+{
+    std::string upper(text);
+    for (char& c : upper)
+        c = AsciiUpper(c);
+    return upper;
+}
+
+bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (AsciiUpper(a[i]) != AsciiUpper(b[i]))
+            return false;
+    }
+    return true;
+}
+
+[[noreturn]] void RaiseEngineError(sqlite3* db, const char* message, int rc)
+{
+    throw EZKDBError(message, zkdb_errmsg(db), rc);
+}
+
+} // namespace
+
+// ---- TZKDB ----
+
+TZKDB::~TZKDB()
+{
+    Close();
+}
+
+bool TZKDB::Open(const std::string& path, const VolumeKey* pKey, TOpenMode mode)
+{
+    Close();
+    const int flags = mode == TOpenMode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+    const int rc = zkdb_open_v2(path.c_str(), &hDB, flags, nullptr);
+    if (rc != SQLITE_OK || hDB == nullptr)
+        return false;
+    // Without a cipher the volume would read as noise, or a plain file would be
+    // read as if it were a volume: a failed key call is a failed open.
+    if (pKey && zkdb_key(hDB, pKey->Data(), static_cast<int>(VolumeKey::Size)) != SQLITE_OK)
+        return false;
+    return true;
+}
+
+void TZKDB::Close()
+{
+    if (hDB) {
+        zkdb_close(hDB);
+        hDB = nullptr;
+    }
+}
+
+std::unique_ptr<TZKDBTable> TZKDB::Query(const std::string& sql) const
+{
+    if (!hDB)
+        throw EZKDBError("Error executing SQL", "no open volume");
+    return std::make_unique<TZKDBTable>(hDB, sql);
+}
+
+std::string TZKDB::ErrorMessage() const
+{
+    return hDB ? zkdb_errmsg(hDB) : "out of memory";
+}
+
+// ---- TZKDBTable ----
+
+TZKDBTable::TZKDBTable(sqlite3* db, const std::string& sql)
+{
+    zkdb_stmt* raw = nullptr;
+    const int rcPrepare = zkdb_prepare_v2(db, sql.c_str(), -1, &raw, nullptr);
+    StatementPtr stmt(raw);
+    if (rcPrepare == SQLITE_BUSY)
+        RaiseEngineError(db, "ZKDB is Busy", rcPrepare);
+    if (rcPrepare != SQLITE_OK)
+        RaiseEngineError(db, "Error executing SQL", rcPrepare);
+    if (!stmt)
+        throw EZKDBError("Could not prepare SQL statement");
+
+    for (;;) {
+        const int rc = zkdb_step(stmt.get());
+        if (rc == SQLITE_DONE)
+            break;
+        if (rc == SQLITE_BUSY)
+            RaiseEngineError(db, "ZKDB is Busy", rc);
+        if (rc != SQLITE_ROW)
+            RaiseEngineError(db, "Error executing SQL", rc);
+        ReadRow(stmt.get());
+    }
+}
+
+void TZKDBTable::ReadRow(zkdb_stmt* stmt)
+{
+    sqlite3* db = zkdb_db_handle(stmt);
+    if (nRows == 0) {
+        nCols = zkdb_column_count(stmt);
+        pNames.reserve(static_cast<std::size_t>(nCols));
+        pTypes.reserve(static_cast<std::size_t>(nCols));
+        for (int c = 0; c < nCols; ++c) {
+            const char* name = zkdb_column_name(stmt, c);
+            if (!name)
+                RaiseEngineError(db, "Error executing SQL", SQLITE_NOMEM);
+            pNames.push_back(AsciiUpper(name));
+            pTypes.push_back(zkdb_column_type(stmt, c));
+        }
+    }
+    ++nRows;
+    for (int c = 0; c < nCols; ++c) {
+        switch (zkdb_column_type(stmt, c)) {
+        case SQLITE_INTEGER:
+            // The low 32 bits, as the windows have always read them.
+            pValues.emplace_back(static_cast<std::int32_t>(
+                static_cast<std::uint32_t>(zkdb_column_int64(stmt, c) & 0xffffffffu)));
+            break;
+        case SQLITE_FLOAT:
+            pValues.emplace_back(static_cast<float>(zkdb_column_double(stmt, c)));
+            break;
+        case SQLITE_TEXT: {
+            const auto* text = reinterpret_cast<const char*>(zkdb_column_text(stmt, c));
+            if (!text)
+                RaiseEngineError(db, "Error executing SQL", SQLITE_NOMEM);
+            // Up to the first NUL, as a C string.
+            pValues.emplace_back(std::string(text));
+            break;
+        }
+        case SQLITE_BLOB: {
+            const int n = zkdb_column_bytes(stmt, c);
+            const auto* data = static_cast<const std::uint8_t*>(zkdb_column_blob(stmt, c));
+            if (n <= 0) {
+                pValues.emplace_back(std::monostate{});
+            } else {
+                if (!data)
+                    RaiseEngineError(db, "Error executing SQL", SQLITE_NOMEM);
+                pValues.emplace_back(TBytes(data, data + n));
+            }
+            break;
+        }
+        default:
+            pValues.emplace_back(std::monostate{});
+            break;
+        }
+    }
+}
+
+bool TZKDBTable::MoveNext() noexcept
+{
+    if (AtEnd())
+        return false;
+    ++nCurRow;
+    return true;
+}
+
+std::int32_t TZKDBTable::ColumnType(std::int32_t column) const
+{
+    if (column < 0 || column >= nCols)
+        throw std::out_of_range("List index out of bounds (" + std::to_string(column) + ")");
+    return pTypes[static_cast<std::size_t>(column)];
+}
+
+std::int32_t TZKDBTable::CellType(std::int32_t column) const
+{
+    const TCell& cell = Cell(column);
+    if (std::holds_alternative<std::int32_t>(cell))
+        return TypeInteger;
+    if (std::holds_alternative<float>(cell))
+        return TypeFloat;
+    if (std::holds_alternative<std::string>(cell))
+        return TypeText;
+    if (std::holds_alternative<TBytes>(cell))
+        return TypeBlob;
+    return TypeNull;
+}
+
+std::int32_t TZKDBTable::ColumnIndex(std::string_view name) const
+{
+    for (std::size_t i = 0; i < pNames.size(); ++i) {
+        if (EqualIgnoringAsciiCase(pNames[i], name))
+            return static_cast<std::int32_t>(i);
+    }
+    return -1;
+}
+
+const TZKDBTable::TCell& TZKDBTable::Cell(std::int32_t column) const
+{
+    if (column < 0 || column >= nCols)
+        throw std::out_of_range("List index out of bounds (" + std::to_string(column) + ")");
+    if (AtEnd())
+        throw std::out_of_range("List index out of bounds (row " + std::to_string(nCurRow) + ")");
+    const auto index = static_cast<std::size_t>(nCurRow) * static_cast<std::size_t>(nCols) +
+                       static_cast<std::size_t>(column);
+    return pValues[index];
+}
+
+std::int32_t TZKDBTable::GetInt(std::int32_t column) const
+{
+    const auto* value = std::get_if<std::int32_t>(&Cell(column));
+    return value ? *value : 0;
+}
+
+double TZKDBTable::GetFloat(std::int32_t column) const
+{
+    const auto* value = std::get_if<float>(&Cell(column));
+    return value ? static_cast<double>(*value) : 0.0;
+}
+
+std::string TZKDBTable::GetText(std::int32_t column) const
+{
+    const auto* value = std::get_if<std::string>(&Cell(column));
+    return value ? *value : std::string("0");
+}
+
+std::string TZKDBTable::GetString(std::int32_t column) const
+{
+    const TCell& cell = Cell(column);
+    if (const auto* i = std::get_if<std::int32_t>(&cell))
+        return std::to_string(*i);
+    if (const auto* f = std::get_if<float>(&cell)) {
+        char buffer[32];
+        std::snprintf(buffer, sizeof buffer, "%.15g", static_cast<double>(*f));
+        return buffer;
+    }
+    if (const auto* text = std::get_if<std::string>(&cell))
+        return *text;
+    if (std::holds_alternative<TBytes>(cell))
+        return "<Blob>";
+    // A missing value: a blob column still says what it is.
+    return pTypes[static_cast<std::size_t>(column)] == TypeBlob ? "<Blob>" : "0";
+}
+
+std::string TZKDBTable::GetString(std::string_view name) const
+{
+    return GetString(ColumnIndex(name));
+}
+
+const TBytes* TZKDBTable::GetBlob(std::int32_t column) const
+{
+    return std::get_if<TBytes>(&Cell(column));
+}
