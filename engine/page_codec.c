@@ -13,6 +13,7 @@
 
 #include <nettle/arcfour.h>
 #include <nettle/sha1.h>
+#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -73,10 +74,18 @@ static void cipherSizeChange(void *p, int pageSize, int nReserve){
   if( pRec->buffer ) pRec->pageSize = (unsigned)pageSize;
 }
 
+/* Page sizes are multiples of 512, so whole 8-byte words cover a page. */
 static void xorKeystream(unsigned char *out, const unsigned char *in,
                          const unsigned char *ks, unsigned n){
   unsigned i;
-  for(i=0; i<n; i++) out[i] = in[i] ^ ks[i];
+  for(i=0; i+8<=n; i+=8){
+    uint64_t a, b;
+    memcpy(&a, in+i, 8);
+    memcpy(&b, ks+i, 8);
+    a ^= b;
+    memcpy(out+i, &a, 8);
+  }
+  for(; i<n; i++) out[i] = in[i] ^ ks[i];
 }
 
 static void *cipherPage(void *p, void *pData, unsigned pgno, int mode){
