@@ -8,24 +8,22 @@
 struct sqlite3;
 
 /* Index of the named database of a connection (0 when zDbName is null), or -1. */
-int zkdbFindDbIndex(struct sqlite3 *db, const char *zDbName);
+int zkdbFindDbIndex(struct sqlite3* db, const char* zDbName);
 
 /* Installs a page transform on database iDb's pager; the pager owns pRecord
 ** afterwards and calls xFree on it when it is replaced or the pager closes.
 ** Fails when the database has no pager. */
-int zkdbPagerSetCipher(struct sqlite3 *db, int iDb,
-                       void *(*xCipher)(void *, void *, unsigned, int),
-                       void (*xSizeChange)(void *, int, int), void (*xFree)(void *),
-                       void *pRecord);
+int zkdbPagerSetCipher(struct sqlite3* db, int iDb, void* (*xCipher)(void*, void*, unsigned, int),
+                       void (*xSizeChange)(void*, int, int), void (*xFree)(void*), void* pRecord);
 
 /* The record installed on database iDb's pager, or null. */
-void *zkdbPagerCipherArg(struct sqlite3 *db, int iDb);
+void* zkdbPagerCipherArg(struct sqlite3* db, int iDb);
 
 /* Sets the connection's error code and message (no message when zMsg is null). */
-void zkdbSetError(struct sqlite3 *db, int rc, const char *zMsg);
+void zkdbSetError(struct sqlite3* db, int rc, const char* zMsg);
 
 /* Called by the library: ATTACH and VACUUM install a cipher and ask for keys. */
-int zkdbCipherAttach(struct sqlite3 *db, int iDb, const void *pKey, int nKey);
-void zkdbCipherGetKey(struct sqlite3 *db, int iDb, void **ppKey, int *pnKey);
+int zkdbCipherAttach(struct sqlite3* db, int iDb, const void* pKey, int nKey);
+void zkdbCipherGetKey(struct sqlite3* db, int iDb, void** ppKey, int* pnKey);
 
 #endif
