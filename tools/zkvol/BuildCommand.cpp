@@ -1,0 +1,312 @@
+#include "Args.h"
+#include "Command.h"
+#include "NodePictures.h"
+#include "OutputFile.h"
+#include "VolumeKey.h"
+#include "ZkdbError.h"
+
+#include <zkdb.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <set>
+#include <system_error>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::int32_t FolderType = 1;
+constexpr std::int32_t TableType = 2;
+constexpr std::int32_t ClosedFolderImage = 1; // the open folder follows it
+constexpr std::int32_t TableImage = 3;
+constexpr std::int32_t TreeId = 1;
+constexpr std::uintmax_t MaxDocumentBytes = 1'000'000'000; // the engine's blob limit
+
+const char* const Schema =
+    "CREATE TABLE treenode(ID INTEGER PRIMARY KEY, ParentID INTEGER, TreeNodeTypeID INTEGER, "
+    "ImageID INTEGER, NodeName TEXT, ObjectID INTEGER, treeid INTEGER);"
+    "CREATE TABLE Object(id INTEGER PRIMARY KEY, Data BLOB);"
+    "CREATE TABLE treenodeimagedict(ID INTEGER PRIMARY KEY, Image BLOB);"
+    "CREATE INDEX treenode_treeid_parentid ON treenode(treeid, ParentID);";
+
+// One node to be, in depth-first order.
+struct SourceNode
+{
+    fs::path path;
+    std::string name;
+    std::int32_t parentId = 0;
+    bool bFolder = false;
+};
+
+bool IsValidUtf8(std::string_view s)
+{
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        std::size_t n = 0;
+        char32_t cp = 0;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        } else if ((c & 0xe0) == 0xc0) {
+            n = 1;
+            cp = c & 0x1f;
+        } else if ((c & 0xf0) == 0xe0) {
+            n = 2;
+            cp = c & 0x0f;
+        } else if ((c & 0xf8) == 0xf0) {
+            n = 3;
+            cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (i + n >= s.size())
+            return false;
+        for (std::size_t k = 1; k <= n; ++k) {
+            const auto cc = static_cast<unsigned char>(s[i + k]);
+            if ((cc & 0xc0) != 0x80)
+                return false;
+            cp = (cp << 6) | (cc & 0x3f);
+        }
+        const char32_t minimum[] = {0, 0x80, 0x800, 0x10000};
+        if (cp < minimum[n] || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff))
+            return false;
+        i += n + 1;
+    }
+    return true;
+}
+
+class Scanner
+{
+public:
+    std::vector<SourceNode> Scan(const fs::path& root)
+    {
+        std::error_code ec;
+        vAncestors.insert(fs::canonical(root, ec));
+        ScanFolder(root, 0);
+        return std::move(vNodes);
+    }
+
+private:
+    void ScanFolder(const fs::path& dir, std::int32_t parentId)
+    {
+        std::vector<fs::path> entries;
+        std::error_code ec;
+        for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+            entries.push_back(it->path());
+        if (ec)
+            throw ToolError("cannot read " + dir.string() + ": " + ec.message());
+        // Byte order of the names, as the file system spells them.
+        std::sort(entries.begin(), entries.end(), [](const fs::path& a, const fs::path& b) {
+            return a.filename().native() < b.filename().native();
+        });
+
+        for (const fs::path& entry : entries) {
+            const std::string name = entry.filename().native();
+            if (name.starts_with('.'))
+                continue;
+            if (!IsValidUtf8(name))
+                throw ToolError("a name is not valid UTF-8 in " + dir.string());
+            const fs::file_status status = fs::status(entry, ec);
+            if (ec)
+                throw ToolError("cannot read " + entry.string() + ": " + ec.message());
+            if (fs::is_directory(status)) {
+                const fs::path real = fs::canonical(entry, ec);
+                if (ec)
+                    throw ToolError("cannot read " + entry.string() + ": " + ec.message());
+                if (vAncestors.contains(real))
+                    throw ToolError(entry.string() + " leads back into a folder it is in");
+                vNodes.push_back(SourceNode{entry, name, parentId, true});
+                const auto id = static_cast<std::int32_t>(vNodes.size());
+                vAncestors.insert(real);
+                ScanFolder(entry, id);
+                vAncestors.erase(real);
+            } else if (fs::is_regular_file(status)) {
+                const std::string stem = entry.filename().stem().native();
+                vNodes.push_back(SourceNode{entry, stem.empty() ? name : stem, parentId, false});
+            } else {
+                throw ToolError(entry.string() + " is neither a folder nor a regular file");
+            }
+        }
+    }
+
+    std::vector<SourceNode> vNodes;
+    std::set<fs::path> vAncestors;
+};
+
+struct ConnectionCloser
+{
+    void operator()(sqlite3* db) const noexcept { zkdb_close(db); }
+};
+using Connection = std::unique_ptr<sqlite3, ConnectionCloser>;
+
+struct StatementFinalizer
+{
+    void operator()(zkdb_stmt* stmt) const noexcept { zkdb_finalize(stmt); }
+};
+using Statement = std::unique_ptr<zkdb_stmt, StatementFinalizer>;
+
+[[noreturn]] void Raise(sqlite3* db, int rc)
+{
+    throw EZKDBError("Error executing SQL", zkdb_errmsg(db), rc);
+}
+
+void Exec(sqlite3* db, const char* sql)
+{
+    const int rc = zkdb_exec(db, sql, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        Raise(db, rc);
+}
+
+Statement Prepare(sqlite3* db, const char* sql)
+{
+    zkdb_stmt* raw = nullptr;
+    const int rc = zkdb_prepare_v2(db, sql, -1, &raw, nullptr);
+    Statement stmt(raw);
+    if (rc != SQLITE_OK)
+        Raise(db, rc);
+    return stmt;
+}
+
+void Run(sqlite3* db, zkdb_stmt* stmt)
+{
+    const int rc = zkdb_step(stmt);
+    if (rc != SQLITE_DONE)
+        Raise(db, rc);
+    zkdb_reset(stmt);
+    zkdb_clear_bindings(stmt);
+}
+
+void BindBlob(sqlite3* db, zkdb_stmt* stmt, int index, const std::vector<std::uint8_t>& bytes)
+{
+    // An empty document is stored as an empty blob, not as NULL.
+    static const std::uint8_t none = 0;
+    const int rc = zkdb_bind_blob(stmt, index, bytes.empty() ? &none : bytes.data(),
+                                  static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
+    if (rc != SQLITE_OK)
+        Raise(db, rc);
+}
+
+std::vector<std::uint8_t> ReadDocument(const fs::path& path)
+{
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(path, ec);
+    if (ec)
+        throw ToolError("cannot read " + path.string() + ": " + ec.message());
+    if (size > MaxDocumentBytes)
+        throw ToolError(path.string() + " is too large to store");
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+    std::ifstream in(path, std::ios::binary);
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size)) ||
+        in.peek() != std::ifstream::traits_type::eof())
+        throw ToolError("cannot read " + path.string() + " (did it change while reading?)");
+    return bytes;
+}
+
+struct BuildCounts
+{
+    std::size_t folders = 0;
+    std::size_t tables = 0;
+};
+
+BuildCounts WriteVolume(sqlite3* db, const std::vector<SourceNode>& nodes,
+                        std::optional<int> pageSize)
+{
+    if (pageSize)
+        Exec(db, ("PRAGMA page_size=" + std::to_string(*pageSize)).c_str());
+    Exec(db, "BEGIN");
+    Exec(db, Schema);
+
+    const Statement image = Prepare(db, "INSERT INTO treenodeimagedict(ID, Image) VALUES(?, ?)");
+    int imageId = 1;
+    for (const auto& png : NodePictures()) {
+        zkdb_bind_int(image.get(), 1, imageId++);
+        BindBlob(db, image.get(), 2, png);
+        Run(db, image.get());
+    }
+
+    const Statement node = Prepare(db, "INSERT INTO treenode(ID, ParentID, TreeNodeTypeID, "
+                                       "ImageID, NodeName, ObjectID, treeid) "
+                                       "VALUES(?, ?, ?, ?, ?, ?, ?)");
+    const Statement object = Prepare(db, "INSERT INTO Object(id, Data) VALUES(?, ?)");
+    BuildCounts counts;
+    std::int32_t nodeId = 0;
+    for (const SourceNode& source : nodes) {
+        ++nodeId;
+        std::int32_t objectId = 0;
+        if (source.bFolder) {
+            ++counts.folders;
+        } else {
+            objectId = static_cast<std::int32_t>(++counts.tables);
+            zkdb_bind_int(object.get(), 1, objectId);
+            BindBlob(db, object.get(), 2, ReadDocument(source.path));
+            Run(db, object.get());
+        }
+        zkdb_bind_int(node.get(), 1, nodeId);
+        zkdb_bind_int(node.get(), 2, source.parentId);
+        zkdb_bind_int(node.get(), 3, source.bFolder ? FolderType : TableType);
+        zkdb_bind_int(node.get(), 4, source.bFolder ? ClosedFolderImage : TableImage);
+        zkdb_bind_text(node.get(), 5, source.name.c_str(), static_cast<int>(source.name.size()),
+                       SQLITE_TRANSIENT);
+        zkdb_bind_int(node.get(), 6, objectId);
+        zkdb_bind_int(node.get(), 7, TreeId);
+        Run(db, node.get());
+    }
+    Exec(db, "COMMIT");
+    return counts;
+}
+
+std::optional<int> ParsePageSize(const std::optional<std::string>& text)
+{
+    if (!text)
+        return std::nullopt;
+    const int size = ParseInt32(*text, "--page-size");
+    if (size < 512 || size > 32768 || (size & (size - 1)) != 0)
+        throw UsageError("--page-size must be a power of two from 512 to 32768");
+    return size;
+}
+
+} // namespace
+
+int RunBuild(std::span<const std::string> args, CommandIo& io)
+{
+    ArgList list(args);
+    const bool bNoKey = list.TakeFlag("--no-key");
+    const auto out = list.TakeOption("-o");
+    const std::optional<int> pageSize = ParsePageSize(list.TakeOption("--page-size"));
+    const auto positionals = list.Positionals(1);
+    if (!out)
+        throw UsageError("-o OUT.zkv4 is required");
+    const fs::path source(positionals[0]);
+    if (!fs::is_directory(source))
+        throw ToolError(source.string() + " is not a folder");
+
+    std::optional<VolumeKey> key;
+    if (!bNoKey)
+        key.emplace(VolumeKey::FromEnvironment());
+    RefuseExisting(*out);
+    const std::vector<SourceNode> nodes = Scanner().Scan(source);
+    if (nodes.size() > 0x7fffffff)
+        throw ToolError("too many entries for one volume");
+
+    NewFile file(*out);
+    BuildCounts counts;
+    {
+        sqlite3* raw = nullptr;
+        const int rc = zkdb_open_v2(file.TempPath().c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+        const Connection db(raw);
+        if (rc != SQLITE_OK)
+            throw EZKDBError("Could not open volume", raw ? zkdb_errmsg(raw) : "out of memory", rc);
+        if (key && zkdb_key(db.get(), key->Data(), static_cast<int>(VolumeKey::Size)) != SQLITE_OK)
+            throw EZKDBError("Could not open volume", zkdb_errmsg(db.get()));
+        key.reset();
+        counts = WriteVolume(db.get(), nodes, pageSize);
+    }
+    file.Commit();
+    io.out << *out << ": " << counts.folders << " folders, " << counts.tables << " tables\n";
+    return ExitOk;
+}

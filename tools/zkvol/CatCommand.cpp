@@ -1,0 +1,31 @@
+#include "Args.h"
+#include "Command.h"
+#include "OutputFile.h"
+#include "ToolSupport.h"
+#include "Unit_DataBase.h"
+
+int RunCat(std::span<const std::string> args, CommandIo& io)
+{
+    ArgList list(args);
+    const bool bNoKey = list.TakeFlag("--no-key");
+    const auto outPath = list.TakeOption("-o");
+    const auto positionals = list.Positionals(2);
+    const std::int32_t objectId = ParseInt32(positionals[1], "OBJECT_ID");
+    if (outPath)
+        RefuseExisting(*outPath);
+
+    const auto db = OpenVolumeReadOnly(positionals[0], bNoKey);
+    const auto data = db->GetObjectData(objectId);
+    if (!data)
+        throw ToolError("object " + positionals[1] + " has no document", ExitNotFound);
+
+    if (outPath) {
+        NewFile file(*outPath);
+        file.Write(*data);
+        file.Commit();
+    } else {
+        io.out.write(reinterpret_cast<const char*>(data->data()),
+                     static_cast<std::streamsize>(data->size()));
+    }
+    return ExitOk;
+}

@@ -1,0 +1,103 @@
+#include "OutputFile.h"
+
+#include "Command.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::string ErrnoText()
+{
+    return std::strerror(errno);
+}
+
+// rename() without replacing: the kernel's no-replace rename, or a hard link
+// where the file system lacks it.
+// Returns 0 or an errno value.
+int RenameNoReplace(const std::string& from, const std::string& to)
+{
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    if (link(from.c_str(), to.c_str()) != 0)
+        return errno;
+    unlink(from.c_str());
+    return 0;
+}
+
+// The mode a plainly created file would get.
+mode_t DefaultFileMode()
+{
+    const mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+} // namespace
+
+void RefuseExisting(const std::string& path)
+{
+    struct stat st
+    {
+    };
+    if (lstat(path.c_str(), &st) == 0)
+        throw ToolError(path + " already exists; not overwriting it");
+}
+
+NewFile::NewFile(std::string target) : strTarget(std::move(target))
+{
+    RefuseExisting(strTarget);
+    std::vector<char> name(strTarget.begin(), strTarget.end());
+    const std::string suffix = ".tmp-XXXXXX";
+    name.insert(name.end(), suffix.begin(), suffix.end());
+    name.push_back('\0');
+    fd = mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0)
+        throw ToolError("cannot create a file beside " + strTarget + ": " + ErrnoText());
+    strTemp = name.data();
+    fchmod(fd, DefaultFileMode());
+}
+
+NewFile::~NewFile()
+{
+    if (fd >= 0)
+        close(fd);
+    if (!bCommitted && !strTemp.empty()) {
+        unlink(strTemp.c_str());
+        unlink((strTemp + "-journal").c_str());
+    }
+}
+
+void NewFile::Write(std::span<const std::uint8_t> bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t n = write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            throw ToolError("cannot write " + strTarget + ": " + ErrnoText());
+        bytes = bytes.subspan(static_cast<std::size_t>(n));
+    }
+}
+
+void NewFile::Commit()
+{
+    if (fsync(fd) != 0)
+        throw ToolError("cannot write " + strTarget + ": " + ErrnoText());
+    close(fd);
+    fd = -1;
+    const int error = RenameNoReplace(strTemp, strTarget);
+    if (error == EEXIST)
+        throw ToolError(strTarget + " already exists; not overwriting it");
+    if (error != 0)
+        throw ToolError("cannot create " + strTarget + ": " + std::strerror(error));
+    bCommitted = true;
+}

@@ -1,0 +1,55 @@
+#include "Args.h"
+#include "Command.h"
+#include "ToolSupport.h"
+#include "TreeWalk.h"
+#include "Unit_DataBase.h"
+
+#include <string>
+
+namespace {
+
+constexpr std::int32_t TreeId = 1;
+
+void PrintTsv(std::ostream& out, const TreeVisit& v)
+{
+    const TTreeNodeRow& r = v.row;
+    out << v.depth << '\t' << r.ID << '\t' << r.ParentID << '\t' << r.TreeNodeTypeID << '\t'
+        << r.ImageID << '\t' << r.ObjectID << '\t' << EscapeField(r.NodeName) << '\n';
+}
+
+void PrintIndented(std::ostream& out, const TreeVisit& v)
+{
+    out << std::string(static_cast<std::size_t>(v.depth) * 2, ' ') << EscapeField(v.row.NodeName);
+    if (v.row.ObjectID > 0)
+        out << "  [table " << v.row.ObjectID << ']';
+    if (v.bCycle)
+        out << "  [cycle: node " << v.row.ID << " is its own ancestor]";
+    out << '\n';
+}
+
+} // namespace
+
+int RunTree(std::span<const std::string> args, CommandIo& io)
+{
+    ArgList list(args);
+    const bool bTsv = list.TakeFlag("--tsv");
+    const bool bNoKey = list.TakeFlag("--no-key");
+    const auto positionals = list.Positionals(1);
+
+    const auto db = OpenVolumeReadOnly(positionals[0], bNoKey);
+    const TTreeNodeRows tree = TTreeNodeRows::Load(*db, TreeId);
+    std::size_t printed = 0;
+    WalkTree(
+        tree,
+        [&](const TreeVisit& v) {
+            if (bTsv)
+                PrintTsv(io.out, v);
+            else
+                PrintIndented(io.out, v);
+            ++printed;
+        },
+        DefaultMaxVisits(tree));
+    if (printed == 0)
+        throw ToolError("tree 1 has no nodes", ExitNotFound);
+    return ExitOk;
+}
