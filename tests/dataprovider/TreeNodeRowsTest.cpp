@@ -1,0 +1,105 @@
+#include "TreeNodeRows.h"
+#include "Unit_DataBase.h"
+#include "VolumeFixture.h"
+#include "VolumeKey.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::int32_t> Ids(std::span<const TTreeNodeRow> rows)
+{
+    std::vector<std::int32_t> ids;
+    for (const TTreeNodeRow& row : rows)
+        ids.push_back(row.ID);
+    return ids;
+}
+
+// Rows inserted in shuffled order, so that rowid order differs from id and
+// parent order; a few rows belong to another tree or have no usable parent.
+std::string ShuffledTree()
+{
+    struct Row
+    {
+        int id;
+        int parent;
+    };
+    std::vector<Row> rows;
+    for (int id = 1; id <= 300; ++id)
+        rows.push_back(Row{id, id <= 10 ? 0 : (id * 7919) % (id - 1) + 1});
+    std::mt19937 random(12345);
+    std::shuffle(rows.begin(), rows.end(), random);
+
+    std::string sql = "INSERT INTO treenode VALUES";
+    int rowid = 1000;
+    for (const Row& r : rows) {
+        // The rowid is not the node id here: the table has no id key.
+        sql += "(" + std::to_string(r.id) + "," + std::to_string(r.parent) + ",1,1,'n" +
+               std::to_string(r.id) + "',0,1," + std::to_string(rowid--) + "),";
+    }
+    sql += "(5000, 3, 1, 1, 'other tree', 0, 2, 1),"
+           "(5001, NULL, 1, 1, 'no parent', 0, 1, 2),"
+           "(5002, 'x', 1, 1, 'text parent', 0, 1, 3),"
+           "(5003, 4.5, 1, 1, 'fractional parent', 0, 1, 4),"
+           "(5004, 2, 1, 1, 'same parent twice', 0, 1, 5),"
+           "(2, 0, 1, 1, 'repeated id', 0, 1, 6);";
+    return sql;
+}
+
+const char* const LooseSchema =
+    "CREATE TABLE treenode(ID INTEGER, ParentID INTEGER, TreeNodeTypeID INTEGER, "
+    "ImageID INTEGER, NodeName TEXT, ObjectID INTEGER, treeid INTEGER, rid INTEGER PRIMARY "
+    "KEY);";
+
+// The grouped whole-tree query must give, for every parent, exactly the rows
+// and order of the per-parent query, with and without the index.
+TEST(TreeNodeRowsTest, GroupedTreeEqualsPerParentQueries)
+{
+    fixture::TempDir dir;
+    const VolumeKey key = VolumeKey::FromText(fixture::TestKey, "test key");
+    const std::string indexes[] = {
+        "",
+        "CREATE INDEX ix ON treenode(treeid, ParentID);",
+        "CREATE INDEX ix ON treenode(ParentID);",
+    };
+    for (std::size_t v = 0; v < std::size(indexes); ++v) {
+        SCOPED_TRACE(indexes[v]);
+        const std::string path = dir.File("v" + std::to_string(v) + ".zkv4");
+        fixture::MakeVolume(path, fixture::TestKey,
+                            std::string(LooseSchema) + indexes[v] + ShuffledTree());
+        TDataBase db(path, &key);
+        const TTreeNodeRows tree = TTreeNodeRows::Load(db, 1);
+
+        std::set<std::int32_t> parents{0};
+        for (int id = 1; id <= 300; ++id)
+            parents.insert(id);
+        std::size_t reached = 0;
+        for (const std::int32_t parent : parents) {
+            const auto table = db.GetTreeNodes(1, parent);
+            const auto expected = ReadTreeNodeRows(*table);
+            const auto children = tree.Children(parent);
+            ASSERT_EQ(Ids(children), Ids(expected)) << "parent " << parent;
+            for (std::size_t i = 0; i < children.size(); ++i)
+                EXPECT_EQ(children[i].NodeName, expected[i].NodeName);
+            reached += children.size();
+        }
+        // Rows of tree 1 with an integer parent: 300 + two extra.
+        EXPECT_EQ(tree.Size(), 302u);
+        EXPECT_EQ(reached, tree.Size());
+    }
+}
+
+TEST(TreeNodeRowsTest, EmptyTreeHasNoChildren)
+{
+    const TTreeNodeRows tree(std::vector<TTreeNodeRow>{});
+    EXPECT_EQ(tree.Size(), 0u);
+    EXPECT_TRUE(tree.Children(0).empty());
+}
+
+} // namespace

@@ -1,0 +1,219 @@
+#include "VolumeFixture.h"
+#include "Zkdb.h"
+#include "ZkdbError.h"
+
+#include <gtest/gtest.h>
+#include <zkdb.h>
+
+#include <cstdint>
+#include <limits>
+#include <string>
+
+namespace {
+
+class ZkdbTableTest : public ::testing::Test
+{
+protected:
+    fixture::Connection db{":memory:", nullptr};
+
+    TZKDBTable Query(const std::string& sql) { return TZKDBTable(db.Handle(), sql); }
+
+    // Runs sql, expects it to fail, and hands back the error.
+    EZKDBError Failure(const std::string& sql)
+    {
+        try {
+            TZKDBTable table(db.Handle(), sql);
+        } catch (const EZKDBError& e) {
+            return e;
+        }
+        ADD_FAILURE() << "no error for: " << sql;
+        return EZKDBError("none");
+    }
+};
+
+TEST_F(ZkdbTableTest, EmptyResultIsAtEndWithNoColumns)
+{
+    db.Exec("CREATE TABLE t(a INTEGER, b TEXT)");
+    TZKDBTable table = Query("select a, b from t");
+    EXPECT_TRUE(table.AtEnd());
+    EXPECT_EQ(table.RowCount(), 0);
+    EXPECT_EQ(table.ColumnCount(), 0);
+    EXPECT_EQ(table.ColumnIndex("a"), -1);
+    EXPECT_FALSE(table.MoveNext());
+    EXPECT_TRUE(table.AtEnd());
+}
+
+TEST_F(ZkdbTableTest, CursorWalksEveryRowOnce)
+{
+    TZKDBTable table = Query("select 1 union all select 2 union all select 3");
+    std::vector<int> seen;
+    for (; !table.AtEnd(); table.MoveNext())
+        seen.push_back(table.GetInt(0));
+    EXPECT_EQ(seen, (std::vector<int>{1, 2, 3}));
+    EXPECT_FALSE(table.MoveNext());
+}
+
+TEST_F(ZkdbTableTest, ColumnIndexIgnoresLetterCase)
+{
+    for (const char* spelling : {"ImageID", "imageid", "IMAGEID", "iMaGeId"}) {
+        SCOPED_TRACE(spelling);
+        TZKDBTable table = Query(std::string("select 5 as ID, 7 as ") + spelling);
+        for (const char* asked : {"ImageID", "imageid", "IMAGEID"})
+            EXPECT_EQ(table.ColumnIndex(asked), 1) << asked;
+        EXPECT_EQ(table.ColumnIndex("Image"), -1);
+        EXPECT_EQ(table.GetInt(table.ColumnIndex("ImageID")), 7);
+    }
+}
+
+TEST_F(ZkdbTableTest, ColumnIndexGivesTheFirstOfTwoEqualNames)
+{
+    TZKDBTable table = Query("select 1 as a, 2 as A");
+    EXPECT_EQ(table.ColumnIndex("a"), 0);
+}
+
+TEST_F(ZkdbTableTest, IntegersKeepTheirLowThirtyTwoBits)
+{
+    struct Case
+    {
+        const char* literal;
+        std::int32_t value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"7", 7, "7"},    {"4294967297", 1, "1"}, // 2^32 + 1
+        {"-1", -1, "-1"}, {"2147483648", std::numeric_limits<std::int32_t>::min(), "-2147483648"},
+        {"0", 0, "0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.literal);
+        TZKDBTable table = Query(std::string("select ") + c.literal);
+        EXPECT_EQ(table.ColumnType(0), TZKDBTable::TypeInteger);
+        EXPECT_EQ(table.GetInt(0), c.value);
+        EXPECT_EQ(table.GetString(0), c.text);
+        EXPECT_EQ(table.GetFloat(0), 0.0);
+        EXPECT_EQ(table.GetText(0), "0");
+    }
+}
+
+TEST_F(ZkdbTableTest, FloatsAreNarrowedToSinglePrecision)
+{
+    TZKDBTable table = Query("select 0.1, 2.5");
+    EXPECT_EQ(table.GetFloat(0), static_cast<double>(0.1f));
+    EXPECT_EQ(table.GetString(0), "0.100000001490116");
+    EXPECT_EQ(table.GetString(1), "2.5");
+    EXPECT_EQ(table.GetInt(0), 0);
+}
+
+TEST_F(ZkdbTableTest, TextIsCutAtItsFirstNul)
+{
+    TZKDBTable table = Query("select 'ab' || char(0) || 'cd', '', '一号楼'");
+    EXPECT_EQ(table.GetText(0), "ab");
+    EXPECT_EQ(table.GetString(1), "");
+    EXPECT_EQ(table.GetString(2), "一号楼");
+    EXPECT_EQ(table.GetInt(2), 0);
+}
+
+TEST_F(ZkdbTableTest, NullReadsAsTheAbsentValueOfEachAccessor)
+{
+    TZKDBTable table = Query("select NULL");
+    EXPECT_EQ(table.ColumnType(0), TZKDBTable::TypeNull);
+    EXPECT_EQ(table.GetInt(0), 0);
+    EXPECT_EQ(table.GetFloat(0), 0.0);
+    EXPECT_EQ(table.GetText(0), "0");
+    EXPECT_EQ(table.GetString(0), "0");
+    EXPECT_EQ(table.GetBlob(0), nullptr);
+}
+
+// A NULL in the first row must not hide the values of later rows.
+TEST_F(ZkdbTableTest, EveryCellAnswersFromItsOwnType)
+{
+    db.Exec("CREATE TABLE t(n, name, img);"
+            "INSERT INTO t VALUES(NULL, NULL, NULL), (3, '基础', 2), ('x', 5, X'01')");
+    TZKDBTable table = Query("select n, name, img from t");
+    EXPECT_EQ(table.ColumnType(1), TZKDBTable::TypeNull);
+    EXPECT_EQ(table.GetString(1), "0");
+    ASSERT_TRUE(table.MoveNext());
+    EXPECT_EQ(table.GetInt(0), 3);
+    EXPECT_EQ(table.GetString(1), "基础");
+    EXPECT_EQ(table.GetInt(2), 2);
+    ASSERT_TRUE(table.MoveNext());
+    EXPECT_EQ(table.GetInt(0), 0);
+    EXPECT_EQ(table.GetString(0), "x");
+    EXPECT_EQ(table.GetText(1), "0");
+    EXPECT_EQ(table.GetString(1), "5");
+    ASSERT_NE(table.GetBlob(2), nullptr);
+    EXPECT_EQ(table.GetString(2), "<Blob>");
+}
+
+TEST_F(ZkdbTableTest, BlobsOfNoBytesGiveNoStream)
+{
+    db.Exec("CREATE TABLE t(b BLOB); INSERT INTO t VALUES(X'00FF10'), (X''), (NULL)");
+    TZKDBTable table = Query("select b from t");
+    ASSERT_NE(table.GetBlob(0), nullptr);
+    EXPECT_EQ(*table.GetBlob(0), (TBytes{0x00, 0xff, 0x10}));
+    EXPECT_EQ(table.GetString(0), "<Blob>");
+    for (const char* row : {"empty", "null"}) {
+        SCOPED_TRACE(row);
+        ASSERT_TRUE(table.MoveNext());
+        EXPECT_EQ(table.GetBlob(0), nullptr);
+        // Still a blob column.
+        EXPECT_EQ(table.GetString(0), "<Blob>");
+    }
+}
+
+TEST_F(ZkdbTableTest, AccessOutsideTheTableThrows)
+{
+    TZKDBTable table = Query("select 1, 2");
+    EXPECT_THROW(table.GetInt(-1), std::out_of_range);
+    EXPECT_THROW(table.GetString(2), std::out_of_range);
+    EXPECT_THROW(table.GetString("nosuch"), std::out_of_range);
+    table.MoveNext();
+    EXPECT_THROW(table.GetInt(0), std::out_of_range);
+}
+
+TEST_F(ZkdbTableTest, FailuresCarryTheProviderTextAndTheEngineCause)
+{
+    struct Case
+    {
+        const char* sql;
+        const char* what;
+        const char* cause;
+    };
+    const Case cases[] = {
+        {"select * from nosuch", "Error executing SQL", "no such table: nosuch"},
+        {"selec 1", "Error executing SQL", "syntax error"},
+        {"", "Could not prepare SQL statement", ""},
+        {"  -- only a comment", "Could not prepare SQL statement", ""},
+        // Fails while stepping, after the prepare went well.
+        {"select abs(-9223372036854775807 - 1)", "Error executing SQL", "integer overflow"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        const EZKDBError e = Failure(c.sql);
+        EXPECT_STREQ(e.what(), c.what);
+        EXPECT_NE(e.Cause().find(c.cause), std::string::npos) << e.Cause();
+        // Every statement is finalized, also on the way out of an error.
+        EXPECT_EQ(zkdb_next_stmt(db.Handle(), nullptr), nullptr);
+    }
+}
+
+TEST(ZkdbTableBusyTest, LockedVolumeIsBusyAtOnce)
+{
+    fixture::TempDir dir;
+    const std::string path = dir.File("locked.zkv4");
+    fixture::MakeVolume(path, fixture::TestKey, "CREATE TABLE t(a); INSERT INTO t VALUES(1)");
+    fixture::Connection holder(path, fixture::TestKey);
+    holder.Exec("BEGIN EXCLUSIVE; INSERT INTO t VALUES(2)");
+
+    fixture::Connection reader(path, fixture::TestKey);
+    try {
+        TZKDBTable table(reader.Handle(), "select a from t");
+        FAIL() << "no error";
+    } catch (const EZKDBError& e) {
+        EXPECT_STREQ(e.what(), "ZKDB is Busy");
+        EXPECT_EQ(e.Code(), SQLITE_BUSY);
+    }
+    EXPECT_EQ(zkdb_next_stmt(reader.Handle(), nullptr), nullptr);
+}
+
+} // namespace
