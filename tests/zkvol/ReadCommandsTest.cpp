@@ -1,0 +1,259 @@
+#include "VolumeFixture.h"
+#include "ZkvolRunner.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using zkvoltest::Zkvol;
+
+namespace {
+
+std::string AllBytes()
+{
+    std::string bytes;
+    for (int i = 0; i < 256; ++i)
+        bytes += static_cast<char>(i);
+    return bytes;
+}
+
+// One volume built by zkvol itself, shared by the tests that only read it.
+class ReadCommandsTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        dir = std::make_unique<fixture::TempDir>();
+        const fs::path source = dir->Path() / "src";
+        fs::create_directories(source / "folder");
+        fixture::WriteFile((source / "folder" / "binary.dat").string(), AllBytes());
+        fixture::WriteFile((source / "empty.txt").string(), "");
+        volume = dir->File("v.zkv4");
+        const auto built = Zkvol({"build", source.string(), "-o", volume});
+        ASSERT_EQ(built.status, 0) << built.err;
+        original = fixture::ReadFile(volume);
+    }
+    static void TearDownTestSuite() { dir.reset(); }
+
+    // Every command here only reads.
+    void TearDown() override { EXPECT_EQ(fixture::ReadFile(volume), original); }
+
+    static std::unique_ptr<fixture::TempDir> dir;
+    static std::string volume;
+    static std::vector<std::uint8_t> original;
+    fixture::TempDir scratch;
+};
+
+std::unique_ptr<fixture::TempDir> ReadCommandsTest::dir;
+std::string ReadCommandsTest::volume;
+std::vector<std::uint8_t> ReadCommandsTest::original;
+
+TEST_F(ReadCommandsTest, CatWritesTheStoredBytes)
+{
+    // empty.txt comes before folder/binary.dat: object 1 is empty, 2 the bytes.
+    const auto out = Zkvol({"cat", volume, "2"});
+    EXPECT_EQ(out.status, 0);
+    EXPECT_EQ(out.out, AllBytes());
+
+    const std::string file = scratch.File("doc.bin");
+    EXPECT_EQ(Zkvol({"cat", volume, "2", "-o", file}).status, 0);
+    EXPECT_EQ(fixture::ReadFile(file).size(), 256u);
+    // Never over an existing file.
+    const auto again = Zkvol({"cat", volume, "2", "-o", file});
+    EXPECT_EQ(again.status, 2);
+    EXPECT_NE(again.err.find("already exists"), std::string::npos);
+}
+
+TEST_F(ReadCommandsTest, CatFindsNothingForEmptyOrMissingDocuments)
+{
+    for (const char* id : {"1", "99", "-5", "0"}) {
+        const auto result = Zkvol({"cat", volume, id});
+        EXPECT_EQ(result.status, 1) << id;
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, std::string("zkvol: object ") + id + " has no document\n");
+    }
+    for (const char* id : {"x", "1.5", "4294967297", ""})
+        EXPECT_EQ(Zkvol({"cat", volume, id}).status, 2) << id;
+}
+
+TEST_F(ReadCommandsTest, ImagesAreWrittenByPosition)
+{
+    const fs::path out = scratch.Path() / "images";
+    ASSERT_EQ(Zkvol({"images", volume, out.string()}).status, 0);
+    for (const char* name : {"0.png", "1.png", "2.png"}) {
+        const auto bytes = fixture::ReadFile((out / name).string());
+        ASSERT_GE(bytes.size(), 8u) << name;
+        EXPECT_EQ(std::string(bytes.begin() + 1, bytes.begin() + 4), "PNG") << name;
+    }
+    EXPECT_FALSE(fs::exists(out / "3.png"));
+    EXPECT_EQ(Zkvol({"images", volume, out.string()}).status, 2);
+}
+
+TEST_F(ReadCommandsTest, SqlPrintsRowsAsTsv)
+{
+    const auto result =
+        Zkvol({"sql", volume, "select ID, NodeName, 0.5, NULL, X'00' from treenode order by ID"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "ID\tNodeName\t0.5\tNULL\tX'00'\n"
+                          "1\tempty\t0.5\tNULL\t<Blob 1 bytes>\n"
+                          "2\tfolder\t0.5\tNULL\t<Blob 1 bytes>\n"
+                          "3\tbinary\t0.5\tNULL\t<Blob 1 bytes>\n");
+}
+
+TEST_F(ReadCommandsTest, SqlRefusesAnythingThatCouldWrite)
+{
+    const std::string copy = scratch.File("copy.db");
+    const std::vector<std::string> statements = {
+        "delete from treenode",
+        "insert into Object values(9, X'00')",
+        "update treenode set NodeName = 'x'",
+        "create table t(a)",
+        "drop table Object",
+        "VACUUM INTO '" + copy + "'",
+        "select 1; delete from treenode",
+        "",
+        "selec 1",
+    };
+    for (const auto& sql : statements) {
+        const auto result = Zkvol({"sql", volume, sql});
+        EXPECT_EQ(result.status, 2) << sql;
+        EXPECT_EQ(result.out, "") << sql;
+        EXPECT_EQ(result.err.rfind("zkvol: ", 0), 0u) << result.err;
+    }
+    EXPECT_FALSE(fs::exists(copy));
+}
+
+TEST_F(ReadCommandsTest, CheckSaysOk)
+{
+    const auto result = Zkvol({"check", volume});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "ok\n");
+}
+
+TEST_F(ReadCommandsTest, OpenProblemsAreErrorsThatNeverShowTheKey)
+{
+    const std::string wrongKey = "wrong-key-654321";
+    const std::string keyFile = scratch.File("key");
+    fixture::WriteFile(keyFile, std::string(fixture::TestKey) + "\n");
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> args;
+        zkvoltest::Environment env;
+        int status;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"wrong key",
+         {"tree", volume},
+         {{"ZKVIEWER_VOLUME_KEY", wrongKey}},
+         2,
+         "file is encrypted or is not a database"},
+        {"no key",
+         {"tree", volume},
+         {{"ZKVIEWER_VOLUME_KEY", std::nullopt}},
+         2,
+         "ZKVIEWER_VOLUME_KEY"},
+        {"bad key", {"tree", volume}, {{"ZKVIEWER_VOLUME_KEY", "short"}}, 2, "16 printable ASCII"},
+        {"key file",
+         {"tree", volume},
+         {{"ZKVIEWER_VOLUME_KEY", std::nullopt}, {"ZKVIEWER_VOLUME_KEY_FILE", keyFile}},
+         0,
+         ""},
+        {"missing volume", {"tree", scratch.File("gone.zkv4")}, {}, 2, "Volume file not found"},
+        {"not a volume", {"check", keyFile}, {}, 2, "file is encrypted or is not a database"},
+        {"no command", {}, {}, 2, "usage"},
+        {"unknown command", {"frob", volume}, {}, 2, "unknown command: frob"},
+        {"no volume", {"tree"}, {}, 2, "usage: zkvol tree"},
+        {"unknown option", {"tree", "--frob", volume}, {}, 2, "unknown option: --frob"},
+        {"too many", {"check", volume, volume}, {}, 2, "too many arguments"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto result = Zkvol(c.args, c.env);
+        EXPECT_EQ(result.status, c.status) << result.err;
+        EXPECT_NE(result.err.find(c.says), std::string::npos) << result.err;
+        for (const std::string& key : {std::string(fixture::TestKey), wrongKey}) {
+            EXPECT_EQ(result.err.find(key), std::string::npos);
+            EXPECT_EQ(result.out.find(key), std::string::npos);
+        }
+    }
+    EXPECT_FALSE(fs::exists(scratch.File("gone.zkv4")));
+}
+
+// Volumes made directly with the engine, for shapes zkvol build never makes.
+class HandMadeVolumeTest : public ::testing::Test
+{
+protected:
+    std::string Make(const std::string& sql)
+    {
+        const std::string path = dir.File("v" + std::to_string(++count) + ".zkv4");
+        fixture::MakeVolume(path, fixture::TestKey, sql);
+        return path;
+    }
+
+    fixture::TempDir dir;
+    int count = 0;
+};
+
+TEST_F(HandMadeVolumeTest, CyclesArePrintedButNotDescended)
+{
+    const std::string volume =
+        Make("CREATE TABLE treenode(ID INTEGER, ParentID INTEGER, TreeNodeTypeID INTEGER, "
+             "ImageID INTEGER, NodeName TEXT, ObjectID INTEGER, treeid INTEGER);"
+             "INSERT INTO treenode VALUES(1, 0, 1, 1, 'a', 0, 1), (2, 1, 1, 1, 'b', 0, 1),"
+             "(1, 2, 1, 1, 'a again', 0, 1), (3, 1, 2, 3, 'c', 4, 1), (4, 4, 1, 1, 'self', 0, 1),"
+             "(0, 0, 1, 1, 'zero', 0, 1);");
+    const auto tsv = Zkvol({"tree", "--tsv", volume});
+    ASSERT_EQ(tsv.status, 0) << tsv.err;
+    EXPECT_EQ(tsv.out, "0\t1\t0\t1\t1\t0\ta\n"
+                       "1\t2\t1\t1\t1\t0\tb\n"
+                       "2\t1\t2\t1\t1\t0\ta again\n"
+                       "1\t3\t1\t2\t3\t4\tc\n"
+                       "0\t0\t0\t1\t1\t0\tzero\n");
+    const auto human = Zkvol({"tree", volume});
+    EXPECT_NE(human.out.find("    a again  [cycle"), std::string::npos) << human.out;
+}
+
+TEST_F(HandMadeVolumeTest, EmptyTreeFindsNothing)
+{
+    const std::string volume = Make(fixture::VolumeSchema);
+    const auto result = Zkvol({"tree", volume});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(Zkvol({"images", volume, dir.File("images")}).status, 1);
+}
+
+TEST_F(HandMadeVolumeTest, CheckReportsDamage)
+{
+    // An index whose stored definition no longer matches its entries.
+    const std::string mismatched =
+        Make(std::string(fixture::VolumeSchema) +
+             "CREATE INDEX ix ON treenode(treeid, ParentID);"
+             "INSERT INTO treenode VALUES(1, 0, 1, 1, 'a', 0, 1), (2, 1, 1, 1, 'b', 0, 1);"
+             "PRAGMA writable_schema = ON;"
+             "UPDATE zkdb_master SET sql = 'CREATE INDEX ix ON treenode(NodeName, ID)' "
+             "WHERE name = 'ix';");
+    const auto result = Zkvol({"check", mismatched});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.out.find("missing from index ix"), std::string::npos) << result.out;
+
+    // A b-tree page whose header is garbage.
+    const std::string damaged = Make(std::string(fixture::VolumeSchema) +
+                                     "INSERT INTO treenode VALUES(1, 0, 1, 1, 'a', 0, 1);");
+    auto bytes = fixture::ReadFile(damaged);
+    ASSERT_GE(bytes.size(), 2048u);
+    // The page codec is a plain XOR stream: flipping stored bits flips the same plain bits.
+    for (std::size_t i = 1024; i < 1024 + 12; ++i)
+        bytes[i] ^= 0x5a;
+    fixture::WriteFile(damaged, bytes);
+    const auto broken = Zkvol({"check", damaged});
+    EXPECT_EQ(broken.status, 1) << broken.err;
+    EXPECT_NE(broken.out, "ok\n");
+}
+
+} // namespace
