@@ -1,0 +1,422 @@
+#include "CellPainter.h"
+
+#include <QFontMetricsF>
+#include <QPaintDevice>
+#include <QPainter>
+#include <QPen>
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+namespace zksheet::view {
+
+namespace {
+
+constexpr double kDocDpi = 96.0;
+constexpr double kPadX = 3.0;
+constexpr double kPadY = 1.0;
+// How far a long text may run into empty neighbours; also how far outside
+// the painted range we look for such texts.
+constexpr int kOverflowCols = 8;
+constexpr double kLabelFontPt = 9.0;
+
+QColor argb(uint32_t c)
+{
+    return QColor::fromRgba(c);
+}
+
+int deviceDpi(const QPaintDevice* device)
+{
+    const int dpi = device ? device->logicalDpiY() : 96;
+    return dpi > 0 ? dpi : 96;
+}
+
+QRectF cellRect(const Sheet& sh, int c0, int r0, int c1, int r1)
+{
+    const double x = sh.colX(c0);
+    const double y = sh.rowY(r0);
+    return QRectF(x, y, sh.colX(c1 + 1) - x, sh.rowY(r1 + 1) - y);
+}
+
+bool isHidden(const Cell& cell, const PaintOptions& opt)
+{
+    return (opt.honourPrintHide && cell.printHide) ||
+           (opt.hideOverlayInput && cell.input == kInputOverlayText);
+}
+
+bool isNumberCell(const Cell& cell)
+{
+    return cell.number.has_value();
+}
+
+// Fonts are made once per style and painter.
+class FontCache
+{
+public:
+    FontCache(const Document& doc, const QPaintDevice* device) : doc_(doc), device_(device) {}
+    const QFont& font(uint32_t style)
+    {
+        auto it = fonts_.find(style);
+        if (it == fonts_.end())
+            it = fonts_.emplace(style, fontForStyle(doc_.style(style), device_)).first;
+        return it->second;
+    }
+
+private:
+    const Document& doc_;
+    const QPaintDevice* device_;
+    std::unordered_map<uint32_t, QFont> fonts_;
+};
+
+bool cellIsBlank(const Sheet& sh, int c, int r)
+{
+    if (sh.mergeAt(c, r))
+        return false;
+    const Cell* cell = sh.cellAt(c, r);
+    return !cell || displayText(*cell).isEmpty();
+}
+
+void drawCellText(QPainter& p, const Sheet& sh, const Cell& cell, const Style& st, QRectF rect,
+                  bool merged, const CellRange& limit, FontCache& fonts, const PaintOptions& opt)
+{
+    const QString text = displayText(cell);
+    if (text.isEmpty())
+        return;
+    const QFont& font = fonts.font(cell.style);
+    HAlign h = st.h;
+    if (h == HAlign::General)
+        h = isNumberCell(cell) ? HAlign::Right : HAlign::Left;
+    int flags = 0;
+    flags |= h == HAlign::Left    ? Qt::AlignLeft
+             : h == HAlign::Right ? Qt::AlignRight
+                                  : Qt::AlignHCenter;
+    flags |= st.v == VAlign::Top      ? Qt::AlignTop
+             : st.v == VAlign::Bottom ? Qt::AlignBottom
+                                      : Qt::AlignVCenter;
+
+    QRectF clip = rect;
+    if (st.wrap) {
+        flags |= Qt::TextWordWrap;
+    } else if (!merged && !text.contains(QLatin1Char('\n'))) {
+        // An unwrapped text runs on into empty neighbours, as in other spreadsheets.
+        const double need = QFontMetricsF(font, p.device()).horizontalAdvance(text) + 2 * kPadX;
+        const int lo = std::max(0, limit.c0 - kOverflowCols);
+        const int hi = std::min(sh.cols - 1, limit.c1 + kOverflowCols);
+        double extra = need - rect.width();
+        int right = cell.col, left = cell.col;
+        const bool growRight = h != HAlign::Right;
+        const bool growLeft = h != HAlign::Left;
+        while (extra > 0) {
+            bool grew = false;
+            if (growRight && right + 1 <= hi && cellIsBlank(sh, right + 1, cell.row)) {
+                ++right;
+                extra -= sh.colWidth(right) * (growLeft ? 2 : 1);
+                grew = true;
+            }
+            if (growLeft && extra > 0 && left - 1 >= lo && cellIsBlank(sh, left - 1, cell.row)) {
+                --left;
+                extra -= sh.colWidth(left) * (growRight ? 2 : 1);
+                grew = true;
+            }
+            if (!grew)
+                break;
+        }
+        clip =
+            QRectF(QPointF(sh.colX(left), rect.top()), QPointF(sh.colX(right + 1), rect.bottom()));
+        if (h == HAlign::Center) {
+            // Keep the text centred on its own cell.
+            const double half =
+                std::max(rect.center().x() - clip.left(), clip.right() - rect.center().x());
+            rect = QRectF(rect.center().x() - half, rect.top(), 2 * half, rect.height());
+        } else {
+            rect = clip;
+        }
+    }
+
+    p.setFont(font);
+    p.setPen(opt.colours ? argb(st.textColor) : QColor(Qt::black));
+    const QRectF inner = rect.adjusted(kPadX, kPadY, -kPadX, -kPadY);
+    p.save();
+    p.setClipRect(clip, Qt::IntersectClip);
+    p.drawText(inner, flags, text);
+    p.restore();
+}
+
+void drawBorderLine(QPainter& p, const Border& b, QPointF a, QPointF z, bool colours)
+{
+    if (b.style == 0 || b.style > kMaxBorderStyle)
+        return;
+    QPen pen(colours ? argb(b.color) : QColor(Qt::black));
+    pen.setCapStyle(Qt::SquareCap);
+    switch (static_cast<BorderStyle>(b.style)) {
+    case BorderStyle::Thin:
+        pen.setWidthF(1.0);
+        break;
+    case BorderStyle::Medium:
+        pen.setWidthF(2.0);
+        break;
+    case BorderStyle::Thick:
+        pen.setWidthF(3.0);
+        break;
+    case BorderStyle::Dashed:
+        pen.setWidthF(1.0);
+        pen.setStyle(Qt::DashLine);
+        pen.setCapStyle(Qt::FlatCap);
+        break;
+    case BorderStyle::Dotted:
+        pen.setWidthF(1.0);
+        pen.setStyle(Qt::DotLine);
+        pen.setCapStyle(Qt::FlatCap);
+        break;
+    case BorderStyle::Double: {
+        pen.setWidthF(0.75);
+        p.setPen(pen);
+        const bool vertical = a.x() == z.x();
+        const QPointF off = vertical ? QPointF(1.2, 0) : QPointF(0, 1.2);
+        p.drawLine(a - off, z - off);
+        p.drawLine(a + off, z + off);
+        return;
+    }
+    case BorderStyle::None:
+        return;
+    }
+    p.setPen(pen);
+    p.drawLine(a, z);
+}
+
+void drawBorders(QPainter& p, const Style& st, const QRectF& r, bool colours)
+{
+    drawBorderLine(p, st.top, r.topLeft(), r.topRight(), colours);
+    drawBorderLine(p, st.bottom, r.bottomLeft(), r.bottomRight(), colours);
+    drawBorderLine(p, st.left, r.topLeft(), r.bottomLeft(), colours);
+    drawBorderLine(p, st.right, r.topRight(), r.bottomRight(), colours);
+}
+
+// Grid lines of the range, broken where a merge covers the boundary.
+void drawGrid(QPainter& p, const Sheet& sh, const CellRange& rg, const std::vector<Merge>& merges,
+              const PaintOptions& opt)
+{
+    QPen pen(opt.gridColor);
+    pen.setWidthF(opt.cosmeticGrid ? 0.0 : opt.gridWidth);
+    pen.setCosmetic(opt.cosmeticGrid);
+    p.setPen(pen);
+    const double top = sh.rowY(rg.r0), bottom = sh.rowY(rg.r1 + 1);
+    const double left = sh.colX(rg.c0), right = sh.colX(rg.c1 + 1);
+    std::vector<std::pair<double, double>> cuts;
+    auto drawCut = [&](bool vertical, double at, double from, double to) {
+        std::sort(cuts.begin(), cuts.end());
+        double pos = from;
+        for (const auto& [a, b] : cuts) {
+            if (a > pos)
+                vertical ? p.drawLine(QPointF(at, pos), QPointF(at, a))
+                         : p.drawLine(QPointF(pos, at), QPointF(a, at));
+            pos = std::max(pos, b);
+        }
+        if (pos < to)
+            vertical ? p.drawLine(QPointF(at, pos), QPointF(at, to))
+                     : p.drawLine(QPointF(pos, at), QPointF(to, at));
+    };
+    for (int c = rg.c0; c <= rg.c1 + 1; ++c) {
+        if (c > rg.c0 && c <= rg.c1 && sh.colWidth(c - 1) <= 0)
+            continue;
+        cuts.clear();
+        for (const Merge& m : merges)
+            if (m.col < c && c < m.col + m.cols)
+                cuts.emplace_back(sh.rowY(m.row), sh.rowY(m.row + m.rows));
+        drawCut(true, sh.colX(c), top, bottom);
+    }
+    for (int r = rg.r0; r <= rg.r1 + 1; ++r) {
+        if (r > rg.r0 && r <= rg.r1 && sh.rowHeight(r - 1) <= 0)
+            continue;
+        cuts.clear();
+        for (const Merge& m : merges)
+            if (m.row < r && r < m.row + m.rows)
+                cuts.emplace_back(sh.colX(m.col), sh.colX(m.col + m.cols));
+        drawCut(false, sh.rowY(r), left, right);
+    }
+}
+
+} // namespace
+
+QString columnLabel(int col)
+{
+    QString s;
+    for (int n = col + 1; n > 0; n = (n - 1) / 26)
+        s.prepend(QChar(u'A' + (n - 1) % 26));
+    return s;
+}
+
+QString displayText(const Cell& cell)
+{
+    if (!cell.text.isEmpty() || !cell.number)
+        return cell.text;
+    return QString::number(*cell.number, 'g', 15);
+}
+
+QFont fontForStyle(const Style& style, const QPaintDevice* device)
+{
+    QFont f;
+    QStringList families;
+    if (!style.fontFamily.isEmpty())
+        families << style.fontFamily;
+    families << QString::fromLatin1(kDefaultFontFamily);
+    f.setFamilies(families);
+    // Points at 96 dpi, whatever the device: the painter's transform does the rest.
+    const double pt = std::clamp(style.fontSize, kMinFontSize, kMaxFontSize);
+    f.setPointSizeF(pt * kDocDpi / deviceDpi(device));
+    f.setBold(style.bold);
+    f.setItalic(style.italic);
+    f.setUnderline(style.underline);
+    return f;
+}
+
+QFont labelFont(const QPaintDevice* device)
+{
+    Style s;
+    s.fontSize = kLabelFontPt;
+    return fontForStyle(s, device);
+}
+
+double rowLabelWidth(int rows)
+{
+    int digits = 1;
+    for (int n = std::max(rows, 1); n >= 10; n /= 10)
+        ++digits;
+    return 14.0 + 7.0 * std::max(digits, 2);
+}
+
+void paintCells(QPainter& p, const Document& doc, const Sheet& sh, const CellRange& in,
+                const PaintOptions& opt)
+{
+    if (sh.cols <= 0 || sh.rows <= 0)
+        return;
+    CellRange rg{std::max(in.c0, 0), std::max(in.r0, 0), std::min(in.c1, sh.cols - 1),
+                 std::min(in.r1, sh.rows - 1)};
+    if (rg.isEmpty())
+        return;
+
+    std::vector<Merge> merges;
+    sh.forEachMergeIn(rg.c0, rg.r0, rg.c1, rg.r1, [&](const Merge& m) { merges.push_back(m); });
+    FontCache fonts(doc, p.device());
+    const bool wasAntialiased = p.testRenderHint(QPainter::Antialiasing);
+
+    // Fills first; the grid shows only where nothing is filled.
+    auto fillOf = [&](const Cell& cell, const QRectF& r) {
+        const Style& st = doc.style(cell.style);
+        if (opt.colours && st.fillColor != 0 && !isHidden(cell, opt))
+            p.fillRect(r, argb(st.fillColor));
+    };
+    if (opt.grid)
+        drawGrid(p, sh, rg, merges, opt);
+    sh.forEachCellIn(rg.c0, rg.r0, rg.c1, rg.r1, [&](const Cell& cell) {
+        if (!merges.empty() && sh.mergeAt(cell.col, cell.row))
+            return;
+        fillOf(cell, cellRect(sh, cell.col, cell.row, cell.col, cell.row));
+    });
+    for (const Merge& m : merges)
+        if (const Cell* anchor = sh.cellAt(m.col, m.row))
+            fillOf(*anchor, cellRect(sh, m.col, m.row, m.col + m.cols - 1, m.row + m.rows - 1));
+
+    // Texts: a few columns either side too, for texts that run into view.
+    p.setRenderHint(QPainter::TextAntialiasing, true);
+    const int tx0 = std::max(0, rg.c0 - kOverflowCols);
+    const int tx1 = std::min(sh.cols - 1, rg.c1 + kOverflowCols);
+    sh.forEachCellIn(tx0, rg.r0, tx1, rg.r1, [&](const Cell& cell) {
+        if (isHidden(cell, opt) || sh.mergeAt(cell.col, cell.row))
+            return;
+        const Style& st = doc.style(cell.style);
+        if (!rg.contains(cell.col, cell.row) && st.wrap)
+            return;
+        drawCellText(p, sh, cell, st, cellRect(sh, cell.col, cell.row, cell.col, cell.row), false,
+                     rg, fonts, opt);
+    });
+    for (const Merge& m : merges) {
+        const Cell* anchor = sh.cellAt(m.col, m.row);
+        if (!anchor || isHidden(*anchor, opt))
+            continue;
+        drawCellText(p, sh, *anchor, doc.style(anchor->style),
+                     cellRect(sh, m.col, m.row, m.col + m.cols - 1, m.row + m.rows - 1), true, rg,
+                     fonts, opt);
+    }
+
+    // Borders last, so that neighbours' fills do not cover them; cells just
+    // outside the range contribute the edges they share with it.
+    if (opt.borders) {
+        p.setRenderHint(QPainter::Antialiasing, false);
+        const int bc0 = std::max(0, rg.c0 - 1), br0 = std::max(0, rg.r0 - 1);
+        const int bc1 = std::min(sh.cols - 1, rg.c1 + 1), br1 = std::min(sh.rows - 1, rg.r1 + 1);
+        sh.forEachCellIn(bc0, br0, bc1, br1, [&](const Cell& cell) {
+            if (cell.style == 0 || sh.mergeAt(cell.col, cell.row))
+                return;
+            drawBorders(p, doc.style(cell.style),
+                        cellRect(sh, cell.col, cell.row, cell.col, cell.row), opt.colours);
+        });
+        for (const Merge& m : merges)
+            if (const Cell* anchor = sh.cellAt(m.col, m.row))
+                drawBorders(p, doc.style(anchor->style),
+                            cellRect(sh, m.col, m.row, m.col + m.cols - 1, m.row + m.rows - 1),
+                            opt.colours);
+        p.setRenderHint(QPainter::Antialiasing, wasAntialiased);
+    }
+}
+
+void paintColumnLabels(QPainter& p, const Sheet& sh, int c0, int c1, double y, double height,
+                       const LabelColours& colours, int hiC0, int hiC1, bool cosmetic)
+{
+    c0 = std::max(c0, 0);
+    c1 = std::min(c1, sh.cols - 1);
+    if (c1 < c0)
+        return;
+    const double x0 = sh.colX(c0), x1 = sh.colX(c1 + 1);
+    p.fillRect(QRectF(x0, y, x1 - x0, height), colours.background);
+    p.setFont(labelFont(p.device()));
+    QPen line(colours.line);
+    line.setCosmetic(cosmetic);
+    line.setWidthF(cosmetic ? 0.0 : 0.5);
+    for (int c = c0; c <= c1; ++c) {
+        const double w = sh.colWidth(c);
+        if (w <= 0)
+            continue;
+        const QRectF r(sh.colX(c), y, w, height);
+        if (c >= hiC0 && c <= hiC1)
+            p.fillRect(r, colours.highlight);
+        p.setPen(line);
+        p.drawLine(r.topRight(), r.bottomRight());
+        p.setPen(colours.text);
+        p.drawText(r, Qt::AlignCenter, columnLabel(c));
+    }
+    p.setPen(line);
+    p.drawLine(QPointF(x0, y + height), QPointF(x1, y + height));
+}
+
+void paintRowLabels(QPainter& p, const Sheet& sh, int r0, int r1, double x, double width,
+                    const LabelColours& colours, int hiR0, int hiR1, bool cosmetic)
+{
+    r0 = std::max(r0, 0);
+    r1 = std::min(r1, sh.rows - 1);
+    if (r1 < r0)
+        return;
+    const double y0 = sh.rowY(r0), y1 = sh.rowY(r1 + 1);
+    p.fillRect(QRectF(x, y0, width, y1 - y0), colours.background);
+    p.setFont(labelFont(p.device()));
+    QPen line(colours.line);
+    line.setCosmetic(cosmetic);
+    line.setWidthF(cosmetic ? 0.0 : 0.5);
+    for (int r = r0; r <= r1; ++r) {
+        const double h = sh.rowHeight(r);
+        if (h <= 0)
+            continue;
+        const QRectF rect(x, sh.rowY(r), width, h);
+        if (r >= hiR0 && r <= hiR1)
+            p.fillRect(rect, colours.highlight);
+        p.setPen(line);
+        p.drawLine(rect.bottomLeft(), rect.bottomRight());
+        p.setPen(colours.text);
+        p.drawText(rect, Qt::AlignCenter, QString::number(r + 1));
+    }
+    p.setPen(line);
+    p.drawLine(QPointF(x + width, y0), QPointF(x + width, y1));
+}
+
+} // namespace zksheet::view

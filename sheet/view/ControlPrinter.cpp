@@ -1,0 +1,104 @@
+#include "ControlPrinter.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+
+namespace zksheet::view {
+
+namespace {
+
+void removeIfEmpty(const QString& path)
+{
+    if (!path.isEmpty() && QFileInfo(path).exists() && QFileInfo(path).size() == 0)
+        QFile::remove(path);
+}
+
+} // namespace
+
+ControlPrinter::ControlPrinter() : printer_(std::make_unique<QPrinter>(QPrinter::HighResolution)) {}
+
+ControlPrinter::~ControlPrinter() = default;
+
+std::optional<QPageLayout> ControlPrinter::pageSetup(QWidget* parent, const QPageLayout& layout)
+{
+    printer_->setPageLayout(layout);
+    QPageSetupDialog dialog(printer_.get(), parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return printer_->pageLayout();
+}
+
+ControlPrinter::Outcome ControlPrinter::print(const Document& doc, int sheet, bool ask,
+                                              SheetPrintOptions options, const QString& jobName,
+                                              QWidget* parent)
+{
+    Outcome out;
+    QPrinter& pr = *printer_;
+    QString reserved; // an empty file we created for this job
+    if (!pdfOutput_.isEmpty()) {
+        pr.setOutputFormat(QPrinter::PdfFormat);
+        if (QFileInfo(pdfOutput_).isDir()) {
+            reserved = reserveUniquePdfPath(pdfOutput_, jobName, &out.error);
+            if (reserved.isEmpty())
+                return out;
+            pr.setOutputFileName(reserved);
+        } else {
+            pr.setOutputFileName(pdfOutput_);
+        }
+    } else if (const QList<QPrinterInfo> printers = QPrinterInfo::availablePrinters();
+               !printers.isEmpty()) {
+        pr.setOutputFormat(QPrinter::NativeFormat);
+        if (QPrinterInfo::printerInfo(pr.printerName()).isNull()) {
+            const QString def = QPrinterInfo::defaultPrinterName();
+            pr.setPrinterName(def.isEmpty() ? printers.front().printerName() : def);
+        }
+    } else {
+        // No printer on this system: the job becomes a PDF the user can find.
+        pr.setOutputFormat(QPrinter::PdfFormat);
+        reserved = reserveUniquePdfPath(defaultPdfFolder(), jobName, &out.error);
+        if (reserved.isEmpty())
+            return out;
+        pr.setOutputFileName(reserved);
+    }
+    pr.setDocName(jobName);
+    pr.setPrintRange(QPrinter::AllPages);
+    pr.setPageLayout(options.pageLayout.value_or(pageLayoutFor(doc.sheets[size_t(sheet)].page)));
+
+    if (ask) {
+        QPrintDialog dialog(&pr, parent);
+        dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
+        dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
+        if (dialog.exec() != QDialog::Accepted) {
+            removeIfEmpty(reserved);
+            out.cancelled = true;
+            return out;
+        }
+        if (pr.outputFormat() != QPrinter::PdfFormat || pr.outputFileName() != reserved)
+            removeIfEmpty(reserved);
+        // The dialog may have changed the paper.
+        options.pageLayout = pr.pageLayout();
+        if (pr.printRange() == QPrinter::PageRange) {
+            options.fromPage = pr.fromPage();
+            options.toPage = pr.toPage();
+        }
+    }
+
+    PageWriter writer(pr);
+    const bool added = writer.addSheet(doc, sheet, options, &out.error);
+    const bool finished = writer.finish(added ? &out.error : nullptr);
+    out.pages = writer.pagesPrinted();
+    out.printed = added && finished;
+    if (pr.outputFormat() == QPrinter::PdfFormat) {
+        if (out.printed)
+            out.pdfFile = pr.outputFileName();
+        else
+            removeIfEmpty(pr.outputFileName());
+    }
+    return out;
+}
+
+} // namespace zksheet::view

@@ -1,0 +1,52 @@
+// The control's printer: one QPrinter for the control's lifetime, its page
+// set-up and print dialogs, and where a job goes (printer or PDF file).
+#pragma once
+
+#include "SheetPrinter.h"
+
+#include <QPageLayout>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class QPrinter;
+class QWidget;
+
+namespace zksheet::view {
+
+class ControlPrinter
+{
+public:
+    ControlPrinter();
+    ~ControlPrinter();
+    ControlPrinter(const ControlPrinter&) = delete;
+    ControlPrinter& operator=(const ControlPrinter&) = delete;
+
+    // A PDF file, a folder for uniquely named PDF files, or empty (system printer,
+    // else the default PDF folder).
+    void setPdfOutput(const QString& path) { pdfOutput_ = path; }
+    const QString& pdfOutput() const { return pdfOutput_; }
+
+    // The page set-up dialog on the printer, starting from `layout`; the
+    // accepted layout, or nothing when cancelled.
+    std::optional<QPageLayout> pageSetup(QWidget* parent, const QPageLayout& layout);
+
+    struct Outcome
+    {
+        bool printed = false;
+        bool cancelled = false;
+        int pages = 0;
+        QString pdfFile; // where a PDF job went
+        QString error;
+    };
+    // One job for one sheet. ask: the print dialog first.
+    Outcome print(const Document& doc, int sheet, bool ask, SheetPrintOptions options,
+                  const QString& jobName, QWidget* parent);
+
+private:
+    std::unique_ptr<QPrinter> printer_;
+    QString pdfOutput_;
+};
+
+} // namespace zksheet::view

@@ -1,0 +1,136 @@
+#include "PageLayout.h"
+
+#include <algorithm>
+
+namespace zksheet::view {
+
+namespace {
+
+constexpr double kFooterHeight = 18.0;
+constexpr double kFit = 1e-6;
+
+bool styleShows(const Style& st)
+{
+    return st.fillColor != 0 || st.left.style != 0 || st.top.style != 0 || st.right.style != 0 ||
+           st.bottom.style != 0;
+}
+
+// Greedy bands over [0, last]; `size(i)` is the extent of index i, `inside(i)`
+// the first index of a merge that a break before i would cut (or i).
+template <class Size, class MergeStart>
+std::vector<std::pair<int, int>> makeBands(int last, double room, Size size, MergeStart mergeStart)
+{
+    std::vector<std::pair<int, int>> bands;
+    int first = 0;
+    while (first <= last) {
+        double used = 0;
+        int end = first; // one past the band
+        while (end <= last && (end == first || used + size(end) <= room + kFit)) {
+            used += size(end);
+            ++end;
+        }
+        if (end <= last) {
+            const int back = mergeStart(end);
+            if (back > first && back < end)
+                end = back;
+        }
+        bands.emplace_back(first, end - 1);
+        first = end;
+    }
+    return bands;
+}
+
+} // namespace
+
+CellRange printedRange(const Document& doc, const Sheet& sh)
+{
+    CellRange r{0, 0, -1, -1};
+    for (const Cell& c : sh.cells) {
+        if (displayText(c).isEmpty() && !styleShows(doc.style(c.style)))
+            continue;
+        r.c1 = std::max(r.c1, c.col);
+        r.r1 = std::max(r.r1, c.row);
+    }
+    for (const Merge& m : sh.merges) {
+        r.c1 = std::max(r.c1, m.col + m.cols - 1);
+        r.r1 = std::max(r.r1, m.row + m.rows - 1);
+    }
+    r.c1 = std::min(r.c1, sh.cols - 1);
+    r.r1 = std::min(r.r1, sh.rows - 1);
+    if (r.c1 < 0 || r.r1 < 0)
+        return CellRange{0, 0, -1, -1};
+    return r;
+}
+
+PrintedPage PagePlan::page(int index) const
+{
+    PrintedPage pg;
+    if (index < 0 || index >= pageCount())
+        return pg;
+    const size_t ci = size_t(index) / rowBands.size();
+    const size_t ri = size_t(index) % rowBands.size();
+    pg.cells =
+        CellRange{colBands[ci].first, rowBands[ri].first, colBands[ci].second, rowBands[ri].second};
+    const double freeW = area.width() / scale - labelWidth - colBandWidths[ci];
+    const double freeH = (area.height() - footerHeight) / scale - labelHeight - rowBandHeights[ri];
+    pg.origin =
+        QPointF(centerH ? std::max(0.0, freeW / 2) : 0.0, centerV ? std::max(0.0, freeH / 2) : 0.0);
+    return pg;
+}
+
+PagePlan planPages(const Document& doc, const Sheet& sh, QSizeF area, const PrintParams& params)
+{
+    PagePlan plan;
+    plan.area = area;
+    plan.centerH = sh.page.centerH;
+    plan.centerV = sh.page.centerV;
+    if (params.labels()) {
+        plan.labelWidth = rowLabelWidth(sh.rows);
+        plan.labelHeight = kColumnLabelHeight;
+    }
+    if (params.pageNumbers())
+        plan.footerHeight = kFooterHeight;
+
+    const CellRange used = printedRange(doc, sh);
+    if (used.isEmpty())
+        return plan;
+
+    const double usedWidth = sh.colX(used.c1 + 1) + plan.labelWidth;
+    if (sh.page.fitToWidth) {
+        plan.scale = usedWidth > 0 ? std::min(1.0, area.width() / usedWidth) : 1.0;
+        plan.scale = std::max(plan.scale, kMinScale / 100.0);
+    } else {
+        plan.scale = std::clamp(sh.page.scale, kMinScale, kMaxScale) / 100.0;
+    }
+
+    const double roomW = std::max(1.0, area.width() / plan.scale - plan.labelWidth);
+    const double roomH =
+        std::max(1.0, (area.height() - plan.footerHeight) / plan.scale - plan.labelHeight);
+    plan.colBands = makeBands(
+        used.c1, roomW, [&](int c) { return sh.colWidth(c); },
+        [&](int c) {
+            int start = c;
+            sh.forEachMergeIn(c, used.r0, c, used.r1, [&](const Merge& m) {
+                if (m.col < c)
+                    start = std::min(start, m.col);
+            });
+            return start;
+        });
+    plan.rowBands = makeBands(
+        used.r1, roomH, [&](int r) { return sh.rowHeight(r); },
+        [&](int r) {
+            int start = r;
+            sh.forEachMergeIn(used.c0, r, used.c1, r, [&](const Merge& m) {
+                if (m.row < r)
+                    start = std::min(start, m.row);
+            });
+            return start;
+        });
+    for (const auto& [a, b] : plan.colBands)
+        plan.colBandWidths.push_back(sh.colX(b + 1) - sh.colX(a));
+    for (const auto& [a, b] : plan.rowBands)
+        plan.rowBandHeights.push_back(sh.rowY(b + 1) - sh.rowY(a));
+    return plan;
+}
+
+} // namespace zksheet::view

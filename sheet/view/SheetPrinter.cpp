@@ -1,0 +1,257 @@
+#include "SheetPrinter.h"
+
+#include "CellPainter.h"
+#include "PageLayout.h"
+
+#include <QAtomicInt>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPageSize>
+#include <QPagedPaintDevice>
+#include <QStandardPaths>
+
+#include <algorithm>
+
+namespace zksheet::view {
+
+namespace {
+
+constexpr double kDocDpi = 96.0;
+constexpr double kMmPerInch = 25.4;
+constexpr double kMinPrintableMm = 20.0;
+constexpr double kClipSlack = 2.0; // document pixels: keeps edge borders whole
+
+QPageSize pageSizeFor(Paper paper)
+{
+    switch (paper) {
+    case Paper::A4:
+        return QPageSize(QPageSize::A4);
+    case Paper::A3:
+        return QPageSize(QPageSize::A3);
+    case Paper::A5:
+        return QPageSize(QPageSize::A5);
+    case Paper::B5:
+        return QPageSize(QPageSize::B5);
+    case Paper::B4:
+        return QPageSize(QPageSize::B4);
+    case Paper::JisB5:
+        return QPageSize(QPageSize::JisB5);
+    case Paper::JisB4:
+        return QPageSize(QPageSize::JisB4);
+    case Paper::Letter:
+        return QPageSize(QPageSize::Letter);
+    case Paper::Legal:
+        return QPageSize(QPageSize::Legal);
+    case Paper::Executive:
+        return QPageSize(QPageSize::Executive);
+    case Paper::Tabloid:
+        return QPageSize(QPageSize::Tabloid);
+    case Paper::K16:
+    case Paper::K8:
+        break;
+    }
+    const auto [w, h] = paperSizeMm(paper);
+    return QPageSize(QSizeF(w, h), QPageSize::Millimeter, QString::fromUtf8(paperName(paper)),
+                     QPageSize::ExactMatch);
+}
+
+// Document pixels in the page layout's paint area.
+QSizeF paintAreaDocPx(const QPageLayout& layout)
+{
+    const QRectF r = layout.paintRect(QPageLayout::Inch);
+    return r.size() * kDocDpi;
+}
+
+} // namespace
+
+QPageLayout pageLayoutFor(const PageSetup& s)
+{
+    const QPageSize size = pageSizeFor(s.paper);
+    QSizeF mm = size.size(QPageSize::Millimeter);
+    if (s.landscape)
+        mm.transpose();
+    // Margins that leave no room for the sheet are cut down, not obeyed.
+    auto fit = [](double a, double b, double extent) {
+        const double room = extent - kMinPrintableMm;
+        if (a + b <= room)
+            return std::pair{a, b};
+        const double k = room > 0 ? room / (a + b) : 0;
+        return std::pair{a * k, b * k};
+    };
+    const auto [l, r] = fit(s.marginLeft, s.marginRight, mm.width());
+    const auto [t, b] = fit(s.marginTop, s.marginBottom, mm.height());
+    return QPageLayout(size, s.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                       QMarginsF(l, t, r, b), QPageLayout::Millimeter);
+}
+
+PageWriter::PageWriter(QPagedPaintDevice& device) : device_(device) {}
+
+PageWriter::~PageWriter()
+{
+    if (painter_.isActive())
+        painter_.end();
+}
+
+bool PageWriter::startPage(const QPageLayout& layout, QString* error)
+{
+    if (!painter_.isActive()) {
+        device_.setPageLayout(layout);
+        if (!painter_.begin(&device_)) {
+            failed_ = true;
+            if (error)
+                *error = QStringLiteral("the printer or file could not be opened");
+            return false;
+        }
+    } else {
+        if (!(device_.pageLayout() == layout))
+            device_.setPageLayout(layout);
+        if (!device_.newPage()) {
+            failed_ = true;
+            if (error)
+                *error = QStringLiteral("the printer refused a new page");
+            return false;
+        }
+    }
+    ++pages_;
+    return true;
+}
+
+bool PageWriter::addSheet(const Document& doc, int sheetIndex, const SheetPrintOptions& o,
+                          QString* error)
+{
+    if (failed_ || sheetIndex < 0 || sheetIndex >= int(doc.sheets.size())) {
+        if (error)
+            *error = QStringLiteral("no such sheet");
+        return false;
+    }
+    const Sheet& sh = doc.sheets[size_t(sheetIndex)];
+    const QPageLayout layout = o.pageLayout.value_or(pageLayoutFor(sh.page));
+    const PagePlan plan = planPages(doc, sh, paintAreaDocPx(layout), o.params);
+
+    PaintOptions paint;
+    paint.grid = o.params.gridAndBorders() && sh.showGrid;
+    paint.borders = o.params.gridAndBorders();
+    paint.colours = o.params.fillsAndColours();
+    paint.honourPrintHide = true;
+    paint.hideOverlayInput = o.hideOverlayInput;
+    paint.cosmeticGrid = false;
+    paint.gridWidth = 0.5;
+    paint.gridColor = QColor(0xb0, 0xb0, 0xb0);
+    LabelColours labels;
+    if (!paint.colours) {
+        labels.background = Qt::white;
+        labels.text = Qt::black;
+        labels.line = Qt::black;
+    }
+
+    const int total = plan.pageCount();
+    if (total == 0)
+        return startPage(layout, error);
+    const int first = o.fromPage > 0 ? std::clamp(o.fromPage, 1, total) : 1;
+    const int last = o.toPage > 0 ? std::clamp(o.toPage, first, total) : total;
+    for (int n = first; n <= last; ++n) {
+        if (!startPage(layout, error))
+            return false;
+        QPainter& p = painter_;
+        const double k = device_.logicalDpiX() / kDocDpi;
+        const PrintedPage pg = plan.page(n - 1);
+        const CellRange& cr = pg.cells;
+        const double x0 = sh.colX(cr.c0), y0 = sh.rowY(cr.r0);
+        const double bw = sh.colX(cr.c1 + 1) - x0, bh = sh.rowY(cr.r1 + 1) - y0;
+
+        p.save();
+        p.resetTransform();
+        p.scale(k * plan.scale, k * plan.scale);
+        p.translate(pg.origin);
+        if (plan.labelHeight > 0) {
+            p.save();
+            p.translate(plan.labelWidth - x0, 0);
+            paintColumnLabels(p, sh, cr.c0, cr.c1, 0, plan.labelHeight, labels, -1, -2, false);
+            p.restore();
+        }
+        if (plan.labelWidth > 0) {
+            p.save();
+            p.translate(0, plan.labelHeight - y0);
+            paintRowLabels(p, sh, cr.r0, cr.r1, 0, plan.labelWidth, labels, -1, -2, false);
+            p.restore();
+        }
+        p.translate(plan.labelWidth - x0, plan.labelHeight - y0);
+        p.setClipRect(
+            QRectF(x0 - kClipSlack, y0 - kClipSlack, bw + 2 * kClipSlack, bh + 2 * kClipSlack));
+        paintCells(p, doc, sh, cr, paint);
+        p.restore();
+
+        if (plan.footerHeight > 0) {
+            p.save();
+            p.resetTransform();
+            p.scale(k, k);
+            p.setFont(labelFont(&device_));
+            p.setPen(Qt::black);
+            const QRectF foot(0, plan.area.height() - plan.footerHeight, plan.area.width(),
+                              plan.footerHeight);
+            p.drawText(foot, Qt::AlignCenter, QStringLiteral("%1 / %2").arg(n).arg(total));
+            p.restore();
+        }
+    }
+    return true;
+}
+
+bool PageWriter::finish(QString* error)
+{
+    if (painter_.isActive() && !painter_.end())
+        failed_ = true;
+    if (failed_ && error && error->isEmpty())
+        *error = QStringLiteral("the print job failed");
+    return !failed_;
+}
+
+QString defaultPdfFolder()
+{
+    QString docs = qEnvironmentVariable("XDG_DOCUMENTS_DIR");
+    if (docs.isEmpty())
+        docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (docs.isEmpty())
+        docs = QDir::home().filePath(QStringLiteral("Documents"));
+    return QDir(docs).filePath(QStringLiteral("zkviewer-prints"));
+}
+
+QString reserveUniquePdfPath(const QString& folder, const QString& name, QString* error)
+{
+    if (!QDir().mkpath(folder)) {
+        if (error)
+            *error = QStringLiteral("cannot create the folder %1").arg(folder);
+        return {};
+    }
+    QString stem;
+    for (const QChar ch : name.left(40)) {
+        const bool bad = ch.unicode() < 0x20 || QStringLiteral("/\\:*?\"<>|").contains(ch);
+        stem += bad ? QLatin1Char('_') : ch;
+    }
+    stem = stem.trimmed();
+    static QAtomicInt counter;
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    for (int attempt = 0; attempt < 10000; ++attempt) {
+        const int n = counter.fetchAndAddRelaxed(1) + 1;
+        QString file = QStringLiteral("%1-%2").arg(stamp).arg(n, 3, 10, QLatin1Char('0'));
+        if (!stem.isEmpty())
+            file += QLatin1Char('-') + stem;
+        file += QStringLiteral(".pdf");
+        const QString path = QDir(folder).filePath(file);
+        QFile f(path);
+        // NewOnly: another process printing at the same moment cannot take the same name.
+        if (f.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return path;
+        if (QFileInfo::exists(path))
+            continue;
+        if (error)
+            *error = f.errorString();
+        return {};
+    }
+    if (error)
+        *error = QStringLiteral("no free file name in %1").arg(folder);
+    return {};
+}
+
+} // namespace zksheet::view

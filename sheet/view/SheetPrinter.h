@@ -1,0 +1,63 @@
+// Printing sheets onto paged devices (QPrinter, QPdfWriter) with the page
+// plan of PageLayout and the painting of CellPainter, plus where PDF output
+// goes when the system has no printer.
+#pragma once
+
+#include "SheetDocument.h"
+
+#include <QPageLayout>
+#include <QPainter>
+#include <QString>
+
+#include <optional>
+
+class QPagedPaintDevice;
+
+namespace zksheet::view {
+
+// The paper, orientation and margins that a sheet's page set-up asks for.
+QPageLayout pageLayoutFor(const PageSetup& setup);
+
+struct SheetPrintOptions
+{
+    PrintParams params;
+    bool hideOverlayInput = false;         // leave input-type-5 cells off the paper
+    std::optional<QPageLayout> pageLayout; // instead of the sheet's own page set-up
+    int fromPage = 0, toPage = 0;          // 1-based page range of the sheet; 0: all
+};
+
+// One print job: sheets are added in turn, each starting on a new page with
+// its own page layout. The device must not be painted on by anyone else.
+class PageWriter
+{
+public:
+    explicit PageWriter(QPagedPaintDevice& device);
+    ~PageWriter();
+    PageWriter(const PageWriter&) = delete;
+    PageWriter& operator=(const PageWriter&) = delete;
+
+    // False (with a reason) when the device cannot be painted on. A sheet
+    // with nothing to print still gives one blank page.
+    bool addSheet(const Document& doc, int sheet, const SheetPrintOptions& options,
+                  QString* error = nullptr);
+    // Ends the job; false when the device reported a failure.
+    bool finish(QString* error = nullptr);
+    int pagesPrinted() const { return pages_; }
+
+private:
+    bool startPage(const QPageLayout& layout, QString* error);
+
+    QPagedPaintDevice& device_;
+    QPainter painter_;
+    int pages_ = 0;
+    bool failed_ = false;
+};
+
+// The folder for PDF output when there is no printer: $XDG_DOCUMENTS_DIR (or
+// the user's documents folder, ~/Documents) / "zkviewer-prints".
+QString defaultPdfFolder();
+// Creates and returns a new empty file "<date-time>-<counter>-<name>.pdf" in
+// `folder`, never one that exists already; empty on failure (reason in error).
+QString reserveUniquePdfPath(const QString& folder, const QString& name, QString* error = nullptr);
+
+} // namespace zksheet::view

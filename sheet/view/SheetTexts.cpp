@@ -1,0 +1,53 @@
+#include "SheetTexts.h"
+
+namespace zksheet::view {
+
+namespace {
+constexpr int kLocaleChinesePrc = 2052;
+
+struct Entry
+{
+    Text id;
+    const char* english;
+    const char* chinese; // UTF-8
+};
+
+constexpr Entry kTexts[] = {
+    {Text::NoticeUnreadable, "This table cannot be shown: %1", "无法显示此表格：%1"},
+    {Text::NoticeCopyRefused, "Copying is not allowed in this table.", "此表格不允许复制。"},
+    {Text::NoticeCutRefused, "Cutting is not allowed in this table.", "此表格不允许剪切。"},
+    {Text::NoticePasteRefused, "Pasting is not allowed in this table.", "此表格不允许粘贴。"},
+    {Text::NoticeDragRefused, "Dragging is not allowed in this table.", "此表格不允许拖放。"},
+    {Text::NoticeExtendRefused, "Filling is not allowed in this table.", "此表格不允许填充。"},
+    {Text::NoticeReadOnly, "This table is read-only.", "此表格为只读。"},
+    {Text::NoticePrintedToPdf, "Printed to %1", "已打印到 %1"},
+    {Text::NoticePrintFailed, "Printing failed: %1", "打印失败：%1"},
+    {Text::NoticeNothingToPrint, "This sheet has nothing to print.", "此工作表没有可打印的内容。"},
+    {Text::MenuCopy, "&Copy", "复制(&C)"},
+    {Text::MenuSelectAll, "Select &All", "全选(&A)"},
+    {Text::MenuSheets, "&Sheets", "工作表(&S)"},
+    {Text::MenuFirstSheet, "&First Sheet", "第一个工作表(&F)"},
+    {Text::MenuLastSheet, "&Last Sheet", "最后一个工作表(&L)"},
+    {Text::MenuZoomIn, "Zoom &In", "放大(&I)"},
+    {Text::MenuZoomOut, "Zoom &Out", "缩小(&O)"},
+    {Text::MenuZoomReset, "&Actual Size", "实际大小(&A)"},
+    {Text::PageFooter, "%1 / %2", "%1 / %2"},
+    {Text::UntitledSheet, "Sheet%1", "工作表%1"},
+};
+} // namespace
+
+Language languageForLocale(int localeId)
+{
+    return localeId == kLocaleChinesePrc ? Language::SimplifiedChinese : Language::English;
+}
+
+QString text(Language lang, Text id)
+{
+    for (const Entry& e : kTexts) {
+        if (e.id == id)
+            return QString::fromUtf8(lang == Language::SimplifiedChinese ? e.chinese : e.english);
+    }
+    return {};
+}
+
+} // namespace zksheet::view

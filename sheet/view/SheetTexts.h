@@ -1,0 +1,44 @@
+// The control's own texts (menus, notices) in its two languages.
+#pragma once
+
+#include <QString>
+
+namespace zksheet::view {
+
+enum class Language
+{
+    English,
+    SimplifiedChinese
+};
+
+enum class Text
+{
+    NoticeUnreadable, // %1: the reader's reason
+    NoticeCopyRefused,
+    NoticeCutRefused,
+    NoticePasteRefused,
+    NoticeDragRefused,
+    NoticeExtendRefused,
+    NoticeReadOnly,
+    NoticePrintedToPdf, // %1: file path
+    NoticePrintFailed,  // %1: reason
+    NoticeNothingToPrint,
+    MenuCopy,
+    MenuSelectAll,
+    MenuSheets,
+    MenuFirstSheet,
+    MenuLastSheet,
+    MenuZoomIn,
+    MenuZoomOut,
+    MenuZoomReset,
+    PageFooter,    // "page / pages"
+    UntitledSheet, // %1: sheet number from 1
+};
+
+// Windows locale id to language: 2052 (Chinese, PRC) is Simplified Chinese,
+// everything else English.
+Language languageForLocale(int localeId);
+
+QString text(Language lang, Text id);
+
+} // namespace zksheet::view

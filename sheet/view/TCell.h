@@ -1,0 +1,174 @@
+// TCell: the sheet control. Shows one document read-only (tabs for its
+// sheets, labels, cursor, zoom) and prints its sheets. It never edits the
+// document: the Allow* properties gate copy, cut, paste, drag and extend,
+// and those that would change cells have no effect even when allowed.
+#pragma once
+
+#include "CellPainter.h"
+#include "ISheetControl.h"
+#include "SheetDocument.h"
+#include "SheetTexts.h"
+
+#include <QAbstractScrollArea>
+#include <QPageLayout>
+#include <QPoint>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+class QLabel;
+class QTabBar;
+class QTimer;
+
+namespace zksheet::view {
+class ControlPrinter;
+}
+
+class TCell : public QAbstractScrollArea, public ISheetControl
+{
+    Q_OBJECT
+
+public:
+    explicit TCell(QWidget* parent = nullptr);
+    ~TCell() override;
+
+    // ---- the control's operations
+    void LocalizeControl(int localeId) override;
+    int ReadFromBuffer(const QByteArray& buffer) override;
+    int GetTotalSheets() const override;
+    int GetCurSheet() const override;
+    void ShowTopLabel(int show, int sheet) override;
+    void ShowSideLabel(int show, int sheet) override;
+    void DeleteSheet(int first, int count) override;
+    void PrintPageSetup() override;
+    void PrintSheet(int ask, int sheet) override;
+    void PrintPara(int p1, int p2, int p3, int p4) override;
+    int GetCols(int sheet) const override;
+    int GetRows(int sheet) const override;
+    int GetCellInput(int col, int row, int sheet) const override;
+    void SetCellPrintHide(int col, int row, int sheet, int hide) override;
+
+    void SetAllowCopy(bool allow) override { allowCopy_ = allow; }
+    bool AllowCopy() const override { return allowCopy_; }
+    void SetAllowCut(bool allow) override { allowCut_ = allow; }
+    bool AllowCut() const override { return allowCut_; }
+    void SetAllowDragChart(bool allow) override { allowDragChart_ = allow; }
+    bool AllowDragChart() const override { return allowDragChart_; }
+    void SetAllowDragdrop(bool allow) override { allowDragdrop_ = allow; }
+    bool AllowDragdrop() const override { return allowDragdrop_; }
+    void SetAllowExtend(bool allow) override;
+    bool AllowExtend() const override { return allowExtend_; }
+    void SetAllowPaste(bool allow) override { allowPaste_ = allow; }
+    bool AllowPaste() const override { return allowPaste_; }
+
+    void SetVisible(bool visible) override { setVisible(visible); }
+    bool IsVisible() const override { return !isHidden(); }
+    void SetPdfOutput(const QString& path) override;
+    QWidget* widget() override { return this; }
+
+    // ---- view
+    const zksheet::Document& document() const { return doc_; }
+    void setCurrentSheet(int sheet);
+    double zoom() const { return zoom_; }
+    void setZoom(double zoom);
+    // The cursor cell and the selected range of the sheet in view.
+    QPoint cursorCell() const;
+    zksheet::view::CellRange selection() const;
+    void selectRange(const zksheet::view::CellRange& range);
+    // The selection as tab- and newline-separated text.
+    QString selectionText() const;
+    // The notice shown over the sheet, empty when none.
+    QString noticeText() const;
+    QTabBar* tabBar() const { return tabs_; }
+    // Where the last print job's PDF went (empty for a printer job or none).
+    QString lastPdfFile() const { return lastPdf_; }
+
+    void copySelection();
+    void cutSelection();
+    void paste();
+
+signals:
+    void currentSheetChanged(int sheet);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    struct ViewState
+    {
+        int col = 0, row = 0;             // cursor
+        int anchorCol = 0, anchorRow = 0; // other corner of the selection
+        int scrollX = 0, scrollY = 0;
+    };
+    enum class Persistent
+    {
+        None,
+        Unreadable
+    };
+
+    const zksheet::Sheet& shownSheet() const;
+    zksheet::Sheet* sheetAt(int sheet);
+    const zksheet::Sheet* sheetAt(int sheet) const;
+    ViewState& state();
+    const ViewState& state() const;
+    int topLabelHeight() const;
+    int sideLabelWidth() const;
+    QRect cellArea() const;
+    QRectF cellRectOnScreen(int c0, int r0, int c1, int r1) const;
+    bool cellAtPoint(QPoint pos, int* col, int* row) const;
+    void relayout();
+    void rebuildTabs();
+    void updateScrollBars();
+    void saveScroll();
+    void moveCursor(int dc, int dr, bool extend);
+    void placeCursor(int col, int row, bool extend);
+    void ensureCursorVisible();
+    void showNotice(const QString& text, bool persistent);
+    void clearNotice();
+    void refreshPersistentNotice();
+    QString txt(zksheet::view::Text id) const;
+    void zoomBy(double factor);
+    void showMenu(QPoint globalPos, bool forTabs);
+    zksheet::view::CellRange normalized(int c0, int r0, int c1, int r1) const;
+
+    zksheet::Document doc_;
+    zksheet::Sheet placeholder_;
+    int cur_ = 0;
+    std::vector<ViewState> states_;
+    ViewState emptyState_;
+    double zoom_ = 1.0;
+    zksheet::view::Language lang_ = zksheet::view::Language::English;
+    Persistent persistent_ = Persistent::None;
+    QString persistentDetail_;
+
+    bool allowCopy_ = true, allowCut_ = true, allowDragChart_ = true, allowDragdrop_ = true,
+         allowExtend_ = true, allowPaste_ = true;
+
+    std::unique_ptr<zksheet::view::ControlPrinter> printer_;
+    std::map<int, QPageLayout> pageSetups_; // per sheet, from the page set-up dialog
+    QString lastPdf_;
+
+    QTabBar* tabs_ = nullptr;
+    QLabel* notice_ = nullptr;
+    QTimer* noticeTimer_ = nullptr;
+    bool rebuildingTabs_ = false;
+    bool selecting_ = false;
+    bool mayDrag_ = false;
+    QPoint pressPos_;
+    enum class Drag
+    {
+        None,
+        Cells,
+        Columns,
+        Rows
+    } dragMode_ = Drag::None;
+};
