@@ -20,7 +20,7 @@ QString tagName(uint32_t t) {
   QString s;
   for (int i = 0; i < 4; ++i) {
     auto c = char((t >> (8 * i)) & 0xFF);
-    s += (c >= 0x20 && c < 0x7F) ? QChar(QLatin1Char(c)) : QChar(QLatin1Char('?'));
+    s += (c >= 0x20 && c < 0x7F && c != '%') ? QChar(QLatin1Char(c)) : QChar(QLatin1Char('?'));
   }
   return s;
 }
@@ -108,7 +108,7 @@ class In {
       pos_ += size_t(bad);
       return fail(QStringLiteral("invalid UTF-8 in %1").arg(QLatin1String(what)));
     }
-    s = QString::fromUtf8(p, qsizetype(n));
+    s = utf8ToString(p, n);
     pos_ += n;
     return true;
   }

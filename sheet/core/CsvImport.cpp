@@ -35,7 +35,7 @@ std::optional<QString> fromGb18030(const QByteArray& bytes, QString* error) {
     return std::nullopt;
   }
   out.truncate(out.size() - qsizetype(outLeft));
-  QString s = QString::fromUtf8(out);
+  QString s = utf8ToString(out.constData(), size_t(out.size()));
   if (s.startsWith(QChar(0xFEFF))) s.remove(0, 1);  // GB18030 BOM 84 31 95 33
   return s;
 }
@@ -50,7 +50,7 @@ std::optional<QString> decodeCsvText(const QByteArray& bytes, QString* error, co
   std::ptrdiff_t bad = firstInvalidUtf8(data, n);
   if (bad < 0) {
     if (encoding) *encoding = "UTF-8";
-    return QString::fromUtf8(data, qsizetype(n));
+    return utf8ToString(data, n);
   }
   if (bom) {
     *error = QStringLiteral("invalid UTF-8 at byte %1 after a UTF-8 byte-order mark").arg(bad + 3);

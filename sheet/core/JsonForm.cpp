@@ -42,8 +42,15 @@ QString nameList(const char* const (&names)[N]) {
 void appendString(QByteArray& out, const QString& s) {
   const QByteArray u = s.toUtf8();
   out.append('"');
-  for (char ch : u) {
+  for (qsizetype i = 0; i < u.size(); ++i) {
+    const char ch = u[i];
     auto c = static_cast<unsigned char>(ch);
+    // U+FEFF escaped: Qt's JSON parser drops it raw at the start of a string.
+    if (c == 0xEF && i + 2 < u.size() && u[i + 1] == '\xBB' && u[i + 2] == '\xBF') {
+      out.append("\\ufeff");
+      i += 2;
+      continue;
+    }
     switch (c) {
       case '"': out.append("\\\""); break;
       case '\\': out.append("\\\\"); break;

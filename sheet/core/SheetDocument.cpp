@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace zksheet {
 
@@ -127,6 +128,7 @@ bool Sheet::cellsSorted() const {
 }
 
 std::pair<size_t, size_t> Sheet::rowCells(int row) const {
+  if (row == std::numeric_limits<int>::max()) return {lowerBound(0, row), cells.size()};
   return {lowerBound(0, row), lowerBound(0, row + 1)};
 }
 

@@ -39,6 +39,15 @@ std::ptrdiff_t firstInvalidUtf8(const char* data, size_t n) {
   return -1;
 }
 
+QString utf8ToString(const char* p, size_t n) {
+  size_t k = 0;
+  while (n - k >= 3 && std::memcmp(p + k, "\xEF\xBB\xBF", 3) == 0) k += 3;
+  if (k == 0) return QString::fromUtf8(p, qsizetype(n));
+  QString s(qsizetype(k / 3), QChar(0xFEFF));
+  s += QString::fromUtf8(p + k, qsizetype(n - k));
+  return s;
+}
+
 qsizetype utf8Length(const QString& s) {
   qsizetype n = 0;
   const QChar* d = s.constData();

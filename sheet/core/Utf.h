@@ -16,6 +16,10 @@ namespace zksheet {
 std::ptrdiff_t firstInvalidUtf8(const char* p, size_t n);
 inline bool isValidUtf8(const char* p, size_t n) { return firstInvalidUtf8(p, n) < 0; }
 
+// QString from UTF-8 that keeps a leading U+FEFF (QString::fromUtf8 drops
+// an initial byte-order mark, which would change cell texts).
+QString utf8ToString(const char* p, size_t n);
+
 // UTF-8 byte length of s, or -1 if s holds a lone surrogate.
 qsizetype utf8Length(const QString& s);
 

@@ -125,20 +125,20 @@ QString validateDocument(const Document& doc) {
     }
     for (size_t ci = 0; ci < sh.cells.size(); ++ci) {
       const Cell& c = sh.cells[ci];
-      const QString cw = where + QStringLiteral(".cells[%1]").arg(ci);
+      auto cw = [&] { return where + QStringLiteral(".cells[%1]").arg(ci); };  // only built for a message
       if (c.col < 0 || c.col >= sh.cols || c.row < 0 || c.row >= sh.rows)
-        return at(cw, QStringLiteral("cell (col %1, row %2) outside the sheet (%3 × %4)").arg(c.col).arg(c.row).arg(sh.cols).arg(sh.rows));
+        return at(cw(), QStringLiteral("cell (col %1, row %2) outside the sheet (%3 × %4)").arg(c.col).arg(c.row).arg(sh.cols).arg(sh.rows));
       if (ci > 0) {
         const Cell& p = sh.cells[ci - 1];
         if (p.row > c.row || (p.row == c.row && p.col >= c.col))
-          return at(cw, p.row == c.row && p.col == c.col
+          return at(cw(), p.row == c.row && p.col == c.col
                             ? QStringLiteral("two cells at (col %1, row %2)").arg(c.col).arg(c.row)
                             : QStringLiteral("cells not in (row, col) order"));
       }
-      if (QString e = checkText(c.text, kMaxTextBytes, cw, "text"); !e.isEmpty()) return e;
-      if (c.number && !std::isfinite(*c.number)) return at(cw, QStringLiteral("number is not finite"));
+      if (qsizetype n = utf8Length(c.text); n < 0 || n > kMaxTextBytes) return checkText(c.text, kMaxTextBytes, cw(), "text");
+      if (c.number && !std::isfinite(*c.number)) return at(cw(), QStringLiteral("number is not finite"));
       if (c.style >= doc.styles.size())
-        return at(cw, QStringLiteral("style %1 out of range 0..%2").arg(c.style).arg(doc.styles.size() - 1));
+        return at(cw(), QStringLiteral("style %1 out of range 0..%2").arg(c.style).arg(doc.styles.size() - 1));
     }
     if (QString e = checkMerges(sh, where); !e.isEmpty()) return e;
     if (QString e = validatePage(sh.page, where + QStringLiteral(".page")); !e.isEmpty()) return e;

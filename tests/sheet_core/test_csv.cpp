@@ -44,6 +44,7 @@ std::vector<CsvCase> cases() {
        {{0, 0, "line1\nline2", false, 0}, {1, 0, "x", false, 0}, {0, 1, "crlf\ninside", false, 0}, {1, 1, "\"", false, 0}}},
       {"cr_only", RAW("a\rb\r"), 1, 2, {{0, 0, "a", false, 0}, {0, 1, "b", false, 0}}},
       {"ragged_and_empty", RAW("a,,c,\n\n,,,,,e\n"), 6, 3, {{0, 0, "a", false, 0}, {2, 0, "c", false, 0}, {5, 2, "e", false, 0}}},
+      {"bom_inside", RAW("\xEF\xBB\xBF\xEF\xBB\xBF" "a,\xEF\xBB\xBF\n"), 2, 1, {{0, 0, "\xEF\xBB\xBF" "a", false, 0}, {1, 0, "\xEF\xBB\xBF", false, 0}}},
       {"text_after_quote", RAW("\"ab\"cd,e\n"), 2, 1, {{0, 0, "abcd", false, 0}, {1, 0, "e", false, 0}}},
       {"numbers",
        RAW(" 12 ,-3.5e2,\"1,234\",007,+5,.5,5.,-,1e999,0x10,1 2,\xEF\xBC\x91\n"), 12, 1,

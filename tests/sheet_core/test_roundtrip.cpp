@@ -282,3 +282,21 @@ INSTANTIATE_TEST_SUITE_P(Cases, BadJsonTest, ::testing::ValuesIn(kBad),
                          [](const ::testing::TestParamInfo<BadJson>& i) { return std::string(i.param.name); });
 
 }  // namespace
+
+TEST(RoundTripExtra, LeadingByteOrderMarksAndNulsInTextsSurvive) {
+  Document d;
+  Sheet& sh = d.sheets.emplace_back();
+  sh.cols = 4;
+  sh.rows = 1;
+  sh.name = QString(QChar(0xFEFF)) + QStringLiteral("名");
+  sh.cells.push_back(Cell{0, 0, QString(QChar(0xFEFF)), {}, 0, 0, false});
+  sh.cells.push_back(Cell{1, 0, QString(2, QChar(0xFEFF)) + QStringLiteral("x"), {}, 0, 0, false});
+  sh.cells.push_back(Cell{2, 0, QString(QChar(0)) + QStringLiteral("a") + QChar(0), {}, 0, 0, false});
+  sh.cells.push_back(Cell{3, 0, QStringLiteral("\xEF\xBB\xBF") + QStringLiteral("\u2028\u2029\U0001F600"), {}, 0, 0, false});
+  DocumentResult b = readDocument(writeDocument(d));
+  ASSERT_TRUE(b.ok()) << b.error.toStdString();
+  EXPECT_TRUE(*b == d);
+  DocumentResult j = documentFromJson(documentToJson(d));
+  ASSERT_TRUE(j.ok()) << j.error.toStdString();
+  EXPECT_TRUE(*j == d) << documentToJson(d).toStdString();
+}
