@@ -1,0 +1,170 @@
+// zkvol tree over a volume of 100,000 nodes with no index: the whole tree must
+// come from one query, not one full scan per node.
+#include "Command.h"
+#include "TreeNodeRows.h"
+#include "Unit_DataBase.h"
+#include "VolumeFixture.h"
+#include "VolumeKey.h"
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <zkdb.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <ostream>
+#include <random>
+#include <streambuf>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int NodeCount = 100'000;
+
+class NullBuffer : public std::streambuf
+{
+protected:
+    int overflow(int c) override { return c; }
+    std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+};
+
+// Folders of up to ten children, filled breadth first, inserted in shuffled
+// order so that no parent's children lie together in the file.
+class BigVolume
+{
+public:
+    BigVolume() : path(dir.File("big.zkv4"))
+    {
+        fixture::Connection db(path, fixture::TestKey);
+        db.Exec(fixture::VolumeSchema);
+        db.Exec("BEGIN");
+        std::vector<int> ids(NodeCount);
+        for (int i = 0; i < NodeCount; ++i)
+            ids[static_cast<std::size_t>(i)] = i + 1;
+        std::mt19937 random(2024);
+        std::shuffle(ids.begin(), ids.end(), random);
+        zkdb_stmt* stmt = nullptr;
+        zkdb_prepare_v2(db.Handle(),
+                        "INSERT INTO treenode(ParentID, TreeNodeTypeID, ImageID, NodeName, "
+                        "ObjectID, treeid, ID) VALUES(?, ?, ?, ?, ?, 1, ?)",
+                        -1, &stmt, nullptr);
+        for (const int id : ids) {
+            const int parent = id <= 10 ? 0 : (id - 1) / 10;
+            const bool bFolder = id * 10 < NodeCount;
+            const std::string name = "节点 " + std::to_string(id);
+            zkdb_bind_int(stmt, 1, parent);
+            zkdb_bind_int(stmt, 2, bFolder ? 1 : 2);
+            zkdb_bind_int(stmt, 3, bFolder ? 1 : 3);
+            zkdb_bind_text(stmt, 4, name.c_str(), -1, SQLITE_TRANSIENT);
+            zkdb_bind_int(stmt, 5, bFolder ? 0 : id);
+            zkdb_bind_int(stmt, 6, id);
+            zkdb_step(stmt);
+            zkdb_reset(stmt);
+        }
+        zkdb_finalize(stmt);
+        db.Exec("COMMIT");
+    }
+
+    fixture::TempDir dir;
+    const std::string path;
+};
+
+const BigVolume& Volume()
+{
+    static const BigVolume volume;
+    return volume;
+}
+
+void BM_ZkvolTreeTsv(benchmark::State& state)
+{
+    const std::vector<std::string> args{"tree", "--tsv", Volume().path};
+    NullBuffer nothing;
+    std::ostream out(&nothing);
+    CommandIo io{out, out};
+    for (auto _ : state) {
+        if (ZkvolMain(args, io) != 0)
+            state.SkipWithError("zkvol tree failed");
+    }
+    state.counters["nodes"] = NodeCount;
+}
+BENCHMARK(BM_ZkvolTreeTsv)->Unit(benchmark::kMillisecond);
+
+void BM_ZkvolTreeIndented(benchmark::State& state)
+{
+    const std::vector<std::string> args{"tree", Volume().path};
+    NullBuffer nothing;
+    std::ostream out(&nothing);
+    CommandIo io{out, out};
+    for (auto _ : state) {
+        if (ZkvolMain(args, io) != 0)
+            state.SkipWithError("zkvol tree failed");
+    }
+}
+BENCHMARK(BM_ZkvolTreeIndented)->Unit(benchmark::kMillisecond);
+
+// The real program, started as a user starts it, output to /dev/null.
+void BM_ZkvolProcess(benchmark::State& state)
+{
+    std::string program = ZKVOL_PATH;
+    std::string command = "tree";
+    std::string tsv = "--tsv";
+    std::string path = Volume().path;
+    char* argv[] = {program.data(), command.data(), tsv.data(), path.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    for (auto _ : state) {
+        pid_t pid = 0;
+        int status = 0;
+        if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ) != 0 ||
+            waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            state.SkipWithError("zkvol tree failed");
+    }
+    posix_spawn_file_actions_destroy(&actions);
+}
+BENCHMARK(BM_ZkvolProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The query and the grouping alone, without printing.
+void BM_LoadWholeTree(benchmark::State& state)
+{
+    const VolumeKey key = VolumeKey::FromText(fixture::TestKey, "bench key");
+    const TDataBase db(Volume().path, &key);
+    for (auto _ : state) {
+        const TTreeNodeRows tree = TTreeNodeRows::Load(db, 1);
+        benchmark::DoNotOptimize(tree.Size());
+    }
+}
+BENCHMARK(BM_LoadWholeTree)->Unit(benchmark::kMillisecond);
+
+// What one per-parent query costs here: a walk by per-parent queries pays it
+// once for every node.
+void BM_OnePerParentQuery(benchmark::State& state)
+{
+    const VolumeKey key = VolumeKey::FromText(fixture::TestKey, "bench key");
+    const TDataBase db(Volume().path, &key);
+    std::int32_t parent = 0;
+    for (auto _ : state) {
+        const auto table = db.GetTreeNodes(1, parent);
+        benchmark::DoNotOptimize(table->RowCount());
+        parent = (parent + 7) % 10'000;
+    }
+}
+BENCHMARK(BM_OnePerParentQuery)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    ::setenv(VolumeKey::EnvKey, fixture::TestKey, 1);
+    ::unsetenv(VolumeKey::EnvKeyFile);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
