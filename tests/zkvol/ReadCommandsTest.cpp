@@ -185,6 +185,38 @@ TEST_F(ReadCommandsTest, OpenProblemsAreErrorsThatNeverShowTheKey)
     EXPECT_FALSE(fs::exists(scratch.File("gone.zkv4")));
 }
 
+// Whatever the damage, a reading command ends with a status of its own and
+// leaves the file as it found it.
+TEST_F(ReadCommandsTest, DamagedVolumesNeverCrashNorChange)
+{
+    const std::string damaged = scratch.File("damaged.zkv4");
+    std::uint32_t seed = 7;
+    const auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+    for (int round = 0; round < 8; ++round) {
+        auto bytes = original;
+        if (round % 4 == 3)
+            bytes.resize(next() % bytes.size());
+        for (int flip = 0; flip < 1 + round; ++flip) {
+            if (!bytes.empty())
+                bytes[next() % bytes.size()] ^= static_cast<std::uint8_t>(1 + next() % 255);
+        }
+        fixture::WriteFile(damaged, bytes);
+        const std::vector<std::vector<std::string>> commands = {
+            {"tree", "--tsv", damaged},
+            {"check", damaged},
+            {"cat", damaged, "2"},
+            {"sql", damaged, "select * from treenode"},
+            {"images", damaged, scratch.File("images" + std::to_string(round))},
+        };
+        for (const auto& args : commands) {
+            const auto result = Zkvol(args);
+            EXPECT_GE(result.status, 0) << "round " << round << ": " << args[0];
+            EXPECT_LE(result.status, 2) << "round " << round << ": " << args[0];
+        }
+        EXPECT_EQ(fixture::ReadFile(damaged), bytes) << "round " << round;
+    }
+}
+
 // Volumes made directly with the engine, for shapes zkvol build never makes.
 class HandMadeVolumeTest : public ::testing::Test
 {
