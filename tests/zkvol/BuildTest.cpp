@@ -104,8 +104,7 @@ TEST_F(BuildTest, PageSizesFromTheSmallestToTheLargest)
         SCOPED_TRACE(size);
         const std::string out = dir.File(std::string("p") + size + ".zkv4");
         ASSERT_EQ(Zkvol({"build", "--page-size", size, source.string(), "-o", out}).status, 0);
-        // As a table, so that the volume's header has been read first.
-        EXPECT_EQ(Zkvol({"sql", out, "select * from pragma_page_size()"}).out,
+        EXPECT_EQ(Zkvol({"sql", out, "PRAGMA page_size"}).out,
                   std::string("page_size\n") + size + "\n");
         EXPECT_EQ(Zkvol({"check", out}).status, 0);
         EXPECT_EQ(fs::file_size(out) % std::stoul(size), 0u);

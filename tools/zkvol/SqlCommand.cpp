@@ -59,6 +59,9 @@ int RunSql(std::span<const std::string> args, CommandIo& io)
     const std::string& sql = positionals[1];
 
     const auto volume = OpenVolumeReadOnly(positionals[0], bNoKey);
+    // Read the header and schema first: until then a pragma such as page_size
+    // answers the engine's provisional value, not the volume's own.
+    volume->DB().Query("select count(*) from zkdb_master");
     sqlite3* db = volume->DB().Handle();
     zkdb_stmt* raw = nullptr;
     const char* tail = nullptr;
