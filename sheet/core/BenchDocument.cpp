@@ -11,9 +11,7 @@ namespace zksheet {
 //   style 3 (right aligned) or 4 (every tenth row: red, italic);
 // - columns with an odd index: texts "项目 r-c" / "Item r-c", style 0 or 2
 //   (wrapped, top aligned) in every seventh row;
-// - a two-cell merge at column 0 every 100th row (from row 100), a title
-//   merge over the first min(cols, 4) header cells is not added (row 0 keeps
-//   its separate header cells);
+// - a two-cell merge over columns 0 and 1 every 100th row (from row 100);
 // - a few column widths and row heights; page set-up A4 landscape, fit to width.
 Document makeBenchDocument(int rows, int cols) {
   rows = std::clamp(rows, 0, kMaxRows);

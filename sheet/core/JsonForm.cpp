@@ -198,7 +198,20 @@ class Parser {
     return true;
   }
 
-  bool integer(const QJsonValue& v, const QString& path, long long lo, long long hi, long long& out) {
+  static QString join(const QString& path, const char* key) {
+    return key ? path + QLatin1Char('.') + QLatin1String(key) : path;
+  }
+
+  // key: appended to path in a message (paths are only built on failure).
+  bool integer(const QJsonValue& v, const QString& path0, long long lo, long long hi, long long& out, const char* key = nullptr) {
+    if (v.isDouble()) {
+      double d = v.toDouble();
+      if (d == std::trunc(d) && d >= double(lo) && d <= double(hi)) {
+        out = (long long)d;
+        return true;
+      }
+    }
+    const QString path = join(path0, key);
     if (!v.isDouble()) return fail(path, QStringLiteral("expected an integer, found %1").arg(typeName(v)));
     double d = v.toDouble();
     if (d != std::trunc(d) || !std::isfinite(d)) return fail(path, QStringLiteral("expected an integer, found %1").arg(d));
@@ -211,21 +224,21 @@ class Parser {
     auto it = o.find(QLatin1String(k));
     if (it == o.end()) return true;
     long long v = 0;
-    if (!integer(*it, path + QLatin1Char('.') + QLatin1String(k), lo, hi, v)) return false;
+    if (!integer(*it, path, lo, hi, v, k)) return false;
     out = T(v);
     return true;
   }
-  bool number(const QJsonValue& v, const QString& path, double lo, double hi, double& out) {
-    if (!v.isDouble()) return fail(path, QStringLiteral("expected a number, found %1").arg(typeName(v)));
+  bool number(const QJsonValue& v, const QString& path, double lo, double hi, double& out, const char* key = nullptr) {
+    if (!v.isDouble()) return fail(join(path, key), QStringLiteral("expected a number, found %1").arg(typeName(v)));
     double d = v.toDouble();
-    if (!std::isfinite(d) || d < lo || d > hi) return fail(path, QStringLiteral("%1 out of range %2..%3").arg(d).arg(lo).arg(hi));
+    if (!std::isfinite(d) || d < lo || d > hi) return fail(join(path, key), QStringLiteral("%1 out of range %2..%3").arg(d).arg(lo).arg(hi));
     out = d;
     return true;
   }
   bool numField(const QJsonObject& o, const char* k, const QString& path, double lo, double hi, double& out) {
     auto it = o.find(QLatin1String(k));
     if (it == o.end()) return true;
-    return number(*it, path + QLatin1Char('.') + QLatin1String(k), lo, hi, out);
+    return number(*it, path, lo, hi, out, k);
   }
   bool boolField(const QJsonObject& o, const char* k, const QString& path, bool& out) {
     auto it = o.find(QLatin1String(k));
@@ -237,12 +250,11 @@ class Parser {
   bool strField(const QJsonObject& o, const char* k, const QString& path, int maxBytes, QString& out) {
     auto it = o.find(QLatin1String(k));
     if (it == o.end()) return true;
-    const QString p = path + QLatin1Char('.') + QLatin1String(k);
-    if (!it->isString()) return fail(p, QStringLiteral("expected a string, found %1").arg(typeName(*it)));
+    if (!it->isString()) return fail(join(path, k), QStringLiteral("expected a string, found %1").arg(typeName(*it)));
     out = it->toString();
     qsizetype n = utf8Length(out);
-    if (n < 0) return fail(p, QStringLiteral("not valid Unicode (lone surrogate)"));
-    if (n > maxBytes) return fail(p, QStringLiteral("%1 UTF-8 bytes, more than the limit %2").arg(n).arg(maxBytes));
+    if (n < 0) return fail(join(path, k), QStringLiteral("not valid Unicode (lone surrogate)"));
+    if (n > maxBytes) return fail(join(path, k), QStringLiteral("%1 UTF-8 bytes, more than the limit %2").arg(n).arg(maxBytes));
     return true;
   }
   template <size_t N>
@@ -390,15 +402,13 @@ class Parser {
     const long long colMax = cols >= 0 ? cols - 1 : kMaxCols - 1, rowMax = rows >= 0 ? rows - 1 : kMaxRows - 1;
     long long extC = 0, extR = 0;
     sh.cells.reserve(size_t(cells.size()));
-    for (qsizetype i = 0; i < cells.size(); ++i) {
-      const QString cp = path + QStringLiteral(".cells[%1]").arg(i);
+    auto parseCell = [&](const QJsonValue& v, const QString& cp, Cell& c) -> bool {
       QJsonObject co;
-      if (!object(cells[i], cp, co) || !keys(co, cp, {"col", "row", "text", "number", "style", "input", "printHide"}))
+      if (!object(v, cp, co) || !keys(co, cp, {"col", "row", "text", "number", "style", "input", "printHide"}))
         return false;
       if (!co.contains(QLatin1String("col")) || !co.contains(QLatin1String("row")))
         return fail(cp, QStringLiteral("a cell needs \"col\" and \"row\""));
       if (colMax < 0 || rowMax < 0) return fail(cp, QStringLiteral("cell in a sheet of %1 × %2 cells").arg(cols).arg(rows));
-      Cell c;
       if (!intField(co, "col", cp, 0, colMax, c.col) || !intField(co, "row", cp, 0, rowMax, c.row) ||
           !strField(co, "text", cp, kMaxTextBytes, c.text) ||
           !intField(co, "style", cp, 0, (long long)styleCount - 1, c.style) || !intField(co, "input", cp, 0, 255, c.input) ||
@@ -406,8 +416,20 @@ class Parser {
         return false;
       if (auto it = co.find(QLatin1String("number")); it != co.end()) {
         double d = 0;
-        if (!number(*it, cp + QStringLiteral(".number"), -HUGE_VAL, HUGE_VAL, d)) return false;
+        if (!number(*it, cp, -HUGE_VAL, HUGE_VAL, d, "number")) return false;
         c.number = d;
+      }
+      return true;
+    };
+    const QString noPath;
+    for (qsizetype i = 0; i < cells.size(); ++i) {
+      Cell c;
+      if (!parseCell(cells[i], noPath, c)) {
+        // Again with the path, which is only worth building for the message.
+        error.clear();
+        Cell again;
+        parseCell(cells[i], path + QStringLiteral(".cells[%1]").arg(i), again);
+        return false;
       }
       extC = std::max<long long>(extC, c.col + 1);
       extR = std::max<long long>(extR, c.row + 1);
