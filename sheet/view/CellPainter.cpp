@@ -260,7 +260,7 @@ QFont fontForStyle(const Style& style, const QPaintDevice* device)
     QStringList families;
     if (!style.fontFamily.isEmpty())
         families << style.fontFamily;
-    families << QString::fromLatin1(kDefaultFontFamily);
+    families << QString::fromLatin1(kLatinFontFamily) << QString::fromLatin1(kDefaultFontFamily);
     f.setFamilies(families);
     // Points at 96 dpi, whatever the device: the painter's transform does the rest.
     const double pt = std::clamp(style.fontSize, kMinFontSize, kMaxFontSize);

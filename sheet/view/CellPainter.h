@@ -17,7 +17,10 @@ class QPaintDevice;
 
 namespace zksheet::view {
 
-// The control's default family; it covers Chinese and Latin text.
+// The control's default families: Latin letters and digits first, then a
+// family for Chinese text. Latin text set in the CJK family loses its digits
+// when text is extracted from Qt's PDF output, hence the order.
+inline constexpr const char* kLatinFontFamily = "DejaVu Sans";
 inline constexpr const char* kDefaultFontFamily = "Noto Sans CJK SC";
 
 // An inclusive rectangle of cells.

@@ -1,0 +1,273 @@
+// Printing to PDF, checked with poppler's tools: texts, borders, page counts,
+// overlay mode, print-hide, fonts and where the files go.
+#include "PageLayout.h"
+#include "PrintToPdf.h"
+#include "SheetPrinter.h"
+#include "TCell.h"
+#include "fixtures.h"
+
+#include <QDir>
+#include <QPrinterInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int kRenderDpi = 96; // one document pixel per image pixel
+
+// A form: a title of input type 5, values, a filled cell and an empty cell
+// with thick borders at (1, 2). Margins 10 mm so positions are known.
+zksheet::Document form()
+{
+    zksheet::Document doc;
+    zksheet::Style boxed;
+    boxed.left = boxed.top = boxed.right = boxed.bottom = zksheet::Border{3, 0xFF000000u};
+    const uint32_t box = fixtures::addStyle(doc, boxed);
+    zksheet::Style green;
+    green.fillColor = 0xFF00A000u;
+    const uint32_t fill = fixtures::addStyle(doc, green);
+    zksheet::Sheet& s = fixtures::addSheet(doc, QStringLiteral("Form"), 5, 6);
+    s.page.marginLeft = s.page.marginTop = s.page.marginRight = s.page.marginBottom = 10;
+    fixtures::put(s, 0, 0, QStringLiteral("FormTitle"), 0, 5);
+    fixtures::put(s, 0, 1, QStringLiteral("Value42"));
+    fixtures::put(s, 3, 1, QStringLiteral("Filled"), fill);
+    fixtures::put(s, 1, 2, QString(), box);
+    fixtures::put(s, 0, 4, QStringLiteral("Label5b"), 0, 5);
+    fixtures::put(s, 2, 4, QStringLiteral("Value77"));
+    s.invalidateCaches();
+    return doc;
+}
+
+constexpr double kMarginPx = 10 / 25.4 * 96;
+// Around the left border of (1, 2).
+const QRect kBorderProbe(int(kMarginPx + 64) - 2, int(kMarginPx + 40) + 5, 5, 10);
+// Inside the filled cell (3, 1).
+const QRect kFillProbe(int(kMarginPx + 3 * 64) + 20, int(kMarginPx + 20) + 6, 20, 8);
+
+bool hasGreen(const QImage& img, const QRect& r)
+{
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QColor c = img.pixelColor(x, y);
+            if (c.green() > 120 && c.red() < 80 && c.blue() < 80)
+                return true;
+        }
+    return false;
+}
+
+struct Printed
+{
+    QString text;
+    QImage page;
+};
+
+Printed inspect(const QString& pdf)
+{
+    return Printed{fixtures::pdfText(pdf), fixtures::pdfPage(pdf, 1, kRenderDpi)};
+}
+
+// The windows' overlay routine on a control: parameters, then print-hide of
+// every input-type-5 cell.
+void overlayOn(TCell& cell, bool on)
+{
+    cell.PrintPara(on ? 0 : 1, 1, 0, 0);
+    for (int c = 0; c < cell.GetCols(0); ++c)
+        for (int r = 0; r < cell.GetRows(0); ++r)
+            if (cell.GetCellInput(c, r, 0) == 5)
+                cell.SetCellPrintHide(c, r, 0, on ? 1 : 0);
+}
+
+TEST(Print, OverlayLeavesFormTextAndBordersOffAndKeepsTheRest)
+{
+    QTemporaryDir dir;
+    const zksheet::Document doc = form();
+    TCell cell;
+    ASSERT_EQ(cell.ReadFromBuffer(zksheet::writeDocument(doc)), 1);
+
+    struct Case
+    {
+        const char* what;
+        std::function<bool(const QString&)> print;
+        bool overlay;
+    };
+    const Case cases[] = {
+        {"headless normal",
+         [&](const QString& f) {
+             return zksheet::printSheetToPdf(doc, 0, f, zksheet::PrintParams{}, false);
+         },
+         false},
+        {"headless overlay",
+         [&](const QString& f) {
+             return zksheet::printSheetToPdf(doc, 0, f, zksheet::PrintParams{}, true);
+         },
+         true},
+        {"control overlay",
+         [&](const QString& f) {
+             overlayOn(cell, true);
+             cell.SetPdfOutput(f);
+             cell.PrintSheet(0, 0);
+             overlayOn(cell, false);
+             return cell.lastPdfFile() == f;
+         },
+         true},
+        {"control after overlay",
+         [&](const QString& f) {
+             cell.SetPdfOutput(f);
+             cell.PrintSheet(0, 0);
+             return cell.lastPdfFile() == f;
+         },
+         false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString pdf = dir.filePath(QStringLiteral("p%1.pdf").arg(++n));
+        ASSERT_TRUE(c.print(pdf)) << c.what;
+        const Printed p = inspect(pdf);
+        ASSERT_FALSE(p.text.isEmpty()) << c.what;
+        ASSERT_FALSE(p.page.isNull()) << c.what;
+        EXPECT_TRUE(p.text.contains(QStringLiteral("Value42"))) << c.what;
+        EXPECT_TRUE(p.text.contains(QStringLiteral("Value77"))) << c.what;
+        EXPECT_TRUE(p.text.contains(QStringLiteral("Filled"))) << c.what;
+        EXPECT_TRUE(hasGreen(p.page, kFillProbe)) << c.what;
+        EXPECT_EQ(p.text.contains(QStringLiteral("FormTitle")), !c.overlay) << c.what;
+        EXPECT_EQ(p.text.contains(QStringLiteral("Label5b")), !c.overlay) << c.what;
+        const int border = fixtures::darkest(p.page, kBorderProbe);
+        EXPECT_EQ(border > 200, c.overlay) << c.what << " darkest " << border;
+        EXPECT_EQ(border < 100, !c.overlay) << c.what << " darkest " << border;
+    }
+}
+
+TEST(Print, PrintHiddenCellsLoseTextAndFill)
+{
+    QTemporaryDir dir;
+    TCell cell;
+    ASSERT_EQ(cell.ReadFromBuffer(zksheet::writeDocument(form())), 1);
+    cell.SetCellPrintHide(3, 1, 0, 1);
+    cell.SetPdfOutput(dir.filePath(QStringLiteral("hidden.pdf")));
+    cell.PrintSheet(0, 0);
+    const Printed p = inspect(dir.filePath(QStringLiteral("hidden.pdf")));
+    ASSERT_FALSE(p.page.isNull());
+    EXPECT_FALSE(p.text.contains(QStringLiteral("Filled")));
+    EXPECT_FALSE(hasGreen(p.page, kFillProbe));
+    EXPECT_TRUE(p.text.contains(QStringLiteral("FormTitle")));
+    EXPECT_LT(fixtures::darkest(p.page, kBorderProbe), 100); // borders stay
+}
+
+TEST(Print, PageCountFollowsThePlanAndParametersAddFooterAndLabels)
+{
+    zksheet::Document doc;
+    zksheet::Sheet& s = fixtures::addSheet(doc, QStringLiteral("Long"), 5, 150);
+    for (int r = 0; r < 150; ++r)
+        for (int c = 0; c < 5; ++c)
+            fixtures::put(s, c, r, QStringLiteral("r%1c%2").arg(r).arg(c));
+    s.invalidateCaches();
+    const QSizeF area =
+        zksheet::view::pageLayoutFor(s.page).paintRect(QPageLayout::Inch).size() * 96.0;
+
+    QTemporaryDir dir;
+    for (const zksheet::PrintParams params :
+         {zksheet::PrintParams{1, 1, 0, 0}, zksheet::PrintParams{1, 1, 1, 1}}) {
+        const int expected = zksheet::view::planPages(doc, s, area, params).pageCount();
+        ASSERT_GT(expected, 2);
+        const QString pdf = dir.filePath(QStringLiteral("long%1.pdf").arg(params.p3));
+        ASSERT_TRUE(zksheet::printSheetToPdf(doc, 0, pdf, params, false));
+        EXPECT_EQ(fixtures::pdfPages(pdf), expected);
+        const QString text = fixtures::pdfText(pdf);
+        const QStringList tokens = text.split(QRegularExpression(QStringLiteral("\\s+")));
+        const bool extras = params.p3 != 0;
+        const QRegularExpression footer(QStringLiteral("\\b1\\s*/\\s*%1\\b").arg(expected));
+        EXPECT_EQ(text.contains(footer), extras);
+        EXPECT_EQ(tokens.contains(QStringLiteral("E")), extras);   // column label E
+        EXPECT_EQ(tokens.contains(QStringLiteral("150")), extras); // last row label
+        // Every row on exactly one page: no row lost or repeated at a break.
+        for (int r = 0; r < 150; r += 7)
+            EXPECT_EQ(text.count(QStringLiteral("r%1c4").arg(r)), 1) << r;
+    }
+}
+
+TEST(Print, ChineseTextAndAMissingFontFallBack)
+{
+    zksheet::Document doc;
+    zksheet::Style missing;
+    missing.fontFamily = QStringLiteral("NoSuchFontFamilyZk");
+    const uint32_t st = fixtures::addStyle(doc, missing);
+    zksheet::Sheet& s = fixtures::addSheet(doc, QStringLiteral("中文"), 3, 3);
+    s.setColWidth(0, 200);
+    fixtures::put(s, 0, 0, QStringLiteral("组卷浏览器"));
+    fixtures::put(s, 0, 1, QStringLiteral("备用字体 fallback"), st);
+    s.invalidateCaches();
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("cjk.pdf"));
+    ASSERT_TRUE(zksheet::printSheetToPdf(doc, 0, pdf, zksheet::PrintParams{}, false));
+    // Compatibility forms: some ideographs come out as the Kangxi radicals
+    // that share their glyph.
+    const QString text = fixtures::pdfText(pdf).normalized(QString::NormalizationForm_KC);
+    EXPECT_TRUE(text.contains(QStringLiteral("组卷浏览器"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("备用字体"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("fallback")));
+}
+
+TEST(Print, HeadlessExportOfAllSheetsAndItsErrors)
+{
+    const zksheet::Document doc = fixtures::twoSheets();
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("all.pdf"));
+    ASSERT_TRUE(zksheet::printSheetsToPdf(doc, {}, pdf, false));
+    EXPECT_EQ(fixtures::pdfPages(pdf), 2);
+    const QString text = fixtures::pdfText(pdf);
+    EXPECT_TRUE(text.contains(QStringLiteral("a1")));
+    EXPECT_TRUE(text.contains(QStringLiteral("c3")));
+
+    QString error;
+    EXPECT_FALSE(zksheet::printSheetsToPdf(doc, {0, 2}, dir.filePath(QStringLiteral("x.pdf")),
+                                           false, &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("x.pdf"))));
+    error.clear();
+    EXPECT_FALSE(zksheet::printSheetToPdf(doc, 0, dir.filePath(QStringLiteral("no/such/dir/x.pdf")),
+                                          zksheet::PrintParams{}, false, &error));
+    EXPECT_FALSE(error.isEmpty());
+    error.clear();
+    EXPECT_FALSE(zksheet::printSheetsToPdf(zksheet::Document{}, {}, pdf, false, &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+// Without a printer every job becomes a new PDF in the user's documents
+// folder; a folder given to SetPdfOutput gets the same unique names.
+TEST(Print, JobsWithoutAPrinterGoToUniquePdfFiles)
+{
+    if (!QPrinterInfo::availablePrinters().isEmpty())
+        GTEST_SKIP() << "this system has a printer";
+    QTemporaryDir docs;
+    const QByteArray old = qgetenv("XDG_DOCUMENTS_DIR");
+    qputenv("XDG_DOCUMENTS_DIR", docs.path().toUtf8());
+    TCell cell;
+    ASSERT_EQ(cell.ReadFromBuffer(zksheet::writeDocument(fixtures::twoSheets())), 1);
+    cell.PrintSheet(0, 0);
+    const QString first = cell.lastPdfFile();
+    cell.PrintSheet(0, 0);
+    const QString second = cell.lastPdfFile();
+    cell.PrintSheet(0, 1);
+    const QString third = cell.lastPdfFile();
+    qputenv("XDG_DOCUMENTS_DIR", old);
+
+    const QDir folder(docs.filePath(QStringLiteral("zkviewer-prints")));
+    EXPECT_EQ(folder.entryList(QDir::Files).size(), 3);
+    for (const QString& f : {first, second, third}) {
+        EXPECT_TRUE(f.startsWith(folder.path())) << f.toStdString();
+        EXPECT_EQ(fixtures::pdfPages(f), 1) << f.toStdString();
+    }
+    EXPECT_NE(first, second);
+    EXPECT_TRUE(QFileInfo(third).fileName().contains(QStringLiteral("Second")));
+    EXPECT_TRUE(cell.noticeText().contains(third));
+
+    QTemporaryDir out;
+    cell.SetPdfOutput(out.path());
+    cell.PrintSheet(0, 0);
+    cell.PrintSheet(0, 0);
+    EXPECT_EQ(QDir(out.path()).entryList(QDir::Files).size(), 2);
+}
+
+} // namespace
