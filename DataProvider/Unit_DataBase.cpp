@@ -15,17 +15,17 @@ const char* const TreeNodeColumns = "select ID,ParentID,TreeNodeTypeID,ImageID,N
 TDataBase::TDataBase(const std::string& str_db_file)
 {
     const VolumeKey key = VolumeKey::FromEnvironment();
-    OpenVolume(str_db_file, &key);
+    OpenFile(str_db_file, &key);
 }
 
 TDataBase::TDataBase(const std::string& str_db_file, const VolumeKey* pKey)
 {
-    OpenVolume(str_db_file, pKey);
+    OpenFile(str_db_file, pKey);
 }
 
 TDataBase::~TDataBase() = default;
 
-void TDataBase::OpenVolume(const std::string& str_db_file, const VolumeKey* pKey)
+void TDataBase::OpenFile(const std::string& str_db_file, const VolumeKey* pKey)
 {
     // The file can vanish between choosing and opening it: that is an error to
     // report, not a reason to end the program.

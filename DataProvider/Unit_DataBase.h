@@ -33,7 +33,7 @@ public:
     const TZKDB& DB() const noexcept { return *pDB; }
 
 private:
-    void OpenVolume(const std::string& str_db_file, const VolumeKey* pKey);
+    void OpenFile(const std::string& str_db_file, const VolumeKey* pKey);
 
     std::unique_ptr<TZKDB> pDB;
 };

@@ -55,11 +55,10 @@ TZKDB::~TZKDB()
     Close();
 }
 
-bool TZKDB::Open(const std::string& path, const VolumeKey* pKey, TOpenMode mode)
+bool TZKDB::Open(const std::string& path, const VolumeKey* pKey)
 {
     Close();
-    const int flags = mode == TOpenMode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
-    const int rc = zkdb_open_v2(path.c_str(), &hDB, flags, nullptr);
+    const int rc = zkdb_open_v2(path.c_str(), &hDB, SQLITE_OPEN_READONLY, nullptr);
     if (rc != SQLITE_OK || hDB == nullptr)
         return false;
     // Without a cipher the volume would read as noise, or a plain file would be

@@ -15,14 +15,8 @@ class TZKDBTable;
 // A document or picture as read from a volume.
 using TBytes = std::vector<std::uint8_t>;
 
-// How a connection may touch its file.
-enum class TOpenMode
-{
-    ReadOnly,  // the viewer and every inspection: nothing can be written
-    ReadWrite, // an existing file, for writing
-};
-
-// One engine connection. All calls from one thread.
+// One read-only engine connection: the viewer never writes a volume. All
+// calls from one thread.
 class TZKDB
 {
 public:
@@ -34,7 +28,7 @@ public:
     // Opens the file (UTF-8 path) and, given a key, installs the page cipher
     // before anything is read. True when both succeeded; otherwise
     // ErrorMessage() tells why. A wrong key is only found by the first query.
-    bool Open(const std::string& path, const VolumeKey* pKey, TOpenMode mode = TOpenMode::ReadOnly);
+    bool Open(const std::string& path, const VolumeKey* pKey);
     void Close();
     // Runs one SQL text (UTF-8) and returns its complete result.
     std::unique_ptr<TZKDBTable> Query(const std::string& sql) const;
