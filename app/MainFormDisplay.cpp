@@ -1,0 +1,85 @@
+// The table display of the main window and the View menu's label switches.
+#include "ProjectTree.h"
+#include "ProjectTreeItem.h"
+#include "Unit_DataModule.h"
+#include "Unit_MainForm.h"
+#include "WelcomePanel.h"
+
+#include <QAction>
+#include <QByteArray>
+
+#include <new>
+#include <optional>
+
+void TFormMain::tv_projectDblClick()
+{
+    QTreeWidgetItem* node = SelectedNode();
+    const TTreeNodeData* data = NodeData(node);
+    if (!data || data->ObjectID <= 0 || !DataModule1.pDataBase)
+        return;
+    std::optional<TBytes> document = DataModule1.pDataBase->GetObjectData(data->ObjectID);
+    if (!document)
+        return;
+
+    QByteArray buffer;
+    try {
+        buffer = QByteArray(reinterpret_cast<const char*>(document->data()),
+                            static_cast<qsizetype>(document->size()));
+    } catch (const std::bad_alloc&) {
+        // Too large to hand over: the display stays as it is, as for a node
+        // without a table.
+        return;
+    }
+    document.reset();
+
+    // Shown before the load, so the control lays the new document out at its size.
+    cell->SetVisible(true);
+    panelHome->hide();
+    cell->ReadFromBuffer(buffer);
+    ApplyCellOptions();
+    tv_project->setFocus();
+}
+
+void TFormMain::tv_projectKeyDown(int key, Qt::KeyboardModifiers /*shift*/)
+{
+    if (key == Qt::Key_Return || key == Qt::Key_Enter)
+        tv_projectDblClick();
+}
+
+void TFormMain::ApplyCellOptions()
+{
+    cell->SetAllowCopy(false);
+    cell->SetAllowCut(false);
+    cell->SetAllowDragChart(false);
+    cell->SetAllowDragdrop(false);
+    cell->SetAllowExtend(false);
+    cell->SetAllowPaste(false);
+    ShowColumnLabels(menu_col->isChecked());
+    ShowRowLabels(menu_row->isChecked());
+}
+
+void TFormMain::ShowColumnLabels(bool show)
+{
+    const int sheets = cell->GetTotalSheets();
+    for (int sheet = 0; sheet < sheets; ++sheet)
+        cell->ShowTopLabel(show ? 1 : 0, sheet);
+    menu_col->setChecked(show);
+}
+
+void TFormMain::ShowRowLabels(bool show)
+{
+    const int sheets = cell->GetTotalSheets();
+    for (int sheet = 0; sheet < sheets; ++sheet)
+        cell->ShowSideLabel(show ? 1 : 0, sheet);
+    menu_row->setChecked(show);
+}
+
+void TFormMain::menu_colClick()
+{
+    ShowColumnLabels(!menu_col->isChecked());
+}
+
+void TFormMain::menu_rowClick()
+{
+    ShowRowLabels(!menu_row->isChecked());
+}

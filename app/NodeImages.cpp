@@ -1,0 +1,68 @@
+#include "NodeImages.h"
+
+#include "Unit_DataBase.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImage>
+#include <QImageReader>
+#include <QPainter>
+#include <QPixmap>
+
+namespace {
+
+// Anything larger is not a node picture; refusing it keeps a hostile file
+// from making us decode a huge image.
+constexpr int MaxSourceSide = 1024;
+
+QPixmap BlankPixmap()
+{
+    QPixmap blank(NodeImageSize, NodeImageSize);
+    blank.fill(Qt::transparent);
+    return blank;
+}
+
+QImage DecodePng(const TBytes& bytes)
+{
+    QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
+                                              static_cast<qsizetype>(bytes.size()));
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "png");
+    reader.setDecideFormatFromContent(false);
+    const QSize size = reader.size();
+    if (!size.isValid() || size.width() > MaxSourceSide || size.height() > MaxSourceSide)
+        return {};
+    return reader.read();
+}
+
+} // namespace
+
+QIcon NodeImageFromBytes(const TBytes* bytes)
+{
+    QPixmap pixmap = BlankPixmap();
+    if (bytes && !bytes->empty()) {
+        const QImage image = DecodePng(*bytes);
+        if (!image.isNull()) {
+            // Other sizes are fitted into the square, centred, keeping their shape.
+            const QImage fitted = image.size() == QSize(NodeImageSize, NodeImageSize)
+                                      ? image
+                                      : image.scaled(NodeImageSize, NodeImageSize,
+                                                     Qt::KeepAspectRatio, Qt::SmoothTransformation);
+            QPainter painter(&pixmap);
+            painter.drawImage((NodeImageSize - fitted.width()) / 2,
+                              (NodeImageSize - fitted.height()) / 2, fitted);
+        }
+    }
+    return QIcon(pixmap);
+}
+
+std::vector<QIcon> ReadNodeImages(const TDataBase& db)
+{
+    const auto rows = db.GetNodeImages();
+    std::vector<QIcon> images;
+    images.reserve(static_cast<std::size_t>(rows->RowCount()));
+    for (; !rows->AtEnd(); rows->MoveNext())
+        images.push_back(NodeImageFromBytes(rows->GetBlob(1)));
+    return images;
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QTreeWidget>
+
+// The project tree view. Expanding or collapsing many nodes one by one makes
+// the view lay itself out after each of them; a bulk change lays it out once.
+class TProjectTree : public QTreeWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TProjectTree(QWidget* parent = nullptr);
+
+    // Between these two, expansions and collapses are only recorded.
+    void BeginBulkChange();
+    void EndBulkChange();
+};

@@ -1,0 +1,6 @@
+#include "Unit_DataModule.h"
+
+TDataModule1::~TDataModule1()
+{
+    pDataBase.reset();
+}

@@ -1,0 +1,316 @@
+#include "Unit_MainForm.h"
+
+#include "ErrorBox.h"
+#include "NodeImages.h"
+#include "ProjectTree.h"
+#include "StatusClock.h"
+#include "TreeNodeData.h"
+#include "Unit_DataModule.h"
+#include "VolumeKey.h"
+#include "WelcomePanel.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <utility>
+
+namespace {
+
+constexpr int ProjectPaneWidth = 217;
+constexpr int SplitterWidth = 10;
+constexpr int LocaleChinesePrc = 2052;
+
+QAction* AddItem(QMenu* menu, const QString& name, const QString& caption,
+                 const QKeySequence& shortcut = {})
+{
+    QAction* action = menu->addAction(caption);
+    action->setObjectName(name);
+    if (!shortcut.isEmpty())
+        action->setShortcut(shortcut);
+    return action;
+}
+
+} // namespace
+
+TFormMain::TFormMain(TDataModule1& dataModule, std::unique_ptr<ISheetControl> control,
+                     QWidget* parent)
+    : QMainWindow(parent), DataModule1(dataModule), cell(std::move(control))
+{
+    setObjectName(QStringLiteral("FormMain"));
+    setWindowTitle(AppTitle);
+    setMinimumSize(800, 600);
+    resize(800, 600);
+
+    BuildMenus();
+    BuildPanes();
+    BuildStatusBar();
+    BuildOpenDialog();
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(1000);
+    connect(Timer1, &QTimer::timeout, this, &TFormMain::Timer1Timer);
+    Timer1->start();
+
+    // The clock shows a value before the window does.
+    Timer1Timer();
+    ApplyCellOptions();
+    FormCreate();
+}
+
+TFormMain::~TFormMain() = default;
+
+void TFormMain::BuildMenus()
+{
+    QMenuBar* bar = menuBar();
+    bar->setObjectName(QStringLiteral("spSkinMainMenuBar1"));
+
+    menu_file = bar->addMenu(QStringLiteral("文件(&F)"));
+    menu_file->setObjectName(QStringLiteral("menu_file"));
+    menu_open = AddItem(menu_file, QStringLiteral("menu_open"), QStringLiteral("打开组卷(&O)..."),
+                        QKeySequence(Qt::CTRL | Qt::Key_O));
+    menu_cose = AddItem(menu_file, QStringLiteral("menu_cose"), QStringLiteral("关闭组卷(&C)"),
+                        QKeySequence(Qt::CTRL | Qt::Key_W));
+    menu_file->addSeparator()->setObjectName(QStringLiteral("N1"));
+    menu_print_setup =
+        AddItem(menu_file, QStringLiteral("menu_print_setup"), QStringLiteral("打印设置(&T)..."));
+    menu_print_cell =
+        AddItem(menu_file, QStringLiteral("menu_print_cell"), QStringLiteral("打印当前表格(&R)..."),
+                QKeySequence(Qt::CTRL | Qt::Key_P));
+    menu_print_format = AddItem(menu_file, QStringLiteral("menu_print_format"),
+                                QStringLiteral("当前表格套打(&F)..."));
+    menu_print =
+        AddItem(menu_file, QStringLiteral("menu_print"), QStringLiteral("打印工程(&P)..."));
+    menu_file->addSeparator()->setObjectName(QStringLiteral("N2"));
+    menu_exit = AddItem(menu_file, QStringLiteral("menu_exit"), QStringLiteral("退出(&X)"));
+
+    menu_tree = bar->addMenu(QStringLiteral("组卷树(&T)"));
+    menu_tree->setObjectName(QStringLiteral("menu_tree"));
+    menu_expand_all =
+        AddItem(menu_tree, QStringLiteral("menu_expand_all"), QStringLiteral("全部展开(&P)"));
+    menu_expand =
+        AddItem(menu_tree, QStringLiteral("menu_expand"), QStringLiteral("展开本节点(&X)"));
+    menu_collapse_all =
+        AddItem(menu_tree, QStringLiteral("menu_collapse_all"), QStringLiteral("全部收缩(&S)"));
+    menu_collaspe =
+        AddItem(menu_tree, QStringLiteral("menu_collaspe"), QStringLiteral("收缩本节点(&L)"));
+
+    menu_view = bar->addMenu(QStringLiteral("查看(&V)"));
+    menu_view->setObjectName(QStringLiteral("menu_view"));
+    menu_row = AddItem(menu_view, QStringLiteral("menu_row"), QStringLiteral("行号(&R)"));
+    menu_col = AddItem(menu_view, QStringLiteral("menu_col"), QStringLiteral("列号(&C)"));
+    menu_row->setCheckable(true);
+    menu_col->setCheckable(true);
+
+    connect(menu_open, &QAction::triggered, this, &TFormMain::menu_openClick);
+    connect(menu_cose, &QAction::triggered, this, &TFormMain::menu_coseClick);
+    connect(menu_print_setup, &QAction::triggered, this, &TFormMain::menu_print_setupClick);
+    connect(menu_print_cell, &QAction::triggered, this, &TFormMain::menu_print_cellClick);
+    connect(menu_print_format, &QAction::triggered, this, &TFormMain::menu_print_formatClick);
+    connect(menu_print, &QAction::triggered, this, &TFormMain::menu_printClick);
+    connect(menu_exit, &QAction::triggered, this, &TFormMain::menu_exitClick);
+    connect(menu_expand_all, &QAction::triggered, this, &TFormMain::menu_expand_allClick);
+    connect(menu_expand, &QAction::triggered, this, &TFormMain::menu_expandClick);
+    connect(menu_collapse_all, &QAction::triggered, this, &TFormMain::menu_collapse_allClick);
+    connect(menu_collaspe, &QAction::triggered, this, &TFormMain::menu_collaspeClick);
+    // Qt flips a checkable item before it reports the click; the marks change
+    // only through ShowRowLabels and ShowColumnLabels, so put them back first.
+    connect(menu_row, &QAction::triggered, this, [this] {
+        menu_row->setChecked(!menu_row->isChecked());
+        menu_rowClick();
+    });
+    connect(menu_col, &QAction::triggered, this, [this] {
+        menu_col->setChecked(!menu_col->isChecked());
+        menu_colClick();
+    });
+}
+
+void TFormMain::BuildPanes()
+{
+    spSkinSplitter1 = new QSplitter(Qt::Horizontal, this);
+    spSkinSplitter1->setObjectName(QStringLiteral("spSkinSplitter1"));
+    spSkinSplitter1->setHandleWidth(SplitterWidth);
+    spSkinSplitter1->setChildrenCollapsible(false);
+
+    grp_project = new QGroupBox(QStringLiteral("组卷管理器"), spSkinSplitter1);
+    grp_project->setObjectName(QStringLiteral("grp_project"));
+    auto* groupLayout = new QVBoxLayout(grp_project);
+    groupLayout->setContentsMargins(1, 1, 1, 1);
+
+    tv_project = new TProjectTree(grp_project);
+    tv_project->setObjectName(QStringLiteral("tv_project"));
+    tv_project->setHeaderHidden(true);
+    tv_project->setColumnCount(1);
+    tv_project->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tv_project->setSelectionMode(QAbstractItemView::SingleSelection);
+    tv_project->setIconSize(QSize(NodeImageSize, NodeImageSize));
+    tv_project->setIndentation(19);
+    tv_project->setUniformRowHeights(true);
+    tv_project->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    tv_project->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    QFont treeFont(QStringLiteral("Arial"));
+    treeFont.setPixelSize(14);
+    tv_project->setFont(treeFont);
+    groupLayout->addWidget(tv_project);
+
+    connect(tv_project, &QTreeWidget::itemExpanded, this, &TFormMain::OnItemExpanded);
+    connect(tv_project, &QTreeWidget::itemCollapsed, this,
+            &TFormMain::tv_projectExpandedOrCollapsed);
+    connect(tv_project, &QTreeWidget::itemDoubleClicked, this, &TFormMain::tv_projectDblClick);
+    tv_project->installEventFilter(this);
+
+    auto* rightPane = new QWidget(spSkinSplitter1);
+    rightPane->setObjectName(QStringLiteral("rightPane"));
+    auto* rightLayout = new QVBoxLayout(rightPane);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+    rightLayout->setSpacing(0);
+    panelHome = new TWelcomePanel(rightPane);
+    rightLayout->addWidget(panelHome);
+    // The window keeps owning the control; the pane only shows it.
+    QWidget* control = cell->widget();
+    control->setObjectName(QStringLiteral("cell"));
+    rightLayout->addWidget(control);
+    cell->SetVisible(false);
+
+    spSkinSplitter1->addWidget(grp_project);
+    spSkinSplitter1->addWidget(rightPane);
+    spSkinSplitter1->setStretchFactor(0, 0);
+    spSkinSplitter1->setStretchFactor(1, 1);
+    spSkinSplitter1->setSizes({ProjectPaneWidth, width() - ProjectPaneWidth - SplitterWidth});
+    setCentralWidget(spSkinSplitter1);
+}
+
+void TFormMain::BuildStatusBar()
+{
+    status_bar = new QStatusBar(this);
+    status_bar->setObjectName(QStringLiteral("status_bar"));
+    status_bar->setFixedHeight(21);
+    status_bar->setSizeGripEnabled(false);
+
+    spanel_project = new QLabel(status_bar);
+    spanel_project->setObjectName(QStringLiteral("spanel_project"));
+    spanel_project->setFixedWidth(305);
+    spanel_msg = new QLabel(status_bar);
+    spanel_msg->setObjectName(QStringLiteral("spanel_msg"));
+    spanel_date = new QLabel(status_bar);
+    spanel_date->setObjectName(QStringLiteral("spanel_date"));
+    spanel_date->setFixedWidth(120);
+    spanel_date->setAlignment(Qt::AlignCenter);
+
+    status_bar->addWidget(spanel_project);
+    status_bar->addWidget(spanel_msg, 1);
+    status_bar->addPermanentWidget(spanel_date);
+    setStatusBar(status_bar);
+}
+
+void TFormMain::BuildOpenDialog()
+{
+    dialog_open = new QFileDialog(this, QStringLiteral("打开"));
+    dialog_open->setObjectName(QStringLiteral("dialog_open"));
+    // Qt's own dialog: it follows the application's look and its Chinese texts.
+    dialog_open->setOption(QFileDialog::DontUseNativeDialog);
+    dialog_open->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog_open->setFileMode(QFileDialog::ExistingFile);
+    dialog_open->setNameFilter(QStringLiteral("泽坤组卷文件 (*.zkv4)"));
+    dialog_open->setDefaultSuffix(QStringLiteral("zkv4"));
+    strLastFolder = QCoreApplication::applicationDirPath();
+}
+
+void TFormMain::FormCreate()
+{
+    setWindowState(windowState() | Qt::WindowMaximized);
+    cell->LocalizeControl(LocaleChinesePrc);
+}
+
+void TFormMain::Timer1Timer()
+{
+    spanel_date->setText(FormatStatusDateTime(QDateTime::currentDateTime()));
+}
+
+void TFormMain::menu_openClick()
+{
+    dialog_open->setDirectory(strLastFolder);
+    if (dialog_open->exec() != QDialog::Accepted)
+        return;
+    const QStringList files = dialog_open->selectedFiles();
+    if (files.isEmpty())
+        return;
+    strLastFolder = QFileInfo(files.first()).absolutePath();
+    OpenVolume(files.first());
+}
+
+void TFormMain::menu_coseClick()
+{
+    spanel_msg->clear();
+    spanel_project->clear();
+    CloseVolume();
+}
+
+void TFormMain::menu_exitClick()
+{
+    close();
+}
+
+void TFormMain::OpenVolume(const QString& path)
+{
+    // Everything that can fail is read before the open volume is let go, so a
+    // file that cannot be read leaves the window as it was.
+    const VolumeKey key = VolumeKey::FromEnvironment();
+    auto db = std::make_unique<TDataBase>(QFile::encodeName(path).toStdString(), &key);
+    std::vector<QIcon> images = ReadNodeImages(*db);
+    const auto rootTable = db->GetTreeNodes(ProjectTreeId, 0);
+    const std::vector<TTreeNodeRow> roots = ReadTreeNodeRows(*rootTable);
+
+    CloseVolume();
+    DataModule1.pDataBase = std::move(db);
+    ImageList1 = std::move(images);
+    AddChildNodes(nullptr, roots, true);
+    spanel_project->setText(QStringLiteral("当前打开组卷：") + QFileInfo(path).fileName());
+    tv_project->setFocus();
+}
+
+void TFormMain::CloseVolume()
+{
+    cell->DeleteSheet(0, cell->GetTotalSheets());
+    cell->SetVisible(false);
+    panelHome->show();
+    ApplyCellOptions();
+    tv_project->clear();
+    ImageList1.clear();
+    DataModule1.pDataBase.reset();
+}
+
+void TFormMain::FormClose()
+{
+    CloseVolume();
+}
+
+void TFormMain::closeEvent(QCloseEvent* event)
+{
+    FormClose();
+    QMainWindow::closeEvent(event);
+}
+
+bool TFormMain::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == tv_project && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        tv_projectKeyDown(key->key(), key->modifiers());
+    }
+    // Every key keeps its usual effect in the tree.
+    return QMainWindow::eventFilter(watched, event);
+}

@@ -1,0 +1,133 @@
+#pragma once
+
+#include "ISheetControl.h"
+#include "TreeNodeRows.h"
+
+#include <QIcon>
+#include <QMainWindow>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QAction;
+class QFileDialog;
+class QGroupBox;
+class QLabel;
+class QMenu;
+class QSplitter;
+class QStatusBar;
+class QTimer;
+class QTreeWidgetItem;
+class TDataModule1;
+class TProjectTree;
+class TWelcomePanel;
+
+// The main window: menus, the project tree, the table display and the status
+// bar. The windows reach the volume only through the data module.
+class TFormMain : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    // The window owns the sheet control it is given and shows it in its right pane.
+    TFormMain(TDataModule1& dataModule, std::unique_ptr<ISheetControl> control,
+              QWidget* parent = nullptr);
+    ~TFormMain() override;
+
+    // ---- volume
+    void OpenVolume(const QString& path);
+    void CloseVolume();
+
+    // ---- project tree
+    void LoadNodeImages();
+    void LoadChildNodes(QTreeWidgetItem* parent, std::int32_t parentId, bool withPlaceholder);
+
+    // ---- table display
+    void ApplyCellOptions();
+    void ShowColumnLabels(bool show);
+    void ShowRowLabels(bool show);
+
+    // ---- components, named as the form names them
+    TDataModule1& DataModule1;
+    std::unique_ptr<ISheetControl> cell;
+
+    QMenu* menu_file = nullptr;
+    QAction* menu_open = nullptr;
+    QAction* menu_cose = nullptr;
+    QAction* menu_print_setup = nullptr;
+    QAction* menu_print_cell = nullptr;
+    QAction* menu_print_format = nullptr;
+    QAction* menu_print = nullptr;
+    QAction* menu_exit = nullptr;
+    QMenu* menu_tree = nullptr;
+    QAction* menu_expand_all = nullptr;
+    QAction* menu_expand = nullptr;
+    QAction* menu_collapse_all = nullptr;
+    QAction* menu_collaspe = nullptr;
+    QMenu* menu_view = nullptr;
+    QAction* menu_row = nullptr;
+    QAction* menu_col = nullptr;
+
+    QGroupBox* grp_project = nullptr;
+    TProjectTree* tv_project = nullptr;
+    QSplitter* spSkinSplitter1 = nullptr;
+    TWelcomePanel* panelHome = nullptr;
+    QStatusBar* status_bar = nullptr;
+    QLabel* spanel_project = nullptr;
+    QLabel* spanel_msg = nullptr;
+    QLabel* spanel_date = nullptr;
+    QTimer* Timer1 = nullptr;
+    QFileDialog* dialog_open = nullptr;
+
+    // The node pictures of the open volume, by position.
+    std::vector<QIcon> ImageList1;
+
+public slots:
+    void menu_openClick();
+    void menu_coseClick();
+    void menu_print_setupClick();
+    void menu_print_cellClick();
+    void menu_print_formatClick();
+    void menu_printClick();
+    void menu_exitClick();
+    void menu_expand_allClick();
+    void menu_expandClick();
+    void menu_collapse_allClick();
+    void menu_collaspeClick();
+    void menu_rowClick();
+    void menu_colClick();
+
+    void tv_projectExpanding(QTreeWidgetItem* node);
+    void tv_projectExpandedOrCollapsed(QTreeWidgetItem* node);
+    void tv_projectDblClick();
+    void tv_projectKeyDown(int key, Qt::KeyboardModifiers shift);
+    void Timer1Timer();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Reads the children of one node; used by the first expansion of a node.
+    using ChildSource = std::function<std::vector<TTreeNodeRow>(std::int32_t parentId)>;
+
+    void BuildMenus();
+    void BuildPanes();
+    void BuildStatusBar();
+    void BuildOpenDialog();
+    void FormCreate();
+    void FormClose();
+
+    std::vector<TTreeNodeRow> ReadChildRows(std::int32_t parentId) const;
+    void AddChildNodes(QTreeWidgetItem* parent, const std::vector<TTreeNodeRow>& rows,
+                       bool withPlaceholder);
+    void ExpandOnce(QTreeWidgetItem* node, const ChildSource& source);
+    void SetNodeImage(QTreeWidgetItem* node, std::int64_t position);
+    QTreeWidgetItem* SelectedNode() const;
+    void OnItemExpanded(QTreeWidgetItem* node);
+
+    QString strLastFolder;
+};

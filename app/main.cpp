@@ -1,0 +1,32 @@
+// The viewer's entry point. It takes no file from its command line and
+// stores nothing between runs.
+#include "AppIcon.h"
+#include "AppStyle.h"
+#include "ErrorBox.h"
+#include "TCell.h"
+#include "Translations.h"
+#include "Unit_DataModule.h"
+#include "Unit_MainForm.h"
+#include "ViewerApplication.h"
+
+#include <exception>
+#include <memory>
+
+int main(int argc, char* argv[])
+{
+    TViewerApplication app(argc, argv);
+    try {
+        QApplication::setApplicationName(QStringLiteral("zkviewer"));
+        InstallQtChineseTranslations(app);
+        app.setStyleSheet(AppStyleSheet());
+        QApplication::setWindowIcon(MakeAppIcon());
+
+        TDataModule1 DataModule1;
+        TFormMain FormMain(DataModule1, std::make_unique<TCell>());
+        FormMain.show();
+        return QApplication::exec();
+    } catch (...) {
+        ShowErrorBox(std::current_exception());
+        return 1;
+    }
+}
