@@ -43,6 +43,13 @@ bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b)
 
 [[noreturn]] void RaiseEngineError(sqlite3* db, const char* message, int rc)
 {
+    // Read-only, the engine cannot roll back what a writer left unfinished;
+    // its own message ("attempt to write a readonly database") would puzzle.
+    if (zkdb_extended_errcode(db) == SQLITE_READONLY_ROLLBACK)
+        throw EZKDBError(message,
+                         "the volume has an unfinished write (a journal beside it) that must be "
+                         "rolled back before it can be read",
+                         rc);
     throw EZKDBError(message, zkdb_errmsg(db), rc);
 }
 

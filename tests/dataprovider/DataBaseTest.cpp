@@ -134,6 +134,36 @@ TEST_F(DataBaseTest, UnreadableVolumesFailAtTheFirstQueryWithTheEngineCause)
     }
 }
 
+// A writer that died mid-transaction leaves a journal; reading must neither
+// roll it back nor read half-written pages.
+TEST_F(DataBaseTest, UnfinishedWriteIsReportedAndLeftAlone)
+{
+    const std::string hot = dir.File("hot.zkv4");
+    {
+        fixture::Connection writer(path, fixture::TestKey);
+        writer.Exec(
+            "PRAGMA cache_size = 2; BEGIN;"
+            "WITH RECURSIVE r(i) AS (SELECT 10 UNION ALL SELECT i + 1 FROM r WHERE i < 3000)"
+            "INSERT INTO treenode SELECT i, 0, 1, 1, 'n' || i, 0, 1 FROM r;");
+        // Copies taken while the transaction is open: a volume and its hot journal.
+        std::filesystem::copy_file(path, hot);
+        std::filesystem::copy_file(path + "-journal", hot + "-journal");
+    }
+    const auto before = fixture::ReadFile(hot);
+    const auto journal = fixture::ReadFile(hot + "-journal");
+    ASSERT_FALSE(journal.empty());
+    try {
+        TDataBase db(hot, &key);
+        db.GetTreeNodes(1, 0);
+        ADD_FAILURE() << "no error";
+    } catch (const EZKDBError& e) {
+        EXPECT_STREQ(e.what(), "Error executing SQL");
+        EXPECT_NE(e.Cause().find("unfinished write"), std::string::npos) << e.Cause();
+    }
+    EXPECT_EQ(fixture::ReadFile(hot), before);
+    EXPECT_EQ(fixture::ReadFile(hot + "-journal"), journal);
+}
+
 TEST_F(DataBaseTest, PlainVolumeOpensWithoutKey)
 {
     const std::string plain = dir.File("plain.zkv4");
