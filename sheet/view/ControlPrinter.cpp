@@ -19,17 +19,25 @@ void removeIfEmpty(const QString& path)
 
 } // namespace
 
-ControlPrinter::ControlPrinter() : printer_(std::make_unique<QPrinter>(QPrinter::HighResolution)) {}
+ControlPrinter::ControlPrinter() = default;
 
 ControlPrinter::~ControlPrinter() = default;
 
+QPrinter& ControlPrinter::printer()
+{
+    // Made late: asking the print system about printers can be slow.
+    if (!printer_)
+        printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    return *printer_;
+}
+
 std::optional<QPageLayout> ControlPrinter::pageSetup(QWidget* parent, const QPageLayout& layout)
 {
-    printer_->setPageLayout(layout);
-    QPageSetupDialog dialog(printer_.get(), parent);
+    printer().setPageLayout(layout);
+    QPageSetupDialog dialog(&printer(), parent);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
-    return printer_->pageLayout();
+    return printer().pageLayout();
 }
 
 ControlPrinter::Outcome ControlPrinter::print(const Document& doc, int sheet, bool ask,
@@ -37,7 +45,7 @@ ControlPrinter::Outcome ControlPrinter::print(const Document& doc, int sheet, bo
                                               QWidget* parent)
 {
     Outcome out;
-    QPrinter& pr = *printer_;
+    QPrinter& pr = printer();
     QString reserved; // an empty file we created for this job
     if (!pdfOutput_.isEmpty()) {
         pr.setOutputFormat(QPrinter::PdfFormat);

@@ -45,6 +45,8 @@ public:
                   const QString& jobName, QWidget* parent);
 
 private:
+    QPrinter& printer();  // made on first use, then kept
+
     std::unique_ptr<QPrinter> printer_;
     QString pdfOutput_;
 };
