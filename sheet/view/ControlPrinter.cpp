@@ -1,5 +1,7 @@
 #include "ControlPrinter.h"
 
+#include "PageSetupDialog.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QPageSetupDialog>
@@ -31,8 +33,17 @@ QPrinter& ControlPrinter::printer()
     return *printer_;
 }
 
-std::optional<QPageLayout> ControlPrinter::pageSetup(QWidget* parent, const QPageLayout& layout)
+std::optional<QPageLayout> ControlPrinter::pageSetup(QWidget* parent, const QPageLayout& layout,
+                                                     Language lang)
 {
+    if (QPrinterInfo::availablePrinters().isEmpty()) {
+        PageSetupDialog own(layout, lang, parent);
+        if (own.exec() != QDialog::Accepted)
+            return std::nullopt;
+        return own.pageLayout();
+    }
+    // Qt's dialog works on a system printer only.
+    printer().setOutputFormat(QPrinter::NativeFormat);
     printer().setPageLayout(layout);
     QPageSetupDialog dialog(&printer(), parent);
     if (dialog.exec() != QDialog::Accepted)

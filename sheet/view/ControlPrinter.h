@@ -3,6 +3,7 @@
 #pragma once
 
 #include "SheetPrinter.h"
+#include "SheetTexts.h"
 
 #include <QPageLayout>
 #include <QString>
@@ -28,9 +29,10 @@ public:
     void setPdfOutput(const QString& path) { pdfOutput_ = path; }
     const QString& pdfOutput() const { return pdfOutput_; }
 
-    // The page set-up dialog on the printer, starting from `layout`; the
-    // accepted layout, or nothing when cancelled.
-    std::optional<QPageLayout> pageSetup(QWidget* parent, const QPageLayout& layout);
+    // The page set-up dialog on the printer (the control's own where the
+    // system has no printer), starting from `layout`; the accepted layout, or
+    // nothing when cancelled.
+    std::optional<QPageLayout> pageSetup(QWidget* parent, const QPageLayout& layout, Language lang);
 
     struct Outcome
     {
@@ -45,7 +47,7 @@ public:
                   const QString& jobName, QWidget* parent);
 
 private:
-    QPrinter& printer();  // made on first use, then kept
+    QPrinter& printer(); // made on first use, then kept
 
     std::unique_ptr<QPrinter> printer_;
     QString pdfOutput_;

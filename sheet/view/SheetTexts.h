@@ -31,6 +31,16 @@ enum class Text
     MenuZoomIn,
     MenuZoomOut,
     MenuZoomReset,
+    PageSetupTitle,
+    PageSetupPaper,
+    PageSetupOrientation,
+    PageSetupPortrait,
+    PageSetupLandscape,
+    PageSetupMargins,
+    PageSetupLeft,
+    PageSetupTop,
+    PageSetupRight,
+    PageSetupBottom,
     PageFooter,    // "page / pages"
     UntitledSheet, // %1: sheet number from 1
 };

@@ -243,7 +243,7 @@ void TCell::PrintPageSetup()
     const QPageLayout start = it != pageSetups_.end() ? it->second
                               : s                     ? zksheet::view::pageLayoutFor(s->page)
                                   : zksheet::view::pageLayoutFor(zksheet::PageSetup{});
-    const std::optional<QPageLayout> chosen = printer_->pageSetup(this, start);
+    const std::optional<QPageLayout> chosen = printer_->pageSetup(this, start, lang_);
     // The choice holds for this sheet while the document stays loaded; the
     // stored document is never changed.
     if (chosen && s)

@@ -84,6 +84,20 @@ int pdfPages(const QString& pdf)
     return -1;
 }
 
+QSizeF pdfPageSize(const QString& pdf)
+{
+    bool ok = false;
+    const QString out = run(QStringLiteral("pdfinfo"), {pdf}, &ok);
+    for (const QString& line : out.split(QLatin1Char('\n'))) {
+        if (!line.startsWith(QLatin1String("Page size:")))
+            continue;
+        const QStringList parts = line.mid(10).simplified().split(QLatin1Char(' '));
+        if (parts.size() >= 3)
+            return QSizeF(parts[0].toDouble(), parts[2].toDouble());
+    }
+    return {};
+}
+
 QImage pdfPage(const QString& pdf, int page, int dpi)
 {
     QTemporaryDir dir;

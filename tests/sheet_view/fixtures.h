@@ -4,6 +4,7 @@
 #include "SheetDocument.h"
 
 #include <QImage>
+#include <QSizeF>
 #include <QString>
 #include <QStringList>
 
@@ -23,6 +24,8 @@ zksheet::Document twoSheets();
 QString pdfText(const QString& pdf);
 // Pages of a PDF by pdfinfo; -1 when the tool failed.
 int pdfPages(const QString& pdf);
+// Size in points of the first page by pdfinfo; empty when the tool failed.
+QSizeF pdfPageSize(const QString& pdf);
 // Page `page` (from 1) rendered at `dpi` by pdftoppm.
 QImage pdfPage(const QString& pdf, int page, int dpi);
 // Darkest grey value (0 black .. 255 white) inside a rectangle of an image.

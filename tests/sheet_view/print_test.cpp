@@ -6,10 +6,14 @@
 #include "TCell.h"
 #include "fixtures.h"
 
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QPrinterInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -232,6 +236,66 @@ TEST(Print, HeadlessExportOfAllSheetsAndItsErrors)
     error.clear();
     EXPECT_FALSE(zksheet::printSheetsToPdf(zksheet::Document{}, {}, pdf, false, &error));
     EXPECT_FALSE(error.isEmpty());
+}
+
+// PrintSheet(1, …) asks first: a cancelled dialog prints nothing, an
+// accepted one prints the job.
+TEST(Print, AskingFirstAndCancelling)
+{
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("asked.pdf"));
+    TCell cell;
+    ASSERT_EQ(cell.ReadFromBuffer(zksheet::writeDocument(form())), 1);
+    cell.SetPdfOutput(pdf);
+    auto answer = [](bool accept) {
+        QTimer::singleShot(0, [accept] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            accept ? dialog->accept() : dialog->reject();
+        });
+    };
+    answer(false);
+    cell.PrintSheet(1, 0);
+    EXPECT_FALSE(QFile::exists(pdf));
+    EXPECT_TRUE(cell.lastPdfFile().isEmpty());
+    answer(true);
+    cell.PrintSheet(1, 0);
+    EXPECT_EQ(fixtures::pdfPages(pdf), 1);
+    EXPECT_TRUE(fixtures::pdfText(pdf).contains(QStringLiteral("Value42")));
+    const QSizeF portrait = fixtures::pdfPageSize(pdf);
+    EXPECT_LT(portrait.width(), portrait.height());
+}
+
+// Without a system printer the control's own page set-up dialog is used; its
+// choice applies to the sheet's later jobs.
+TEST(Print, PageSetupChoiceAppliesToTheSheet)
+{
+    if (!QPrinterInfo::availablePrinters().isEmpty())
+        GTEST_SKIP() << "this system has a printer: the system's dialog is used";
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("setup.pdf"));
+    TCell cell;
+    ASSERT_EQ(cell.ReadFromBuffer(zksheet::writeDocument(form())), 1);
+    cell.SetPdfOutput(pdf);
+    for (const bool accept : {false, true}) {
+        QTimer::singleShot(0, [accept] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            auto* orientation = dialog->findChild<QComboBox*>(QStringLiteral("orientation"));
+            ASSERT_NE(orientation, nullptr);
+            orientation->setCurrentIndex(1);
+            accept ? dialog->accept() : dialog->reject();
+        });
+        cell.PrintPageSetup();
+        cell.PrintSheet(0, 0);
+        const QSizeF size = fixtures::pdfPageSize(pdf);
+        EXPECT_EQ(size.width() > size.height(), accept) << accept;
+    }
+    // Another sheet, or another document, keeps its own set-up.
+    ASSERT_EQ(cell.ReadFromBuffer(zksheet::writeDocument(form())), 1);
+    cell.PrintSheet(0, 0);
+    const QSizeF size = fixtures::pdfPageSize(pdf);
+    EXPECT_LT(size.width(), size.height());
 }
 
 // Without a printer every job becomes a new PDF in the user's documents
