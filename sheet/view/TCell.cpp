@@ -826,14 +826,19 @@ void TCell::keyPressEvent(QKeyEvent* e)
     case Qt::Key_PageUp:
         if (ctrl)
             setCurrentSheet(GetCurSheet() - 1);
-        else
+        else {
+            // A page of view and cursor together, as other spreadsheets do.
+            verticalScrollBar()->setValue(verticalScrollBar()->value() - cellArea().height());
             moveCursor(0, -pageRows, shift);
+        }
         return;
     case Qt::Key_PageDown:
         if (ctrl)
             setCurrentSheet(GetCurSheet() + 1);
-        else
+        else {
+            verticalScrollBar()->setValue(verticalScrollBar()->value() + cellArea().height());
             moveCursor(0, pageRows, shift);
+        }
         return;
     case Qt::Key_Left:
         moveCursor(-1, 0, shift);

@@ -5,8 +5,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -259,6 +261,41 @@ TEST_F(ControlTest, CursorMovesOverMergesAndStaysInside)
     EXPECT_EQ(cell.cursorCell(), QPoint(3, 4));
     QTest::keyClick(&cell, Qt::Key_Home, Qt::ControlModifier);
     EXPECT_EQ(cell.cursorCell(), QPoint(0, 0));
+}
+
+TEST(ControlView, KeyboardAndWheelScrollTheView)
+{
+    TCell cell;
+    cell.resize(640, 480);
+    cell.show(); // scroll bars take wheel events only when shown
+    ASSERT_EQ(cell.ReadFromBuffer(zksheet::writeDocument(zksheet::makeBenchDocument(500, 30))), 1);
+    QScrollBar* v = cell.verticalScrollBar();
+    QScrollBar* h = cell.horizontalScrollBar();
+    ASSERT_EQ(v->value(), 0);
+    QTest::keyClick(&cell, Qt::Key_PageDown);
+    EXPECT_GT(cell.cursorCell().y(), 10);
+    EXPECT_GT(v->value(), 0);
+    QTest::keyClick(&cell, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(cell.cursorCell(), QPoint(29, 499));
+    EXPECT_EQ(v->value(), v->maximum());
+    EXPECT_EQ(h->value(), h->maximum());
+    QTest::keyClick(&cell, Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(v->value(), 0);
+    EXPECT_EQ(h->value(), 0);
+
+    auto wheel = [&](int delta, Qt::KeyboardModifiers mods) {
+        const QPointF at(100, 100);
+        QWheelEvent e(at, cell.viewport()->mapToGlobal(at), QPoint(), QPoint(0, delta),
+                      Qt::NoButton, mods, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(cell.viewport(), &e);
+    };
+    wheel(-120, Qt::NoModifier);
+    EXPECT_GT(v->value(), 0);
+    const double zoom = cell.zoom();
+    wheel(120, Qt::ControlModifier);
+    EXPECT_GT(cell.zoom(), zoom);
+    wheel(-240, Qt::ControlModifier);
+    EXPECT_LT(cell.zoom(), zoom);
 }
 
 TEST_F(ControlTest, ZoomStaysInItsRange)
