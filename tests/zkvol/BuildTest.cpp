@@ -21,14 +21,17 @@ void MakeSource(const fs::path& root)
     fs::create_directories(root / ".git");
     fs::create_directories(root / "一号楼");
     fixture::WriteFile((root / "b-folder" / "z.txt").string(), "zz");
-    fixture::WriteFile((root / "b-folder" / "a.json").string(), "{}");
+    fixture::WriteFile((root / "b-folder" / "a.json").string(),
+                       R"({"sheets": [{"name": "a", "cols": 1, "rows": 1}]})");
     fixture::WriteFile((root / "b-folder" / ".hidden.txt").string(), "hidden");
     fixture::WriteFile((root / ".git" / "config").string(), "x");
     fixture::WriteFile((root / "a-folder" / "doc.tar.gz").string(), "gz");
     fixture::WriteFile((root / "Z-upper.txt").string(), "upper");
     fixture::WriteFile((root / "tab\there\\and\nnewline.txt").string(), "odd");
     fixture::WriteFile((root / "empty.txt").string(), "");
-    fixture::WriteFile((root / "一号楼" / "开工报告.json").string(), "{\"sheet\":1}");
+    fixture::WriteFile((root / "一号楼" / "开工报告.json").string(),
+                       R"({"sheets": [{"name": "报告", "cols": 2, "rows": 1,
+                           "cells": [{"col": 0, "row": 0, "text": "开工日期", "input": 5}]}]})");
 }
 
 std::vector<std::string> Listing(const fs::path& dir)
@@ -75,8 +78,13 @@ TEST_F(BuildTest, NodesFollowTheFoldersDepthFirstInByteOrder)
 
     const auto rows = Zkvol({"sql", volume, "select ID, treeid from treenode where treeid <> 1"});
     EXPECT_EQ(rows.status, 1);
-    const auto document = Zkvol({"cat", volume, "7"});
-    EXPECT_EQ(document.out, "{\"sheet\":1}");
+    // Other files are stored as they are; .json and .csv become sheet documents.
+    EXPECT_EQ(Zkvol({"cat", volume, "2"}).out, "gz");
+    const std::string stored = dir.File("7.doc");
+    ASSERT_EQ(Zkvol({"cat", volume, "7", "-o", stored}).status, 0);
+    const auto json = Zkvol({"sheet", "to-json", stored});
+    ASSERT_EQ(json.status, 0) << json.err;
+    EXPECT_NE(json.out.find(R"("text": "开工日期", "input": 5)"), std::string::npos) << json.out;
 }
 
 TEST_F(BuildTest, VolumeHasTheIndexAndThreePictures)

@@ -2,6 +2,7 @@
 #include "Command.h"
 #include "NodePictures.h"
 #include "OutputFile.h"
+#include "SheetDocuments.h"
 #include "VolumeKey.h"
 #include "ZkdbError.h"
 
@@ -243,7 +244,10 @@ BuildCounts WriteVolume(sqlite3* db, const std::vector<SourceNode>& nodes,
         } else {
             objectId = static_cast<std::int32_t>(++counts.tables);
             zkdb_bind_int(object.get(), 1, objectId);
-            BindBlob(db, object.get(), 2, ReadDocument(source.path));
+            auto bytes = ReadDocument(source.path);
+            if (auto sheet = ConvertSheetSource(source.path, bytes))
+                bytes = std::move(*sheet);
+            BindBlob(db, object.get(), 2, bytes);
             Run(db, object.get());
         }
         zkdb_bind_int(node.get(), 1, nodeId);

@@ -58,6 +58,8 @@ int RunImages(std::span<const std::string> args, CommandIo& io);
 int RunSql(std::span<const std::string> args, CommandIo& io);
 int RunCheck(std::span<const std::string> args, CommandIo& io);
 int RunBuild(std::span<const std::string> args, CommandIo& io);
+int RunSheet(std::span<const std::string> args, CommandIo& io);
+int RunExport(std::span<const std::string> args, CommandIo& io);
 
 std::span<const Command> Commands();
 

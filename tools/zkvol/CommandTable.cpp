@@ -13,7 +13,11 @@ std::span<const Command> Commands()
                 RunSql},
         Command{"check", "[--no-key] VOLUME", "check every page of a volume", RunCheck},
         Command{"build", "[--no-key] SRC_DIR -o OUT.zkv4 [--page-size N]",
-                "make a new volume from a folder", RunBuild},
+                "make a new volume from a folder (.json and .csv files become sheets)", RunBuild},
+        Command{"sheet", "from-json FILE -o DOC | to-json DOC | from-csv FILE -o DOC",
+                "convert sheet documents", RunSheet},
+        Command{"export", "[--no-key] VOLUME OBJECT_ID -o OUT.pdf [--sheet N] [--overlay]",
+                "print a stored table to PDF", RunExport},
     };
     return table;
 }

@@ -1,0 +1,145 @@
+// zkvol sheet … and zkvol export: the document forms and the PDF of a stored
+// table, normal and overlay.
+#include "VolumeFixture.h"
+#include "ZkvolRunner.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace fs = std::filesystem;
+using zkvoltest::Zkvol;
+
+namespace {
+
+// A form: fixed form text (input type 5), filled-in values and a border. The
+// texts avoid ideographs that share a glyph with a radical: the PDF's text
+// layer may name the radical for them.
+const char* const FormJson = R"({"styles": [{}, {"borders": {"bottom": {"style": "thin"}}}],
+ "sheets": [{"name": "表一", "cols": 3, "rows": 3,
+  "cells": [{"col": 0, "row": 0, "text": "申请单位", "input": 5},
+            {"col": 1, "row": 0, "text": "城建公司", "style": 1},
+            {"col": 0, "row": 1, "text": "合同编号", "input": 5},
+            {"col": 1, "row": 1, "text": "1234.5"}],
+  "merges": [{"col": 1, "row": 2, "cols": 2, "rows": 1}]},
+  {"name": "附录", "cols": 1, "rows": 1, "cells": [{"col": 0, "row": 0, "text": "附录内容"}]}]})";
+
+std::string PdfText(const std::string& pdf)
+{
+    std::unique_ptr<FILE, int (*)(FILE*)> p(
+        popen(("pdftotext -layout '" + pdf + "' - 2>/dev/null").c_str(), "r"), pclose);
+    std::string text;
+    char buf[4096];
+    size_t n;
+    while (p && (n = fread(buf, 1, sizeof buf, p.get())) > 0)
+        text.append(buf, n);
+    return text;
+}
+
+bool Has(const std::string& text, const char* what)
+{
+    return text.find(what) != std::string::npos;
+}
+
+class SheetCommandsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        fs::create_directories(source);
+        fixture::WriteFile((source / "form.json").string(), FormJson);
+        fixture::WriteFile((source / "readme.txt").string(), "not a sheet");
+        ASSERT_EQ(Zkvol({"build", source.string(), "-o", volume}).status, 0);
+    }
+
+    fixture::TempDir dir;
+    const fs::path source = dir.Path() / "src";
+    const std::string volume = dir.File("v.zkv4");
+};
+
+} // namespace
+
+TEST_F(SheetCommandsTest, JsonAndBinaryFormsRoundTrip)
+{
+    const std::string json = dir.File("form.json");
+    const std::string doc = dir.File("form.doc");
+    fixture::WriteFile(json, FormJson);
+    ASSERT_EQ(Zkvol({"sheet", "from-json", json, "-o", doc}).status, 0);
+    const auto once = Zkvol({"sheet", "to-json", doc});
+    ASSERT_EQ(once.status, 0) << once.err;
+
+    const std::string again = dir.File("again.json");
+    const std::string doc2 = dir.File("again.doc");
+    fixture::WriteFile(again, once.out);
+    ASSERT_EQ(Zkvol({"sheet", "from-json", again, "-o", doc2}).status, 0);
+    EXPECT_EQ(fixture::ReadFile(doc2), fixture::ReadFile(doc));
+    EXPECT_EQ(Zkvol({"sheet", "to-json", doc2}).out, once.out);
+}
+
+TEST_F(SheetCommandsTest, CsvBecomesOneSheetNamedAfterTheFile)
+{
+    const std::string csv = dir.File("清单.csv");
+    const std::string doc = dir.File("清单.doc");
+    fixture::WriteFile(csv, "\xEF\xBB\xBF名称,数量\r\n\"钢筋, 螺纹\",\"12\n吨\"\r\n");
+    ASSERT_EQ(Zkvol({"sheet", "from-csv", csv, "-o", doc}).status, 0);
+    const auto json = Zkvol({"sheet", "to-json", doc});
+    EXPECT_TRUE(Has(json.out, R"("name": "清单")")) << json.out;
+    EXPECT_TRUE(Has(json.out, R"("text": "钢筋, 螺纹")")) << json.out;
+    EXPECT_TRUE(Has(json.out, R"("text": "12\n吨")")) << json.out;
+}
+
+TEST_F(SheetCommandsTest, BadInputIsAnErrorAndWritesNothing)
+{
+    const std::string bad = dir.File("bad.json");
+    fixture::WriteFile(bad, R"({"sheets": [{"name": "x", "cols": 1, "rows": 1,
+                                 "cells": [{"col": 5, "row": 0, "text": "outside"}]}]})");
+    const std::string out = dir.File("bad.doc");
+    const auto r = Zkvol({"sheet", "from-json", bad, "-o", out});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(r.err.starts_with("zkvol: ")) << r.err;
+    EXPECT_FALSE(fs::exists(out));
+
+    const auto notDoc = Zkvol({"sheet", "to-json", bad});
+    EXPECT_EQ(notDoc.status, 2);
+    EXPECT_EQ(Zkvol({"sheet", "frobnicate"}).status, 2);
+    EXPECT_EQ(Zkvol({"sheet", "from-json", bad}).status, 2); // no -o
+
+    // A folder with a malformed sheet source builds nothing.
+    fixture::WriteFile((source / "broken.json").string(), "{");
+    EXPECT_EQ(Zkvol({"build", source.string(), "-o", dir.File("w.zkv4")}).status, 2);
+    EXPECT_FALSE(fs::exists(dir.File("w.zkv4")));
+}
+
+TEST_F(SheetCommandsTest, ExportPrintsEverySheetAndOverlayLeavesTheFormTextOff)
+{
+    const std::string pdf = dir.File("form.pdf");
+    const auto r = Zkvol({"export", volume, "1", "-o", pdf});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string all = PdfText(pdf);
+    for (const char* text : {"申请单位", "城建公司", "1234.5", "附录内容"})
+        EXPECT_TRUE(Has(all, text)) << text << " missing from:\n" << all;
+
+    const std::string overlay = dir.File("overlay.pdf");
+    ASSERT_EQ(Zkvol({"export", volume, "1", "-o", overlay, "--sheet", "0", "--overlay"}).status, 0);
+    const std::string filled = PdfText(overlay);
+    EXPECT_FALSE(Has(filled, "申请单位")) << filled;
+    EXPECT_TRUE(Has(filled, "城建公司")) << filled;
+    EXPECT_TRUE(Has(filled, "1234.5")) << filled;
+    EXPECT_FALSE(Has(filled, "附录内容")) << filled;
+}
+
+TEST_F(SheetCommandsTest, ExportErrors)
+{
+    const std::string pdf = dir.File("x.pdf");
+    EXPECT_EQ(Zkvol({"export", volume, "9", "-o", pdf}).status, 1); // no such object
+    EXPECT_EQ(Zkvol({"export", volume, "2", "-o", pdf}).status, 2); // not a sheet
+    EXPECT_EQ(Zkvol({"export", volume, "1", "-o", pdf, "--sheet", "2"}).status, 2);
+    EXPECT_EQ(Zkvol({"export", volume, "1"}).status, 2); // no -o
+    EXPECT_FALSE(fs::exists(pdf));
+    fixture::WriteFile(pdf, "keep");
+    EXPECT_EQ(Zkvol({"export", volume, "1", "-o", pdf}).status, 2);
+    EXPECT_EQ(fixture::ReadFile(pdf).size(), 4u);
+}

@@ -1,0 +1,58 @@
+// zkvol sheet from-json|to-json|from-csv: the sheet document forms.
+#include "Args.h"
+#include "Command.h"
+#include "OutputFile.h"
+#include "SheetDocument.h"
+#include "SheetDocuments.h"
+
+#include <QByteArray>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void WriteNew(const std::string& target, const std::vector<std::uint8_t>& bytes)
+{
+    NewFile file(target);
+    file.Write(bytes);
+    file.Commit();
+}
+
+} // namespace
+
+int RunSheet(std::span<const std::string> args, CommandIo& io)
+{
+    if (args.empty())
+        throw UsageError("missing sheet command");
+    const std::string& verb = args[0];
+    ArgList list(args.subspan(1));
+    if (verb == "from-json" || verb == "from-csv") {
+        const auto outPath = list.TakeOption("-o");
+        const auto positionals = list.Positionals(1);
+        if (!outPath)
+            throw UsageError("missing -o DOC");
+        RefuseExisting(*outPath);
+        const fs::path source = positionals[0];
+        const auto bytes = ReadWholeFile(source);
+        // The verb decides the form, whatever the file is called.
+        fs::path named = source;
+        named.replace_extension(verb == "from-json" ? ".json" : ".csv");
+        const auto doc = ConvertSheetSource(named, bytes);
+        WriteNew(*outPath, *doc);
+        return ExitOk;
+    }
+    if (verb == "to-json") {
+        const auto positionals = list.Positionals(1);
+        const auto bytes = ReadWholeFile(positionals[0]);
+        const zksheet::DocumentResult doc = zksheet::readDocument(
+            QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())));
+        if (!doc)
+            throw ToolError(positionals[0] + ": " + doc.error.toStdString());
+        const QByteArray json = zksheet::documentToJson(*doc);
+        io.out.write(json.constData(), json.size());
+        return ExitOk;
+    }
+    throw UsageError("unknown sheet command: " + verb);
+}
