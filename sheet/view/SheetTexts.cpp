@@ -13,7 +13,9 @@ struct Entry
 };
 
 constexpr Entry kTexts[] = {
-    {Text::NoticeUnreadable, "This table cannot be shown: %1", "无法显示此表格：%1"},
+    {Text::NoticeUnreadable,
+     "This table cannot be shown: the data is not a readable sheet document.",
+     "无法显示此表格：数据不是可读的表格文档。"},
     {Text::NoticeCopyRefused, "Copying is not allowed in this table.", "此表格不允许复制。"},
     {Text::NoticeCutRefused, "Cutting is not allowed in this table.", "此表格不允许剪切。"},
     {Text::NoticePasteRefused, "Pasting is not allowed in this table.", "此表格不允许粘贴。"},

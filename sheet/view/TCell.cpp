@@ -517,7 +517,7 @@ void TCell::clearNotice()
 void TCell::refreshPersistentNotice()
 {
     if (persistent_ == Persistent::Unreadable)
-        showNotice(txt(Text::NoticeUnreadable).arg(persistentDetail_), true);
+        showNotice(txt(Text::NoticeUnreadable) + QLatin1Char('\n') + persistentDetail_, true);
 }
 
 // ---------------------------------------------------------------- layout
