@@ -19,7 +19,6 @@ constexpr Entry kTexts[] = {
     {Text::NoticeCopyRefused, "Copying is not allowed in this table.", "此表格不允许复制。"},
     {Text::NoticeCutRefused, "Cutting is not allowed in this table.", "此表格不允许剪切。"},
     {Text::NoticePasteRefused, "Pasting is not allowed in this table.", "此表格不允许粘贴。"},
-    {Text::NoticeDragRefused, "Dragging is not allowed in this table.", "此表格不允许拖放。"},
     {Text::NoticeExtendRefused, "Filling is not allowed in this table.", "此表格不允许填充。"},
     {Text::NoticeReadOnly, "This table is read-only.", "此表格为只读。"},
     {Text::NoticePrintedToPdf, "Printed to %1", "已打印到 %1"},

@@ -17,7 +17,6 @@ enum class Text
     NoticeCopyRefused,
     NoticeCutRefused,
     NoticePasteRefused,
-    NoticeDragRefused,
     NoticeExtendRefused,
     NoticeReadOnly,
     NoticePrintedToPdf, // %1: file path

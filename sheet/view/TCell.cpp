@@ -37,6 +37,7 @@ constexpr int kNoticeMs = 5000;
 constexpr int kPlaceholderCols = 26;
 constexpr int kPlaceholderRows = 100;
 constexpr int kFillHandle = 6;
+constexpr double kMaxScroll = 1 << 30;
 
 QString quoteField(const QString& s)
 {
@@ -564,8 +565,9 @@ void TCell::updateScrollBars()
 {
     const Sheet& sh = shownSheet();
     const QRect area = cellArea();
-    const int w = int(std::ceil(sh.totalWidth() * zoom_));
-    const int h = int(std::ceil(sh.totalHeight() * zoom_));
+    // Scroll bars count in ints; a sheet of a million very tall rows would not fit.
+    const int w = int(std::min(std::ceil(sh.totalWidth() * zoom_), kMaxScroll));
+    const int h = int(std::min(std::ceil(sh.totalHeight() * zoom_), kMaxScroll));
     horizontalScrollBar()->setRange(0, std::max(0, w - area.width()));
     verticalScrollBar()->setRange(0, std::max(0, h - area.height()));
     horizontalScrollBar()->setPageStep(std::max(1, area.width()));
