@@ -14,6 +14,11 @@
 #include <sys/resource.h>
 
 namespace {
+double cpuMs() {
+  rusage ru{};
+  getrusage(RUSAGE_SELF, &ru);
+  return (ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) * 1e3 + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e3;
+}
 long maxRssKiB() {
   rusage ru{};
   getrusage(RUSAGE_SELF, &ru);
@@ -45,14 +50,16 @@ int main(int argc, char** argv) {
     }
   }
   const long before = maxRssKiB();
+  const double c0 = cpuMs();
   const auto t0 = std::chrono::steady_clock::now();
   zksheet::DocumentResult r = zksheet::readDocument(bytes);
   const auto t1 = std::chrono::steady_clock::now();
+  const double c1 = cpuMs();
   if (!r.ok()) { std::fprintf(stderr, "refused: %s\n", qPrintable(r.error)); return 1; }
   size_t cells = 0;
   for (const auto& sh : r->sheets) cells += sh.cells.size();
-  std::printf("document %lld bytes, %zu cells: read in %.2f ms; peak RSS %.1f MiB (%.1f MiB before the read)\n",
-              (long long)bytes.size(), cells, std::chrono::duration<double, std::milli>(t1 - t0).count(),
+  std::printf("document %lld bytes, %zu cells: read in %.2f ms (CPU %.2f ms); peak RSS %.1f MiB (%.1f MiB before the read)\n",
+              (long long)bytes.size(), cells, std::chrono::duration<double, std::milli>(t1 - t0).count(), c1 - c0,
               double(maxRssKiB()) / 1024.0, double(before) / 1024.0);
   return 0;
 }
