@@ -96,11 +96,14 @@ void drawCellText(QPainter& p, const Sheet& sh, const Cell& cell, const Style& s
                                       : Qt::AlignVCenter;
 
     QRectF clip = rect;
+    const bool oneLine = !st.wrap && !text.contains(QLatin1Char('\n'));
+    const QFontMetricsF fm(font, p.device());
+    const double advance = oneLine ? fm.horizontalAdvance(text) : 0;
     if (st.wrap) {
         flags |= Qt::TextWordWrap;
-    } else if (!merged && !text.contains(QLatin1Char('\n'))) {
+    } else if (!merged && oneLine) {
         // An unwrapped text runs on into empty neighbours, as in other spreadsheets.
-        const double need = QFontMetricsF(font, p.device()).horizontalAdvance(text) + 2 * kPadX;
+        const double need = advance + 2 * kPadX;
         const int lo = std::max(0, limit.c0 - kOverflowCols);
         const int hi = std::min(sh.cols - 1, limit.c1 + kOverflowCols);
         double extra = need - rect.width();
@@ -139,7 +142,20 @@ void drawCellText(QPainter& p, const Sheet& sh, const Cell& cell, const Style& s
     const QRectF inner = rect.adjusted(kPadX, kPadY, -kPadX, -kPadY);
     p.save();
     p.setClipRect(clip, Qt::IntersectClip);
-    p.drawText(inner, flags, text);
+    if (oneLine) {
+        // On the primary font's baseline: a line with Chinese (fallback) glyphs
+        // would otherwise sit lower than its Latin neighbours.
+        const double x = h == HAlign::Left    ? inner.left()
+                         : h == HAlign::Right ? inner.right() - advance
+                                              : inner.center().x() - advance / 2;
+        const double y = st.v == VAlign::Top ? inner.top() + fm.ascent()
+                         : st.v == VAlign::Bottom
+                             ? inner.bottom() - fm.descent()
+                             : inner.center().y() + (fm.ascent() - fm.descent()) / 2;
+        p.drawText(QPointF(x, y), text);
+    } else {
+        p.drawText(inner, flags, text);
+    }
     p.restore();
 }
 
