@@ -14,7 +14,10 @@ namespace zksheet {
 // Number of bytes of the first invalid UTF-8 sequence's start, or -1 when
 // all of [p, p+n) is valid UTF-8 (no overlongs, no surrogates, <= U+10FFFF).
 std::ptrdiff_t firstInvalidUtf8(const char* p, size_t n);
-inline bool isValidUtf8(const char* p, size_t n) { return firstInvalidUtf8(p, n) < 0; }
+inline bool isValidUtf8(const char* p, size_t n)
+{
+    return firstInvalidUtf8(p, n) < 0;
+}
 
 // QString from UTF-8 that keeps a leading U+FEFF (QString::fromUtf8 drops
 // an initial byte-order mark, which would change cell texts).
@@ -38,4 +41,4 @@ QString validateStyle(const Style& st, const QString& where);
 QString validateSheetShape(const Sheet& sh, const QString& where);
 QString validatePage(const PageSetup& p, const QString& where);
 
-}  // namespace zksheet
+} // namespace zksheet
