@@ -1,0 +1,101 @@
+#include "PrintTree.h"
+
+#include "PrintProjectGlyphs.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
+
+namespace {
+
+constexpr int StateMargin = 2;
+// Room the state image takes in front of the node's picture.
+constexpr int StateSpace = StateImageSize + 2 * StateMargin;
+
+// Paints the state image and then the node as usual, to the right of it.
+class TStateImageDelegate : public QStyledItemDelegate
+{
+public:
+    explicit TStateImageDelegate(const TPrintTree* tree)
+        : QStyledItemDelegate(const_cast<TPrintTree*>(tree)), pTree(tree)
+    {
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override
+    {
+        const QVariant state = index.data(TPrintTree::StateIndexRole);
+        if (!state.isValid()) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        const int position = state.toInt();
+        const auto& images = pTree->StateImages();
+        if (position >= 0 && position < static_cast<int>(images.size()))
+            painter->drawPixmap(TPrintTree::StateIconRect(option.rect),
+                                images[static_cast<std::size_t>(position)]);
+        QStyleOptionViewItem rest(option);
+        rest.rect.setLeft(option.rect.left() + StateSpace);
+        QStyledItemDelegate::paint(painter, rest, index);
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        if (index.data(TPrintTree::StateIndexRole).isValid())
+            size = QSize(size.width() + StateSpace, std::max(size.height(), StateSpace));
+        return size;
+    }
+
+private:
+    const TPrintTree* pTree;
+};
+
+} // namespace
+
+TPrintTree::TPrintTree(QWidget* parent) : TProjectTree(parent), aStateImages(::StateImages())
+{
+    setItemDelegate(new TStateImageDelegate(this));
+}
+
+int TPrintTree::StateIndex(const QTreeWidgetItem* node)
+{
+    return node->data(0, StateIndexRole).toInt();
+}
+
+void TPrintTree::SetStateIndex(QTreeWidgetItem* node, int state)
+{
+    if (StateIndex(node) != state)
+        node->setData(0, StateIndexRole, state);
+}
+
+QRect TPrintTree::StateIconRect(const QRect& row)
+{
+    return QRect(row.left() + StateMargin, row.top() + (row.height() - StateImageSize) / 2,
+                 StateImageSize, StateImageSize);
+}
+
+bool TPrintTree::IsOnStateIcon(QPoint pos) const
+{
+    const QTreeWidgetItem* node = itemAt(pos);
+    if (!node || !node->data(0, StateIndexRole).isValid())
+        return false;
+    return StateIconRect(visualItemRect(node)).contains(pos);
+}
+
+void TPrintTree::mousePressEvent(QMouseEvent* event)
+{
+    emit mousePressed(event->button(), event->modifiers(), event->position().toPoint());
+    TProjectTree::mousePressEvent(event);
+}
+
+void TPrintTree::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // The second press of a double-click is a press too; on a state image it
+    // only toggles, and does not also open or close the node.
+    const QPoint pos = event->position().toPoint();
+    const bool bOnState = IsOnStateIcon(pos);
+    emit mousePressed(event->button(), event->modifiers(), pos);
+    if (!bOnState)
+        TProjectTree::mouseDoubleClickEvent(event);
+}

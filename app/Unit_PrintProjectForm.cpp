@@ -1,0 +1,509 @@
+#include "Unit_PrintProjectForm.h"
+
+#include "GuardedBlock.h"
+#include "ISheetControl.h"
+#include "NodeImages.h"
+#include "OverlayPrint.h"
+#include "PrintProjectGlyphs.h"
+#include "PrintTree.h"
+#include "ProjectTreeItem.h"
+#include "TreeNodeRows.h"
+#include "Unit_DataModule.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
+#include <QToolButton>
+#include <QTreeWidgetItemIterator>
+
+#include <memory>
+#include <new>
+#include <optional>
+#include <span>
+#include <unordered_map>
+#include <utility>
+
+namespace {
+
+constexpr int ClientWidth = 688;
+constexpr int ClientHeight = 453;
+constexpr int ToolBarHeight = 32;
+constexpr std::int32_t FolderNodeType = 1;
+
+} // namespace
+
+// Marks a batch as running for its whole length: the other commands stay out
+// of the control meanwhile, and an Esc that came during it closes the dialog
+// once the batch has returned, however it returned.
+class TFormPrintProject::TBatch
+{
+public:
+    explicit TBatch(TFormPrintProject& form) : rForm(form)
+    {
+        rForm.bPrinting = true;
+        SetCommandsEnabled(false);
+    }
+    TBatch(const TBatch&) = delete;
+    TBatch& operator=(const TBatch&) = delete;
+    ~TBatch()
+    {
+        rForm.bPrinting = false;
+        SetCommandsEnabled(true);
+        if (rForm.bCloseAfterBatch) {
+            rForm.bCloseAfterBatch = false;
+            rForm.done(QDialog::Rejected);
+        }
+    }
+
+private:
+    void SetCommandsEnabled(bool enabled)
+    {
+        for (QToolButton* button :
+             {rForm.tbtn_check_all, rForm.tbtn_uncheck_all, rForm.tbtn_expand_all,
+              rForm.tbtn_collapse_all, rForm.tbtn_print, rForm.tbtn_print_format})
+            button->setEnabled(enabled);
+    }
+
+    TFormPrintProject& rForm;
+};
+
+TFormPrintProject::TFormPrintProject(QWidget* owner, TDataModule1& dataModule, ISheetControl* cell,
+                                     bool showColLabels, bool showRowLabels)
+    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      DataModule1(dataModule), pCell(cell), bShowColLabels(showColLabels),
+      bShowRowLabels(showRowLabels)
+{
+    setObjectName(QStringLiteral("FormPrintProject"));
+    setWindowTitle(QStringLiteral("打印工程"));
+    setModal(true);
+    setFixedSize(ClientWidth, ClientHeight);
+    BuildToolBar();
+    BuildTree();
+
+    bStopPrint = false;
+    LoadNodeImages();
+    LoadNodeTree(nullptr, 0);
+}
+
+TFormPrintProject::~TFormPrintProject() = default;
+
+void TFormPrintProject::BuildToolBar()
+{
+    spSkinToolBar1 = new QWidget(this);
+    spSkinToolBar1->setObjectName(QStringLiteral("spSkinToolBar1"));
+    spSkinToolBar1->setGeometry(0, 0, ClientWidth, ToolBarHeight);
+
+    const auto button = [this](const char* name, int x, int width, const QString& hint,
+                               const QIcon& glyph) {
+        auto* made = new QToolButton(spSkinToolBar1);
+        made->setObjectName(QString::fromLatin1(name));
+        made->setGeometry(x, 0, width, ToolBarHeight);
+        made->setToolTip(hint);
+        made->setIcon(glyph);
+        made->setIconSize(QSize(PrintGlyphSize, PrintGlyphSize));
+        made->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        made->setAutoRaise(true);
+        made->setFocusPolicy(Qt::NoFocus);
+        return made;
+    };
+    const auto bevel = [this](const char* name, int x) {
+        auto* made = new QFrame(spSkinToolBar1);
+        made->setObjectName(QString::fromLatin1(name));
+        made->setFrameShape(QFrame::VLine);
+        made->setFrameShadow(QFrame::Sunken);
+        made->setGeometry(x, 4, 8, ToolBarHeight - 8);
+        return made;
+    };
+
+    tbtn_check_all = button("tbtn_check_all", 0, 32, QStringLiteral("全部选择"), CheckAllGlyph());
+    spSkinBevel1 = bevel("spSkinBevel1", 32);
+    tbtn_uncheck_all =
+        button("tbtn_uncheck_all", 40, 32, QStringLiteral("全部不选"), UncheckAllGlyph());
+    spSkinBevel2 = bevel("spSkinBevel2", 72);
+    tbtn_expand_all =
+        button("tbtn_expand_all", 80, 32, QStringLiteral("全部展开"), ExpandAllGlyph());
+    tbtn_collapse_all =
+        button("tbtn_collapse_all", 112, 32, QStringLiteral("全部折叠"), CollapseAllGlyph());
+    spSkinBevel3 = bevel("spSkinBevel3", 144);
+    tbtn_print = button("tbtn_print", 152, 32, QStringLiteral("打印"), PrintGlyph());
+    spSkinBevel4 = bevel("spSkinBevel4", 184);
+    tbtn_print_format =
+        button("tbtn_print_format", 192, 33, QStringLiteral("套打"), PrintFormatGlyph());
+
+    // Never seen; Esc presses it. Not a default button, so Enter does not.
+    Button1 = new QPushButton(spSkinToolBar1);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setGeometry(-10, 16, 1, 1);
+    Button1->setFocusPolicy(Qt::NoFocus);
+    Button1->setAutoDefault(false);
+    Button1->setDefault(false);
+
+    connect(tbtn_check_all, &QToolButton::clicked, this, &TFormPrintProject::tbtn_check_allClick);
+    connect(tbtn_uncheck_all, &QToolButton::clicked, this,
+            &TFormPrintProject::tbtn_uncheck_allClick);
+    connect(tbtn_expand_all, &QToolButton::clicked, this, &TFormPrintProject::tbtn_expand_allClick);
+    connect(tbtn_collapse_all, &QToolButton::clicked, this,
+            &TFormPrintProject::tbtn_collapse_allClick);
+    connect(tbtn_print, &QToolButton::clicked, this, &TFormPrintProject::tbtn_printClick);
+    connect(tbtn_print_format, &QToolButton::clicked, this,
+            &TFormPrintProject::tbtn_print_formatClick);
+    connect(Button1, &QPushButton::clicked, this, &TFormPrintProject::Button1Click);
+}
+
+void TFormPrintProject::BuildTree()
+{
+    tv_project = new TPrintTree(this);
+    tv_project->setObjectName(QStringLiteral("tv_project"));
+    tv_project->setGeometry(0, ToolBarHeight, ClientWidth, ClientHeight - ToolBarHeight);
+    tv_project->setHeaderHidden(true);
+    tv_project->setColumnCount(1);
+    tv_project->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tv_project->setSelectionMode(QAbstractItemView::SingleSelection);
+    tv_project->setIconSize(QSize(NodeImageSize, NodeImageSize));
+    tv_project->setIndentation(19);
+    tv_project->setUniformRowHeights(true);
+    tv_project->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    tv_project->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    QFont treeFont(QStringLiteral("Arial"));
+    treeFont.setPixelSize(14);
+    tv_project->setFont(treeFont);
+
+    connect(tv_project, &TPrintTree::mousePressed, this, &TFormPrintProject::tv_projectMouseDown);
+    connect(tv_project, &QTreeWidget::itemExpanded, this,
+            &TFormPrintProject::tv_projectExpandedOrCollapsed);
+    connect(tv_project, &QTreeWidget::itemCollapsed, this,
+            &TFormPrintProject::tv_projectExpandedOrCollapsed);
+}
+
+void TFormPrintProject::showEvent(QShowEvent* event)
+{
+    if (!bPlaced && !event->spontaneous()) {
+        bPlaced = true;
+        if (const QScreen* display = screen()) {
+            QRect frame = frameGeometry();
+            frame.moveCenter(display->availableGeometry().center());
+            move(frame.topLeft());
+        }
+    }
+    QDialog::showEvent(event);
+}
+
+// ---------------------------------------------------------------- the tree
+
+void TFormPrintProject::LoadNodeImages()
+{
+    ImageList1.clear();
+    if (DataModule1.pDataBase)
+        ImageList1 = ReadNodeImages(*DataModule1.pDataBase);
+}
+
+void TFormPrintProject::SetNodeImage(QTreeWidgetItem* node, std::int64_t position) const
+{
+    const bool bKnown = position >= 0 && position < static_cast<std::int64_t>(ImageList1.size());
+    node->setIcon(0, bKnown ? ImageList1[static_cast<std::size_t>(position)] : QIcon());
+    node->setData(0, TProjectTreeItem::ImageIndexRole, bKnown ? static_cast<int>(position) : -1);
+}
+
+void TFormPrintProject::LoadNodeTree(QTreeWidgetItem* parent, std::int32_t parentId)
+{
+    if (!DataModule1.pDataBase)
+        return;
+    // One query for the whole tree rather than one per node; grouped by
+    // parent it gives each node's children in the order of the per-node query.
+    const TTreeNodeRows rows = TTreeNodeRows::Load(*DataModule1.pDataBase, ProjectTreeId);
+
+    // Depth first without recursion, so a deep tree cannot exhaust the stack.
+    // A node whose id is already on its own ancestor path (parent links that
+    // form a cycle) is shown, but nothing is loaded below it again.
+    struct Frame
+    {
+        QTreeWidgetItem* node;
+        std::span<const TTreeNodeRow> children;
+        std::size_t next;
+        std::int32_t id;
+    };
+    std::unordered_map<std::int32_t, int> onPath;
+    for (QTreeWidgetItem* up = parent; up; up = up->parent())
+        if (const TTreeNodeData* data = NodeData(up))
+            ++onPath[data->ID];
+
+    std::vector<std::unique_ptr<QTreeWidgetItem>> made;
+    std::vector<Frame> path;
+    const auto add = [&](QTreeWidgetItem* under, const TTreeNodeRow& row) {
+        auto item = std::make_unique<TProjectTreeItem>(std::make_unique<TTreeNodeData>(
+            TTreeNodeData{row.ID, row.ParentID, row.TreeNodeTypeID, row.ImageID, row.NodeName,
+                          row.ObjectID, true, false}));
+        SetNodeImage(item.get(), static_cast<std::int64_t>(row.ImageID) - 1);
+        TPrintTree::SetStateIndex(item.get(), TPrintTree::StateUnchecked);
+        QTreeWidgetItem* node = item.get();
+        if (under)
+            under->addChild(item.release());
+        else
+            made.push_back(std::move(item));
+        if (!onPath.contains(row.ID)) {
+            ++onPath[row.ID];
+            path.push_back(Frame{node, rows.Children(row.ID), 0, row.ID});
+        }
+    };
+
+    const std::span<const TTreeNodeRow> top = rows.Children(parentId);
+    for (const TTreeNodeRow& row : top) {
+        add(nullptr, row);
+        while (!path.empty()) {
+            Frame& frame = path.back();
+            if (frame.next < frame.children.size()) {
+                QTreeWidgetItem* under = frame.node;
+                add(under, frame.children[frame.next++]);
+            } else {
+                if (--onPath[frame.id] == 0)
+                    onPath.erase(frame.id);
+                path.pop_back();
+            }
+        }
+    }
+
+    // One insertion for all of them: the view reacts once.
+    QList<QTreeWidgetItem*> items;
+    items.reserve(static_cast<qsizetype>(made.size()));
+    for (auto& item : made)
+        items.append(item.release());
+    if (parent)
+        parent->addChildren(items);
+    else
+        tv_project->addTopLevelItems(items);
+}
+
+void TFormPrintProject::tv_projectExpandedOrCollapsed(QTreeWidgetItem* node)
+{
+    const TTreeNodeData* data = NodeData(node);
+    if (!data || data->TreeNodeTypeID != FolderNodeType)
+        return;
+    // A node without children is never shown open.
+    const bool bExpanded = node->isExpanded() && node->childCount() > 0;
+    const std::int64_t image = data->ImageID;
+    SetNodeImage(node, bExpanded ? image : image - 1);
+}
+
+// ---------------------------------------------------------------- check marks
+
+void TFormPrintProject::tv_projectMouseDown(Qt::MouseButton /*button*/,
+                                            Qt::KeyboardModifiers /*shift*/, QPoint pos)
+{
+    // A batch decides from the marks as it reaches each node; they hold still
+    // until it is over.
+    if (bPrinting || !tv_project->IsOnStateIcon(pos))
+        return;
+    QTreeWidgetItem* node = tv_project->itemAt(pos);
+    if (!node)
+        return;
+    TPrintTree::SetStateIndex(node, TPrintTree::StateIndex(node) == TPrintTree::StateChecked
+                                        ? TPrintTree::StateUnchecked
+                                        : TPrintTree::StateChecked);
+    UpdateParentChecks(node);
+    SetChildChecks(node);
+}
+
+void TFormPrintProject::UpdateParentChecks(QTreeWidgetItem* node)
+{
+    const int state = TPrintTree::StateIndex(node);
+    for (QTreeWidgetItem* ancestor = node->parent(); ancestor; ancestor = ancestor->parent()) {
+        if (state == TPrintTree::StateUnchecked) {
+            bool bChildChecked = false;
+            for (int i = 0; i < ancestor->childCount() && !bChildChecked; ++i)
+                bChildChecked =
+                    TPrintTree::StateIndex(ancestor->child(i)) == TPrintTree::StateChecked;
+            if (bChildChecked)
+                return;
+        }
+        TPrintTree::SetStateIndex(ancestor, state);
+    }
+}
+
+void TFormPrintProject::SetChildChecks(QTreeWidgetItem* node)
+{
+    const int state = TPrintTree::StateIndex(node);
+    // Every descendant, each before its children, without recursion.
+    std::vector<QTreeWidgetItem*> pending{node};
+    while (!pending.empty()) {
+        QTreeWidgetItem* at = pending.back();
+        pending.pop_back();
+        for (int i = at->childCount() - 1; i >= 0; --i) {
+            TPrintTree::SetStateIndex(at->child(i), state);
+            pending.push_back(at->child(i));
+        }
+    }
+}
+
+void TFormPrintProject::SetAllStates(int state)
+{
+    for (QTreeWidgetItemIterator it(tv_project); *it; ++it)
+        TPrintTree::SetStateIndex(*it, state);
+}
+
+void TFormPrintProject::tbtn_check_allClick()
+{
+    if (!bPrinting)
+        SetAllStates(TPrintTree::StateChecked);
+}
+
+void TFormPrintProject::tbtn_uncheck_allClick()
+{
+    if (!bPrinting)
+        SetAllStates(TPrintTree::StateUnchecked);
+}
+
+void TFormPrintProject::tbtn_expand_allClick()
+{
+    if (bPrinting)
+        return;
+    tv_project->BeginBulkChange();
+    for (QTreeWidgetItemIterator it(tv_project); *it; ++it) {
+        if ((*it)->childCount() > 0)
+            (*it)->setExpanded(true);
+        tv_projectExpandedOrCollapsed(*it);
+    }
+    tv_project->EndBulkChange();
+}
+
+void TFormPrintProject::tbtn_collapse_allClick()
+{
+    if (bPrinting)
+        return;
+    tv_project->BeginBulkChange();
+    for (QTreeWidgetItemIterator it(tv_project); *it; ++it) {
+        if ((*it)->isExpanded())
+            (*it)->setExpanded(false);
+        tv_projectExpandedOrCollapsed(*it);
+    }
+    tv_project->EndBulkChange();
+}
+
+// ---------------------------------------------------------------- closing
+
+void TFormPrintProject::Button1Click()
+{
+    bStopPrint = true;
+    // A running batch finishes its table first; the dialog closes when it returns.
+    if (bPrinting)
+        bCloseAfterBatch = true;
+    else
+        done(QDialog::Rejected);
+}
+
+void TFormPrintProject::reject()
+{
+    Button1->click();
+}
+
+// ---------------------------------------------------------------- batch printing
+
+bool TFormPrintProject::PassesTest(QTreeWidgetItem* node) const
+{
+    const TTreeNodeData* data = NodeData(node);
+    return data && data->ObjectID > 0 && TPrintTree::StateIndex(node) == TPrintTree::StateChecked &&
+           !bStopPrint;
+}
+
+TFormPrintProject::TLoadOutcome TFormPrintProject::LoadNodeTable(QTreeWidgetItem* node,
+                                                                 QByteArray& document)
+{
+    const TTreeNodeData* data = NodeData(node);
+    if (!data || !DataModule1.pDataBase)
+        return TLoadOutcome::NoDocument;
+    std::optional<TBytes> stored = DataModule1.pDataBase->GetObjectData(data->ObjectID);
+    if (!stored)
+        return TLoadOutcome::NoDocument;
+    try {
+        document = QByteArray(reinterpret_cast<const char*>(stored->data()),
+                              static_cast<qsizetype>(stored->size()));
+    } catch (const std::bad_alloc&) {
+        return TLoadOutcome::CopyFailed;
+    }
+    stored.reset();
+
+    pCell->ReadFromBuffer(document);
+    pCell->SetAllowCopy(false);
+    pCell->SetAllowCut(false);
+    pCell->SetAllowDragChart(false);
+    pCell->SetAllowDragdrop(false);
+    pCell->SetAllowExtend(false);
+    pCell->SetAllowPaste(false);
+    ApplyColumnLabels(bShowColLabels);
+    ApplyRowLabels(bShowRowLabels);
+    return TLoadOutcome::Loaded;
+}
+
+void TFormPrintProject::ApplyColumnLabels(bool show)
+{
+    const int sheets = pCell->GetTotalSheets();
+    for (int sheet = 0; sheet < sheets; ++sheet)
+        pCell->ShowTopLabel(show ? 1 : 0, sheet);
+}
+
+void TFormPrintProject::ApplyRowLabels(bool show)
+{
+    const int sheets = pCell->GetTotalSheets();
+    for (int sheet = 0; sheet < sheets; ++sheet)
+        pCell->ShowSideLabel(show ? 1 : 0, sheet);
+}
+
+void TFormPrintProject::tbtn_printClick()
+{
+    PrintBatch(false);
+}
+
+void TFormPrintProject::tbtn_print_formatClick()
+{
+    PrintBatch(true);
+}
+
+void TFormPrintProject::PrintBatch(bool overlay)
+{
+    // A click that arrives while a batch lets events through starts nothing:
+    // the batch needs the one control to itself.
+    if (bPrinting)
+        return;
+    const TBatch batch(*this);
+    for (QTreeWidgetItemIterator it(tv_project); *it; ++it) {
+        if (!PassesTest(*it))
+            continue;
+        QByteArray document;
+        const TLoadOutcome outcome = LoadNodeTable(*it, document);
+        if (outcome == TLoadOutcome::NoDocument)
+            continue;
+        if (outcome == TLoadOutcome::CopyFailed)
+            return;
+        if (overlay)
+            PrintTableOverlay();
+        else
+            PrintTable();
+    }
+}
+
+void TFormPrintProject::PrintTable()
+{
+    // Lets Esc through before the table prints; the table still prints.
+    QCoreApplication::processEvents();
+    const int sheets = pCell->GetTotalSheets();
+    for (int sheet = 0; sheet < sheets; ++sheet)
+        pCell->PrintSheet(0, sheet);
+}
+
+void TFormPrintProject::PrintTableOverlay()
+{
+    const int sheets = pCell->GetTotalSheets();
+    RunWithClosingStep(
+        [&] {
+            pCell->PrintPara(0, 1, 0, 0);
+            // Each sheet's form text is hidden just before that sheet prints.
+            for (int sheet = 0; sheet < sheets; ++sheet) {
+                SetSheetOverlayHide(*pCell, sheet, true);
+                pCell->PrintSheet(0, sheet);
+            }
+        },
+        [&] { PrepareOverlayPrint(*pCell, false, sheets); });
+    // Lets Esc through once the table is back in normal print state.
+    QCoreApplication::processEvents();
+}

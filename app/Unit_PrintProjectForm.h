@@ -1,0 +1,112 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDialog>
+#include <QIcon>
+
+#include <cstdint>
+#include <vector>
+
+class ISheetControl;
+class QFrame;
+class QPushButton;
+class QToolButton;
+class QTreeWidgetItem;
+class TDataModule1;
+class TPrintTree;
+
+// The project print dialog "打印工程": the volume's whole tree with a check box
+// at every node, and two batch commands that print every checked table
+// through the main window's sheet control, normally or in overlay mode. Esc
+// stops a running batch and closes the dialog.
+class TFormPrintProject : public QDialog
+{
+    Q_OBJECT
+
+public:
+    // Reads the whole tree; a failing query leaves the constructor, so no
+    // dialog is shown. The sheet control is borrowed, not owned.
+    TFormPrintProject(QWidget* owner, TDataModule1& dataModule, ISheetControl* cell,
+                      bool showColLabels, bool showRowLabels);
+    ~TFormPrintProject() override;
+
+    // What loading a node's table came to.
+    enum class TLoadOutcome
+    {
+        Loaded,
+        NoDocument, // skipped; the control keeps what it had
+        CopyFailed, // the batch ends
+    };
+
+    void LoadNodeImages();
+    // Adds the whole subtree of parentId under parent (the top level when null).
+    void LoadNodeTree(QTreeWidgetItem* parent, std::int32_t parentId);
+    void UpdateParentChecks(QTreeWidgetItem* node);
+    void SetChildChecks(QTreeWidgetItem* node);
+    // Loads the node's table into the control and sets it up; document keeps
+    // the bytes until the table has printed.
+    TLoadOutcome LoadNodeTable(QTreeWidgetItem* node, QByteArray& document);
+    void ApplyColumnLabels(bool show);
+    void ApplyRowLabels(bool show);
+
+    // A batch is running (and is letting events through).
+    bool IsPrinting() const noexcept { return bPrinting; }
+
+    // ---- as the form names them
+    TDataModule1& DataModule1;
+    ISheetControl* pCell;
+    bool bShowColLabels;
+    bool bShowRowLabels;
+    // The stop request of a running batch: cleared when the dialog is built, set by Esc.
+    bool bStopPrint = false;
+
+    QWidget* spSkinToolBar1 = nullptr;
+    QToolButton* tbtn_check_all = nullptr;
+    QFrame* spSkinBevel1 = nullptr;
+    QToolButton* tbtn_uncheck_all = nullptr;
+    QFrame* spSkinBevel2 = nullptr;
+    QToolButton* tbtn_expand_all = nullptr;
+    QToolButton* tbtn_collapse_all = nullptr;
+    QFrame* spSkinBevel3 = nullptr;
+    QToolButton* tbtn_print = nullptr;
+    QFrame* spSkinBevel4 = nullptr;
+    QToolButton* tbtn_print_format = nullptr;
+    QPushButton* Button1 = nullptr;
+    TPrintTree* tv_project = nullptr;
+
+    // The node pictures of the volume, by position.
+    std::vector<QIcon> ImageList1;
+
+public slots:
+    void tv_projectMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, QPoint pos);
+    void tv_projectExpandedOrCollapsed(QTreeWidgetItem* node);
+    void tbtn_check_allClick();
+    void tbtn_uncheck_allClick();
+    void tbtn_expand_allClick();
+    void tbtn_collapse_allClick();
+    void Button1Click();
+    void tbtn_printClick();
+    void tbtn_print_formatClick();
+
+    // Esc, and any other way of closing, goes through Button1.
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    class TBatch;
+
+    void BuildToolBar();
+    void BuildTree();
+    void SetNodeImage(QTreeWidgetItem* node, std::int64_t position) const;
+    void SetAllStates(int state);
+    bool PassesTest(QTreeWidgetItem* node) const;
+    void PrintBatch(bool overlay);
+    void PrintTable();
+    void PrintTableOverlay();
+
+    bool bPrinting = false;
+    bool bCloseAfterBatch = false;
+    bool bPlaced = false;
+};
