@@ -8,6 +8,7 @@ namespace {
 
 constexpr double kFooterHeight = 18.0;
 constexpr double kFit = 1e-6;
+constexpr double kMaxPagesPerMerge = 10000;
 
 bool styleShows(const Style& st)
 {
@@ -67,8 +68,8 @@ PrintedPage PagePlan::page(int index) const
     PrintedPage pg;
     if (index < 0 || index >= pageCount())
         return pg;
-    const size_t ci = size_t(index) / rowBands.size();
-    const size_t ri = size_t(index) % rowBands.size();
+    const size_t ci = size_t(pages[size_t(index)].first);
+    const size_t ri = size_t(pages[size_t(index)].second);
     pg.cells =
         CellRange{colBands[ci].first, rowBands[ri].first, colBands[ci].second, rowBands[ri].second};
     const double freeW = area.width() / scale - labelWidth - colBandWidths[ci];
@@ -130,6 +131,38 @@ PagePlan planPages(const Document& doc, const Sheet& sh, QSizeF area, const Prin
         plan.colBandWidths.push_back(sh.colX(b + 1) - sh.colX(a));
     for (const auto& [a, b] : plan.rowBands)
         plan.rowBandHeights.push_back(sh.rowY(b + 1) - sh.rowY(a));
+
+    // Pages from what is on them: a sparse sheet gives no blank pages.
+    auto bandOf = [](const std::vector<std::pair<int, int>>& bands, int i) {
+        const auto it =
+            std::upper_bound(bands.begin(), bands.end(), i,
+                             [](int v, const std::pair<int, int>& b) { return v < b.first; });
+        return int(it - bands.begin()) - 1;
+    };
+    std::vector<std::pair<int, int>> marks;
+    for (const Cell& c : sh.cells) {
+        if (c.col > used.c1 || c.row > used.r1 ||
+            (displayText(c).isEmpty() && !styleShows(doc.style(c.style))))
+            continue;
+        marks.emplace_back(bandOf(plan.colBands, c.col), bandOf(plan.rowBands, c.row));
+    }
+    for (const Merge& m : sh.merges) {
+        const int cb0 = bandOf(plan.colBands, m.col);
+        const int cb1 = bandOf(plan.colBands, std::min(m.col + m.cols - 1, used.c1));
+        const int rb0 = bandOf(plan.rowBands, m.row);
+        const int rb1 = bandOf(plan.rowBands, std::min(m.row + m.rows - 1, used.r1));
+        // A merge over an absurd number of pages prints where it starts only.
+        if (double(cb1 - cb0 + 1) * double(rb1 - rb0 + 1) > kMaxPagesPerMerge) {
+            marks.emplace_back(cb0, rb0);
+            continue;
+        }
+        for (int cb = cb0; cb <= cb1; ++cb)
+            for (int rb = rb0; rb <= rb1; ++rb)
+                marks.emplace_back(cb, rb);
+    }
+    std::sort(marks.begin(), marks.end());
+    marks.erase(std::unique(marks.begin(), marks.end()), marks.end());
+    plan.pages = std::move(marks);
     return plan;
 }
 

@@ -1,5 +1,6 @@
 // Splits a sheet into printed pages. Breaks fall on cell boundaries, across
 // rows and columns, and avoid cutting merged cells where a page can hold them.
+// Empty pages are not printed.
 #pragma once
 
 #include "CellPainter.h"
@@ -36,8 +37,11 @@ struct PagePlan
     std::vector<std::pair<int, int>> rowBands;         // inclusive row ranges, top to bottom
     std::vector<double> colBandWidths, rowBandHeights; // document pixels
 
-    int pageCount() const { return int(colBands.size() * rowBands.size()); }
-    // Pages run down, then over.
+    // The pages that print, as (column band, row band), down then over. A
+    // page with nothing on it is left out, as other spreadsheets do.
+    std::vector<std::pair<int, int>> pages;
+
+    int pageCount() const { return int(pages.size()); }
     PrintedPage page(int index) const;
 };
 

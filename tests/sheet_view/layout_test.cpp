@@ -141,6 +141,32 @@ TEST(PageLayout, MergedCellsAreNotCutWhenAPageCanHoldThem)
     EXPECT_EQ(plan.colBands[0], std::make_pair(0, 5));
 }
 
+TEST(PageLayout, BlankPagesAreLeftOut)
+{
+    zksheet::Document doc;
+    zksheet::Sheet& s =
+        fixtures::addSheet(doc, QStringLiteral("S"), zksheet::kMaxCols, zksheet::kMaxRows);
+    fixtures::put(s, 0, 0, QStringLiteral("first"));
+    fixtures::put(s, 300, 5000, QStringLiteral("far"));
+    fixtures::put(s, zksheet::kMaxCols - 1, zksheet::kMaxRows - 1, QStringLiteral("corner"));
+    s.merges.push_back(zksheet::Merge{20, 100, 20, 200}); // 2 × 5 pages, nothing else there
+    s.merges.push_back(zksheet::Merge{0, 200000, zksheet::kMaxCols, 1000}); // absurdly wide
+    s.invalidateCaches();
+    const auto plan = planPages(doc, s, QSizeF(700, 1000), zksheet::PrintParams{});
+    ASSERT_GT(plan.colBands.size() * plan.rowBands.size(), 1000000u);
+    EXPECT_EQ(plan.pageCount(), 3 + 2 * 4 + 1);
+    EXPECT_EQ(plan.page(0).cells.c0, 0);
+    EXPECT_EQ(plan.page(0).cells.r0, 0);
+    const auto last = plan.page(plan.pageCount() - 1).cells;
+    EXPECT_EQ(last.c1, zksheet::kMaxCols - 1);
+    EXPECT_EQ(last.r1, zksheet::kMaxRows - 1);
+    // Down, then over.
+    for (int i = 1; i < plan.pageCount(); ++i) {
+        const auto a = plan.page(i - 1).cells, b = plan.page(i).cells;
+        EXPECT_TRUE(a.c0 < b.c0 || (a.c0 == b.c0 && a.r0 < b.r0)) << i;
+    }
+}
+
 TEST(PageLayout, PrintedRangeIgnoresEmptyCellsAndCentres)
 {
     zksheet::Document doc;

@@ -13,6 +13,7 @@
 #include <QPrinterInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -236,6 +237,75 @@ TEST(Print, HeadlessExportOfAllSheetsAndItsErrors)
     error.clear();
     EXPECT_FALSE(zksheet::printSheetsToPdf(zksheet::Document{}, {}, pdf, false, &error));
     EXPECT_FALSE(error.isEmpty());
+}
+
+// Documents at the limits: shown, moved through and printed without harm.
+TEST(Print, DocumentsAtTheLimits)
+{
+    using zksheet::kMaxCols;
+    using zksheet::kMaxRows;
+    struct Case
+    {
+        const char* what;
+        std::function<void(zksheet::Document&)> make;
+        int pages;
+    };
+    const Case cases[] = {
+        {"no cells", [](zksheet::Document& d) { fixtures::addSheet(d, QStringLiteral("e"), 0, 0); },
+         1},
+        {"huge and sparse",
+         [](zksheet::Document& d) {
+             auto& s = fixtures::addSheet(d, QStringLiteral("h"), kMaxCols, kMaxRows);
+             fixtures::put(s, 0, 0, QStringLiteral("a"));
+             fixtures::put(s, kMaxCols - 1, kMaxRows - 1, QStringLiteral("z"));
+         },
+         2},
+        {"one merge over everything",
+         [](zksheet::Document& d) {
+             auto& s = fixtures::addSheet(d, QStringLiteral("m"), kMaxCols, kMaxRows);
+             fixtures::put(s, 0, 0, QStringLiteral("all"));
+             s.merges.push_back(zksheet::Merge{0, 0, kMaxCols, kMaxRows});
+         },
+         1},
+        {"hidden columns and rows, largest font",
+         [](zksheet::Document& d) {
+             zksheet::Style big;
+             big.fontSize = zksheet::kMaxFontSize;
+             const uint32_t st = fixtures::addStyle(d, big);
+             auto& s = fixtures::addSheet(d, QStringLiteral("b"), 4, 4);
+             s.setColWidth(1, 0);
+             s.setRowHeight(1, 0);
+             s.setColWidth(2, zksheet::kMaxColWidth);
+             fixtures::put(s, 1, 1, QStringLiteral("hidden"));
+             fixtures::put(s, 2, 2, QStringLiteral("大"), st);
+         },
+         -1},
+    };
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        zksheet::Document doc;
+        c.make(doc);
+        for (auto& s : doc.sheets)
+            s.invalidateCaches();
+        TCell cell;
+        cell.resize(500, 400);
+        ASSERT_EQ(cell.ReadFromBuffer(zksheet::writeDocument(doc)), 1) << c.what;
+        QImage img(cell.size(), QImage::Format_ARGB32);
+        cell.render(&img);
+        QTest::keyClick(&cell, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(&cell, Qt::Key_PageDown);
+        cell.setZoom(0.25);
+        cell.render(&img);
+        const QString pdf = dir.filePath(QString::fromLatin1(c.what) + QStringLiteral(".pdf"));
+        cell.SetPdfOutput(pdf);
+        cell.PrintSheet(0, 0);
+        ASSERT_EQ(cell.lastPdfFile(), pdf) << c.what;
+        if (c.pages > 0) {
+            EXPECT_EQ(fixtures::pdfPages(pdf), c.pages) << c.what;
+        } else {
+            EXPECT_GE(fixtures::pdfPages(pdf), 1) << c.what;
+        }
+    }
 }
 
 // PrintSheet(1, …) asks first: a cancelled dialog prints nothing, an
