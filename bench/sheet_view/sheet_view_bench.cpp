@@ -2,7 +2,9 @@
 // after that, and a 5,000-row sheet printed to PDF. Each benchmark reports
 // the process's peak resident memory; run one at a time (--benchmark_filter)
 // for a peak of its own. Runs on the offscreen platform.
+#include "PageLayout.h"
 #include "PrintToPdf.h"
+#include "SheetPrinter.h"
 #include "TCell.h"
 
 #include <QApplication>
@@ -113,6 +115,10 @@ void BM_ExportPdf5000Rows(benchmark::State& state)
             state.SkipWithError("printing failed");
     }
     state.counters["pdf_KiB"] = QFileInfo(path).size() / 1024.0;
+    const auto& sheet = doc.sheets[0];
+    const QSizeF area =
+        zksheet::view::pageLayoutFor(sheet.page).paintRect(QPageLayout::Inch).size() * 96.0;
+    state.counters["pages"] = zksheet::view::planPages(doc, sheet, area, sheet.print).pageCount();
     state.counters["peak_MiB"] = peakMiB();
 }
 BENCHMARK(BM_ExportPdf5000Rows)->Unit(benchmark::kMillisecond)->Iterations(3);
