@@ -578,8 +578,9 @@ void TCell::updateScrollBars()
 
 void TCell::relayout()
 {
+    // A copy: new ranges may clamp the bars, and that would overwrite the state.
+    const ViewState st = state();
     updateScrollBars();
-    const ViewState& st = state();
     horizontalScrollBar()->setValue(st.scrollX);
     verticalScrollBar()->setValue(st.scrollY);
     const QRect vp = viewport()->geometry();

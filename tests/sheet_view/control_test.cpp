@@ -298,6 +298,36 @@ TEST(ControlView, KeyboardAndWheelScrollTheView)
     EXPECT_LT(cell.zoom(), zoom);
 }
 
+TEST(ControlView, EachSheetKeepsItsPlace)
+{
+    zksheet::Document doc = zksheet::makeBenchDocument(400, 20);
+    doc.sheets.push_back(zksheet::makeBenchDocument(100, 20).sheets[0]);
+    doc.sheets.push_back(zksheet::makeBenchDocument(30, 3).sheets[0]);
+    TCell cell;
+    cell.resize(640, 480);
+    ASSERT_EQ(cell.ReadFromBuffer(zksheet::writeDocument(doc)), 1);
+    QScrollBar* v = cell.verticalScrollBar();
+    auto go = [&](int row) {
+        cell.selectRange(zksheet::view::CellRange{0, 0, 0, 0});
+        for (int i = 0; i < row; ++i)
+            QTest::keyClick(&cell, Qt::Key_Down);
+    };
+    go(300);
+    const int scroll0 = v->value();
+    cell.setCurrentSheet(1);
+    go(60);
+    const int scroll1 = v->value();
+    ASSERT_GT(scroll1, 0);
+    ASSERT_LT(scroll1, scroll0);
+    cell.setCurrentSheet(2);
+    cell.setCurrentSheet(0);
+    EXPECT_EQ(v->value(), scroll0);
+    EXPECT_EQ(cell.cursorCell(), QPoint(0, 300));
+    cell.setCurrentSheet(1); // a shorter range must not clamp the stored place
+    EXPECT_EQ(v->value(), scroll1);
+    EXPECT_EQ(cell.cursorCell(), QPoint(0, 60));
+}
+
 TEST_F(ControlTest, ZoomStaysInItsRange)
 {
     cell.setZoom(100);
