@@ -81,7 +81,8 @@ void drawCellText(QPainter& p, const Sheet& sh, const Cell& cell, const Style& s
                   bool merged, const CellRange& limit, FontCache& fonts, const PaintOptions& opt)
 {
     const QString text = displayText(cell);
-    if (text.isEmpty())
+    // A hidden column or row hides its text too, instead of letting it run on.
+    if (text.isEmpty() || rect.width() <= 0 || rect.height() <= 0)
         return;
     const QFont& font = fonts.font(cell.style);
     HAlign h = st.h;

@@ -277,6 +277,7 @@ TEST(Print, DocumentsAtTheLimits)
              s.setRowHeight(1, 0);
              s.setColWidth(2, zksheet::kMaxColWidth);
              fixtures::put(s, 1, 1, QStringLiteral("hidden"));
+             fixtures::put(s, 1, 0, QStringLiteral("hidden column"));
              fixtures::put(s, 2, 2, QStringLiteral("大"), st);
          },
          -1},
@@ -300,6 +301,7 @@ TEST(Print, DocumentsAtTheLimits)
         cell.SetPdfOutput(pdf);
         cell.PrintSheet(0, 0);
         ASSERT_EQ(cell.lastPdfFile(), pdf) << c.what;
+        EXPECT_FALSE(fixtures::pdfText(pdf).contains(QStringLiteral("hidden"))) << c.what;
         if (c.pages > 0) {
             EXPECT_EQ(fixtures::pdfPages(pdf), c.pages) << c.what;
         } else {
