@@ -310,6 +310,20 @@ TEST(Print, DocumentsAtTheLimits)
     }
 }
 
+TEST(Print, AFailedJobSaysSoAndLeavesNoFile)
+{
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("missing/folder/out.pdf"));
+    TCell cell;
+    ASSERT_EQ(cell.ReadFromBuffer(zksheet::writeDocument(form())), 1);
+    cell.SetPdfOutput(pdf);
+    cell.PrintSheet(0, 0);
+    EXPECT_TRUE(cell.lastPdfFile().isEmpty());
+    EXPECT_FALSE(QFile::exists(pdf));
+    EXPECT_TRUE(cell.noticeText().startsWith(QStringLiteral("Printing failed:")))
+        << cell.noticeText().toStdString();
+}
+
 // PrintSheet(1, …) asks first: a cancelled dialog prints nothing, an
 // accepted one prints the job.
 TEST(Print, AskingFirstAndCancelling)
