@@ -70,6 +70,7 @@ TCell::TCell(QWidget* parent)
     tabs_->setExpanding(false);
     tabs_->setUsesScrollButtons(true);
     tabs_->setContextMenuPolicy(Qt::CustomContextMenu);
+    tabs_->setFocusPolicy(Qt::NoFocus); // keys stay with the sheet
     connect(tabs_, &QTabBar::currentChanged, this, [this](int index) {
         if (!rebuildingTabs_ && index >= 0)
             setCurrentSheet(index);

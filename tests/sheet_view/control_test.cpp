@@ -145,6 +145,19 @@ TEST_F(ControlTest, UnreadableBufferIsRefusedWithANotice)
     EXPECT_TRUE(cell.noticeText().isEmpty());
 }
 
+TEST(ControlView, UnnamedSheetsAreNamedInTheControlsLanguage)
+{
+    zksheet::Document doc = fixtures::twoSheets();
+    doc.sheets[1].name.clear();
+    TCell cell;
+    ASSERT_EQ(cell.ReadFromBuffer(zksheet::writeDocument(doc)), 1);
+    EXPECT_EQ(cell.tabBar()->tabText(0), QStringLiteral("First"));
+    EXPECT_EQ(cell.tabBar()->tabText(1), QStringLiteral("Sheet2"));
+    cell.LocalizeControl(2052);
+    EXPECT_EQ(cell.tabBar()->tabText(1), QStringLiteral("工作表2"));
+    EXPECT_EQ(cell.GetTotalSheets(), 2);
+}
+
 TEST_F(ControlTest, DeleteSheetEmptiesOrRemovesARange)
 {
     cell.setCurrentSheet(1);
