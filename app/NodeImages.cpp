@@ -9,6 +9,9 @@
 #include <QPainter>
 #include <QPixmap>
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 // Anything larger is not a node picture; refusing it keeps a hostile file
@@ -22,8 +25,17 @@ QPixmap BlankPixmap()
     return blank;
 }
 
+bool HasPngSignature(const TBytes& bytes)
+{
+    static constexpr std::uint8_t Signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    return bytes.size() > sizeof Signature &&
+           std::equal(std::begin(Signature), std::end(Signature), bytes.begin());
+}
+
 QImage DecodePng(const TBytes& bytes)
 {
+    if (!HasPngSignature(bytes))
+        return {};
     QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
                                               static_cast<qsizetype>(bytes.size()));
     QBuffer buffer(&data);

@@ -1,0 +1,154 @@
+#include "RecordingSheetControl.h"
+
+#include "SheetDocument.h"
+
+namespace apptest {
+
+namespace {
+
+std::string Call(const char* name, std::initializer_list<int> args)
+{
+    std::string text = std::string(name) + "(";
+    bool bFirst = true;
+    for (const int a : args) {
+        if (!bFirst)
+            text += ",";
+        text += std::to_string(a);
+        bFirst = false;
+    }
+    return text + ")";
+}
+
+} // namespace
+
+RecordingSheetControl::RecordingSheetControl(QWidget* parent) : QWidget(parent) {}
+
+void RecordingSheetControl::LocalizeControl(int localeId)
+{
+    Record(Call("LocalizeControl", {localeId}));
+}
+
+int RecordingSheetControl::ReadFromBuffer(const QByteArray& buffer)
+{
+    ++nReads;
+    const zksheet::DocumentResult doc = zksheet::readDocument(buffer);
+    nSheets = doc ? static_cast<int>(doc->sheets.size()) : 0;
+    Record("ReadFromBuffer(" + std::to_string(nSheets) + " sheets)");
+    return doc ? 1 : 0;
+}
+
+int RecordingSheetControl::GetTotalSheets() const
+{
+    Record("GetTotalSheets()");
+    return nSheets;
+}
+
+int RecordingSheetControl::GetCurSheet() const
+{
+    Record("GetCurSheet()");
+    return 0;
+}
+
+void RecordingSheetControl::ShowTopLabel(int show, int sheet)
+{
+    Record(Call("ShowTopLabel", {show, sheet}));
+}
+
+void RecordingSheetControl::ShowSideLabel(int show, int sheet)
+{
+    Record(Call("ShowSideLabel", {show, sheet}));
+}
+
+void RecordingSheetControl::DeleteSheet(int first, int count)
+{
+    Record(Call("DeleteSheet", {first, count}));
+    if (first == 0 && count >= nSheets)
+        nSheets = 0;
+}
+
+void RecordingSheetControl::PrintPageSetup()
+{
+    Record("PrintPageSetup()");
+}
+
+void RecordingSheetControl::PrintSheet(int ask, int sheet)
+{
+    Record(Call("PrintSheet", {ask, sheet}));
+}
+
+void RecordingSheetControl::PrintPara(int p1, int p2, int p3, int p4)
+{
+    Record(Call("PrintPara", {p1, p2, p3, p4}));
+}
+
+int RecordingSheetControl::GetCols(int sheet) const
+{
+    Record(Call("GetCols", {sheet}));
+    return 0;
+}
+
+int RecordingSheetControl::GetRows(int sheet) const
+{
+    Record(Call("GetRows", {sheet}));
+    return 0;
+}
+
+int RecordingSheetControl::GetCellInput(int col, int row, int sheet) const
+{
+    Record(Call("GetCellInput", {col, row, sheet}));
+    return 0;
+}
+
+void RecordingSheetControl::SetCellPrintHide(int col, int row, int sheet, int hide)
+{
+    Record(Call("SetCellPrintHide", {col, row, sheet, hide}));
+}
+
+void RecordingSheetControl::SetAllowCopy(bool allow)
+{
+    bAllowCopy = allow;
+    Record(Call("SetAllowCopy", {allow}));
+}
+
+void RecordingSheetControl::SetAllowCut(bool allow)
+{
+    bAllowCut = allow;
+    Record(Call("SetAllowCut", {allow}));
+}
+
+void RecordingSheetControl::SetAllowDragChart(bool allow)
+{
+    bAllowDragChart = allow;
+    Record(Call("SetAllowDragChart", {allow}));
+}
+
+void RecordingSheetControl::SetAllowDragdrop(bool allow)
+{
+    bAllowDragdrop = allow;
+    Record(Call("SetAllowDragdrop", {allow}));
+}
+
+void RecordingSheetControl::SetAllowExtend(bool allow)
+{
+    bAllowExtend = allow;
+    Record(Call("SetAllowExtend", {allow}));
+}
+
+void RecordingSheetControl::SetAllowPaste(bool allow)
+{
+    bAllowPaste = allow;
+    Record(Call("SetAllowPaste", {allow}));
+}
+
+void RecordingSheetControl::SetVisible(bool visible)
+{
+    Record(Call("SetVisible", {visible}));
+    setVisible(visible);
+}
+
+void RecordingSheetControl::SetPdfOutput(const QString& /*path*/)
+{
+    Record("SetPdfOutput()");
+}
+
+} // namespace apptest

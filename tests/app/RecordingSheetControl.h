@@ -1,0 +1,65 @@
+// A sheet control that records every call the windows make, in order, for the
+// tests where the sequence of calls is the point.
+#pragma once
+
+#include "ISheetControl.h"
+
+#include <QWidget>
+
+#include <string>
+#include <vector>
+
+namespace apptest {
+
+class RecordingSheetControl : public QWidget, public ISheetControl
+{
+    Q_OBJECT
+
+public:
+    explicit RecordingSheetControl(QWidget* parent = nullptr);
+
+    // "ReadFromBuffer(2 sheets)", "ShowTopLabel(1,0)", "SetAllowCopy(0)", ...
+    mutable std::vector<std::string> calls;
+    // What GetTotalSheets answers: the sheets of the last document read.
+    int nSheets = 0;
+    int nReads = 0;
+
+    void LocalizeControl(int localeId) override;
+    int ReadFromBuffer(const QByteArray& buffer) override;
+    int GetTotalSheets() const override;
+    int GetCurSheet() const override;
+    void ShowTopLabel(int show, int sheet) override;
+    void ShowSideLabel(int show, int sheet) override;
+    void DeleteSheet(int first, int count) override;
+    void PrintPageSetup() override;
+    void PrintSheet(int ask, int sheet) override;
+    void PrintPara(int p1, int p2, int p3, int p4) override;
+    int GetCols(int sheet) const override;
+    int GetRows(int sheet) const override;
+    int GetCellInput(int col, int row, int sheet) const override;
+    void SetCellPrintHide(int col, int row, int sheet, int hide) override;
+    void SetAllowCopy(bool allow) override;
+    bool AllowCopy() const override { return bAllowCopy; }
+    void SetAllowCut(bool allow) override;
+    bool AllowCut() const override { return bAllowCut; }
+    void SetAllowDragChart(bool allow) override;
+    bool AllowDragChart() const override { return bAllowDragChart; }
+    void SetAllowDragdrop(bool allow) override;
+    bool AllowDragdrop() const override { return bAllowDragdrop; }
+    void SetAllowExtend(bool allow) override;
+    bool AllowExtend() const override { return bAllowExtend; }
+    void SetAllowPaste(bool allow) override;
+    bool AllowPaste() const override { return bAllowPaste; }
+    void SetVisible(bool visible) override;
+    bool IsVisible() const override { return !isHidden(); }
+    void SetPdfOutput(const QString& path) override;
+    QWidget* widget() override { return this; }
+
+private:
+    void Record(std::string call) const { calls.push_back(std::move(call)); }
+
+    bool bAllowCopy = true, bAllowCut = true, bAllowDragChart = true, bAllowDragdrop = true,
+         bAllowExtend = true, bAllowPaste = true;
+};
+
+} // namespace apptest

@@ -1,0 +1,218 @@
+#include "ViewerHarness.h"
+
+#include "ProjectTree.h"
+#include "ProjectTreeItem.h"
+#include "zkdb.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTest>
+#include <QTreeWidgetItem>
+
+#include <cstring>
+#include <stdexcept>
+
+namespace apptest {
+
+Viewer::Viewer(Control kind)
+{
+    std::unique_ptr<ISheetControl> control;
+    if (kind == Control::Recording) {
+        auto made = std::make_unique<RecordingSheetControl>();
+        recorder = made.get();
+        control = std::move(made);
+    } else {
+        auto made = std::make_unique<TCell>();
+        realCell = made.get();
+        control = std::move(made);
+    }
+    form = std::make_unique<TFormMain>(dataModule, std::move(control));
+}
+
+Viewer::~Viewer() = default;
+
+void Viewer::Open(const std::filesystem::path& file)
+{
+    form->OpenVolume(QString::fromStdString(file.string()));
+}
+
+QTreeWidgetItem* Viewer::Node(const QStringList& labels) const
+{
+    QTreeWidgetItem* found = nullptr;
+    for (const QString& label : labels) {
+        const int count = found ? found->childCount() : form->tv_project->topLevelItemCount();
+        QTreeWidgetItem* next = nullptr;
+        for (int i = 0; i < count && !next; ++i) {
+            QTreeWidgetItem* candidate =
+                found ? found->child(i) : form->tv_project->topLevelItem(i);
+            if (candidate->text(0) == label)
+                next = candidate;
+        }
+        if (!next)
+            return nullptr;
+        found = next;
+    }
+    return found;
+}
+
+void Viewer::DoubleClick(const QStringList& labels)
+{
+    QTreeWidgetItem* node = Node(labels);
+    form->tv_project->setCurrentItem(node);
+    form->tv_projectDblClick();
+}
+
+int ImagePosition(const QTreeWidgetItem* node)
+{
+    return node->data(0, TProjectTreeItem::ImageIndexRole).toInt();
+}
+
+namespace {
+
+void Snapshot(const QTreeWidgetItem* node, int depth, std::string& out)
+{
+    out += std::string(static_cast<std::size_t>(depth) * 2, ' ');
+    const TTreeNodeData* data = NodeData(const_cast<QTreeWidgetItem*>(node));
+    if (!data) {
+        out += "<placeholder>\n";
+    } else {
+        out += node->text(0).toStdString() + " img=" + std::to_string(ImagePosition(node)) +
+               (node->isExpanded() && node->childCount() > 0 ? " open" : " closed") +
+               " id=" + std::to_string(data->ID) + " parent=" + std::to_string(data->ParentID) +
+               " type=" + std::to_string(data->TreeNodeTypeID) +
+               " image=" + std::to_string(data->ImageID) +
+               " object=" + std::to_string(data->ObjectID) + "\n";
+    }
+    for (int i = 0; i < node->childCount(); ++i)
+        Snapshot(node->child(i), depth + 1, out);
+}
+
+int CountStatement(unsigned type, void* context, void* /*statement*/, void* sql)
+{
+    if (type != SQLITE_TRACE_STMT)
+        return 0;
+    auto* counter = static_cast<QueryCounter*>(context);
+    const char* text = static_cast<const char*>(sql);
+    // The engine's own schema reads run as nested statements; count ours only.
+    if (std::strncmp(text, "select ", 7) != 0)
+        return 0;
+    ++counter->allQueries;
+    if (std::strstr(text, " from treenode"))
+        ++counter->treeQueries;
+    return 0;
+}
+
+} // namespace
+
+std::string TreeSnapshot(const TFormMain& form)
+{
+    std::string out;
+    for (int i = 0; i < form.tv_project->topLevelItemCount(); ++i)
+        Snapshot(form.tv_project->topLevelItem(i), 0, out);
+    return out;
+}
+
+QueryCounter::QueryCounter(const TFormMain& form) : rForm(form)
+{
+    if (form.DataModule1.pDataBase) {
+        hDB = form.DataModule1.pDataBase->DB().Handle();
+        zkdb_trace_v2(hDB, SQLITE_TRACE_STMT, CountStatement, this);
+    }
+}
+
+QueryCounter::~QueryCounter()
+{
+    if (hDB && rForm.DataModule1.pDataBase && rForm.DataModule1.pDataBase->DB().Handle() == hDB)
+        zkdb_trace_v2(hDB, 0, nullptr, nullptr);
+}
+
+ModalWatcher::ModalWatcher(std::function<bool(QWidget*)> answer) : fAnswer(std::move(answer))
+{
+    timer.setInterval(5);
+    connect(&timer, &QTimer::timeout, this, [this] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible() || bAnswered)
+            return;
+        if (!fAnswer(modal))
+            return;
+        bAnswered = true;
+        timer.stop();
+    });
+    timer.start();
+}
+
+std::unique_ptr<ModalWatcher> CatchMessageBox(SeenBox& seen)
+{
+    return std::make_unique<ModalWatcher>([&seen](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        if (!box)
+            return false;
+        seen = SeenBox{box->windowTitle(), box->text(), box->informativeText(), box->icon()};
+        box->done(QMessageBox::Ok);
+        return true;
+    });
+}
+
+std::unique_ptr<ModalWatcher> AnswerFileDialog(const std::filesystem::path& file,
+                                               QString* startFolder)
+{
+    return std::make_unique<ModalWatcher>([file, startFolder](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        if (!dialog)
+            return false;
+        if (startFolder)
+            *startFolder = dialog->directory().absolutePath();
+        if (file.empty()) {
+            dialog->reject();
+            return true;
+        }
+        // Typed into the name field, as a user would: selectFile() depends on
+        // the dialog's file list, which fills in the background.
+        dialog->setDirectory(QString::fromStdString(file.parent_path().string()));
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (!name)
+            return false;
+        name->setText(QString::fromStdString(file.filename().string()));
+        static_cast<QDialog*>(dialog)->accept();
+        return true;
+    });
+}
+
+void RunAsEvent(TFormMain& form, const std::function<void()>& action)
+{
+    bool bDone = false;
+    struct DoneOnExit
+    {
+        bool& b;
+        ~DoneOnExit() { b = true; }
+    };
+    QMetaObject::invokeMethod(
+        &form,
+        [&bDone, &action] {
+            const DoneOnExit done{bDone};
+            action();
+        },
+        Qt::QueuedConnection);
+    if (!QTest::qWaitFor([&bDone] { return bDone; }, 10000))
+        throw std::runtime_error("the event was not delivered");
+}
+
+ScopedEnv::ScopedEnv(const char* name, const char* value)
+    : pName(name), bHad(qEnvironmentVariableIsSet(name)), old(qgetenv(name))
+{
+    if (value)
+        qputenv(name, value);
+    else
+        qunsetenv(name);
+}
+
+ScopedEnv::~ScopedEnv()
+{
+    if (bHad)
+        qputenv(pName, old);
+    else
+        qunsetenv(pName);
+}
+
+} // namespace apptest

@@ -1,0 +1,183 @@
+// Showing a table: the control's call sequence, nodes without a document,
+// Enter as double-click, and the label settings on every sheet.
+#include "ProjectTree.h"
+#include "ProjectTreeItem.h"
+#include "ViewerHarness.h"
+#include "VolumeFixture.h"
+#include "WelcomePanel.h"
+
+#include <QAction>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTreeWidgetItem>
+
+#include <gtest/gtest.h>
+
+using namespace apptest;
+
+namespace {
+
+class TableDisplay : public ::testing::Test
+{
+protected:
+    void SetUp() override { WriteVolume(sample, SampleVolume()); }
+
+    // The calls the control received since mark.
+    static std::vector<std::string> Since(const Viewer& v, std::size_t mark)
+    {
+        return {v.recorder->calls.begin() + static_cast<long>(mark), v.recorder->calls.end()};
+    }
+
+    TempFolder tmp;
+    std::filesystem::path sample = tmp / "sample.zkv4";
+};
+
+const std::vector<std::string> EditingOff = {
+    "SetAllowCopy(0)",     "SetAllowCut(0)",    "SetAllowDragChart(0)",
+    "SetAllowDragdrop(0)", "SetAllowExtend(0)", "SetAllowPaste(0)",
+};
+
+std::vector<std::string> Concat(std::initializer_list<std::vector<std::string>> parts)
+{
+    std::vector<std::string> all;
+    for (const auto& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+} // namespace
+
+TEST_F(TableDisplay, ControlShownBeforeTheLoadAndSetUpAfterIt)
+{
+    Viewer v;
+    v.Open(sample);
+    v.Node({"一号楼"})->setExpanded(true);
+    v.Node({"一号楼", "基础"})->setExpanded(true);
+    std::size_t mark = v.recorder->calls.size();
+    v.DoubleClick({"一号楼", "基础", "开工报告"});
+    EXPECT_EQ(Since(v, mark), Concat({{"SetVisible(1)", "ReadFromBuffer(1 sheets)"},
+                                      EditingOff,
+                                      {"GetTotalSheets()", "ShowTopLabel(0,0)", "GetTotalSheets()",
+                                       "ShowSideLabel(0,0)"}}));
+    EXPECT_TRUE(v.form->panelHome->isHidden());
+    EXPECT_EQ(v.form->focusWidget(), v.form->tv_project);
+
+    // Column labels switched on with the menu: every sheet of the next table follows.
+    mark = v.recorder->calls.size();
+    v.form->menu_col->trigger();
+    EXPECT_TRUE(v.form->menu_col->isChecked());
+    EXPECT_EQ(Since(v, mark), (std::vector<std::string>{"GetTotalSheets()", "ShowTopLabel(1,0)"}));
+    mark = v.recorder->calls.size();
+    v.DoubleClick({"三页表"});
+    EXPECT_EQ(Since(v, mark),
+              Concat({{"SetVisible(1)", "ReadFromBuffer(3 sheets)"},
+                      EditingOff,
+                      {"GetTotalSheets()", "ShowTopLabel(1,0)", "ShowTopLabel(1,1)",
+                       "ShowTopLabel(1,2)", "GetTotalSheets()", "ShowSideLabel(0,0)",
+                       "ShowSideLabel(0,1)", "ShowSideLabel(0,2)"}}));
+}
+
+TEST_F(TableDisplay, LabelSwitchWithNoTableOnlyMovesTheMark)
+{
+    Viewer v;
+    const std::size_t mark = v.recorder->calls.size();
+    v.form->menu_row->trigger();
+    EXPECT_TRUE(v.form->menu_row->isChecked());
+    v.form->menu_row->trigger();
+    EXPECT_FALSE(v.form->menu_row->isChecked());
+    v.form->menu_rowClick();
+    EXPECT_TRUE(v.form->menu_row->isChecked());
+    for (const std::string& call : Since(v, mark))
+        EXPECT_EQ(call, "GetTotalSheets()");
+    EXPECT_FALSE(v.form->cell->IsVisible());
+}
+
+TEST_F(TableDisplay, NodesWithoutADocumentChangeNothing)
+{
+    Viewer v;
+    v.Open(sample);
+    v.form->menu_expand_allClick();
+    v.DoubleClick({"一号楼", "基础", "开工报告"});
+    const std::vector<QStringList> cases = {
+        {"一号楼"},                     // a folder: object id 0
+        {"负号"},                       // object id below 0
+        {"竣工资料", "0"},              // no Object row
+        {"一号楼", "基础", "验槽记录"}, // NULL data
+        {"竣工资料", "封面"},           // empty data
+    };
+    for (const QStringList& labels : cases) {
+        const std::size_t mark = v.recorder->calls.size();
+        v.DoubleClick(labels);
+        EXPECT_TRUE(Since(v, mark).empty()) << labels.join('/').toStdString();
+        EXPECT_TRUE(v.form->cell->IsVisible());
+        EXPECT_EQ(v.recorder->nReads, 1);
+    }
+    // Nothing selected: nothing happens either.
+    v.form->tv_project->clearSelection();
+    const std::size_t mark = v.recorder->calls.size();
+    v.form->tv_projectDblClick();
+    EXPECT_TRUE(Since(v, mark).empty());
+}
+
+TEST_F(TableDisplay, EnterActsAsDoubleClickAndKeepsItsUsualEffect)
+{
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        Viewer v;
+        v.form->show();
+        v.Open(sample);
+        QTreeWidgetItem* table = v.Node({"三页表"});
+        v.form->tv_project->setCurrentItem(table);
+        QSignalSpy activated(v.form->tv_project, &QTreeWidget::activated);
+        QTest::keyClick(v.form->tv_project, key);
+        EXPECT_EQ(v.recorder->nReads, 1);
+        EXPECT_EQ(v.recorder->nSheets, 3);
+        EXPECT_TRUE(v.form->cell->IsVisible());
+        EXPECT_EQ(activated.count(), 1);
+
+        // Other keys only browse.
+        QTest::keyClick(v.form->tv_project, Qt::Key_Down);
+        EXPECT_EQ(v.form->tv_project->currentItem(), v.Node({"坏图"}));
+        EXPECT_EQ(v.recorder->nReads, 1);
+    }
+}
+
+TEST_F(TableDisplay, LabelsOnEverySheetOfTheRealControlSurviveFurtherLoads)
+{
+    Viewer v(Control::Real);
+    v.Open(sample);
+    const auto labels = [&](bool top) {
+        std::vector<bool> shown;
+        for (const zksheet::Sheet& sheet : v.realCell->document().sheets)
+            shown.push_back(top ? sheet.showTopLabel : sheet.showSideLabel);
+        return shown;
+    };
+
+    v.DoubleClick({"三页表"});
+    ASSERT_EQ(v.realCell->GetTotalSheets(), 3);
+    // Both marks start unchecked: the stored settings are overridden.
+    EXPECT_EQ(labels(true), (std::vector<bool>{false, false, false}));
+    EXPECT_EQ(labels(false), (std::vector<bool>{false, false, false}));
+    EXPECT_FALSE(v.realCell->AllowCopy() || v.realCell->AllowCut() || v.realCell->AllowPaste() ||
+                 v.realCell->AllowDragChart() || v.realCell->AllowDragdrop() ||
+                 v.realCell->AllowExtend());
+
+    v.form->menu_col->trigger();
+    v.form->menu_row->trigger();
+    EXPECT_EQ(labels(true), (std::vector<bool>{true, true, true}));
+    EXPECT_EQ(labels(false), (std::vector<bool>{true, true, true}));
+
+    v.DoubleClick({"两页表"});
+    ASSERT_EQ(v.realCell->GetTotalSheets(), 2);
+    EXPECT_EQ(labels(true), (std::vector<bool>{true, true}));
+    EXPECT_EQ(labels(false), (std::vector<bool>{true, true}));
+
+    v.form->menu_col->trigger();
+    v.DoubleClick({"三页表"});
+    EXPECT_EQ(labels(true), (std::vector<bool>{false, false, false}));
+    EXPECT_EQ(labels(false), (std::vector<bool>{true, true, true}));
+
+    // Closing empties the control and shows the home panel again.
+    v.form->menu_coseClick();
+    EXPECT_EQ(v.realCell->GetTotalSheets(), 0);
+    EXPECT_FALSE(v.form->cell->IsVisible());
+}

@@ -1,0 +1,251 @@
+// Opening and closing volumes: the open dialog, replacing and closing, and the
+// error box for files that cannot be read.
+#include "ProjectTree.h"
+#include "ProjectTreeItem.h"
+#include "ViewerHarness.h"
+#include "VolumeFixture.h"
+#include "WelcomePanel.h"
+
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QLabel>
+#include <QTest>
+#include <QTreeWidgetItem>
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+
+using namespace apptest;
+
+namespace {
+
+std::string ReadFile(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+VolumeSpec SmallVolume()
+{
+    VolumeSpec v;
+    v.images = {{1, PngBytes(Qt::gray)}};
+    v.nodes = {{1, 0, 1, 1, "乙卷", 0}, {2, 1, 2, 1, "记录", 1}};
+    v.objects = {{1, SheetDocument({QStringLiteral("记录")})}};
+    return v;
+}
+
+class OpenClose : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        WriteVolume(first, SampleVolume());
+        WriteVolume(second, SmallVolume());
+    }
+
+    // Everything a failed or cancelled open must leave alone.
+    struct State
+    {
+        std::string tree;
+        const TDataBase* db;
+        QString project;
+        std::size_t controlCalls;
+        bool bCellShown;
+        bool operator==(const State&) const = default;
+    };
+    static State StateOf(const Viewer& v)
+    {
+        return {TreeSnapshot(*v.form), v.dataModule.pDataBase.get(), v.form->spanel_project->text(),
+                v.recorder->calls.size(), v.form->cell->IsVisible()};
+    }
+
+    // Opens first, opens a branch and shows a table, so there is state to keep.
+    void OpenAndShow(Viewer& v)
+    {
+        v.Open(first);
+        v.Node({"一号楼"})->setExpanded(true);
+        v.DoubleClick({"一号楼", "基础", "开工报告"});
+        ASSERT_TRUE(v.form->cell->IsVisible());
+    }
+
+    TempFolder tmp;
+    std::filesystem::path first = tmp / "甲.zkv4";
+    std::filesystem::path second = tmp / "b.zkv4";
+};
+
+} // namespace
+
+TEST_F(OpenClose, DialogOpensTheChosenFileAndRemembersItsFolder)
+{
+    Viewer v;
+    QString start;
+    auto answer = AnswerFileDialog(first, &start);
+    RunAsEvent(*v.form, [&] { v.form->menu_openClick(); });
+    ASSERT_TRUE(answer->bAnswered);
+    EXPECT_EQ(start, QCoreApplication::applicationDirPath());
+
+    EXPECT_EQ(v.form->spanel_project->text(), QStringLiteral("当前打开组卷：甲.zkv4"));
+    QStringList top;
+    for (int i = 0; i < v.form->tv_project->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* node = v.form->tv_project->topLevelItem(i);
+        top << node->text(0);
+        // Only the top level is read; each node waits behind a placeholder.
+        ASSERT_EQ(node->childCount(), 1);
+        EXPECT_EQ(NodeData(node->child(0)), nullptr);
+        EXPECT_TRUE(node->child(0)->text(0).isEmpty());
+    }
+    EXPECT_EQ(top, (QStringList{"一号楼", "竣工资料", "顶层空", "三页表", "坏图", "大图", "两页表",
+                                "负号", "无图"}));
+    EXPECT_EQ(v.form->focusWidget(), v.form->tv_project);
+
+    // The next time the dialog starts where the last file was chosen.
+    auto cancel = AnswerFileDialog({}, &start);
+    RunAsEvent(*v.form, [&] { v.form->menu_openClick(); });
+    EXPECT_EQ(start, QString::fromStdString(tmp.Path().string()));
+}
+
+TEST_F(OpenClose, CancelKeepsEverything)
+{
+    Viewer v;
+    OpenAndShow(v);
+    const State before = StateOf(v);
+    auto cancel = AnswerFileDialog({});
+    RunAsEvent(*v.form, [&] { v.form->menu_openClick(); });
+    ASSERT_TRUE(cancel->bAnswered);
+    EXPECT_EQ(StateOf(v), before);
+}
+
+TEST_F(OpenClose, SecondOpenReplacesTheFirst)
+{
+    Viewer v;
+    OpenAndShow(v);
+    const std::size_t mark = v.recorder->calls.size();
+    v.Open(second);
+
+    Viewer fresh;
+    fresh.Open(second);
+    EXPECT_EQ(TreeSnapshot(*v.form), TreeSnapshot(*fresh.form));
+    const std::vector<std::string> closing(v.recorder->calls.begin() + static_cast<long>(mark),
+                                           v.recorder->calls.begin() + static_cast<long>(mark) + 3);
+    EXPECT_EQ(closing,
+              (std::vector<std::string>{"GetTotalSheets()", "DeleteSheet(0,1)", "SetVisible(0)"}));
+    EXPECT_FALSE(v.form->cell->IsVisible());
+    EXPECT_FALSE(v.form->panelHome->isHidden());
+    EXPECT_EQ(v.form->spanel_project->text(), QStringLiteral("当前打开组卷：b.zkv4"));
+}
+
+TEST_F(OpenClose, CloseCommandWithNothingOpen)
+{
+    Viewer v;
+    v.form->spanel_project->setText(QStringLiteral("x"));
+    v.form->spanel_msg->setText(QStringLiteral("y"));
+    v.recorder->calls.clear();
+    v.form->menu_coseClick();
+    EXPECT_TRUE(v.form->spanel_project->text().isEmpty());
+    EXPECT_TRUE(v.form->spanel_msg->text().isEmpty());
+    ASSERT_GE(v.recorder->calls.size(), 2u);
+    EXPECT_EQ(v.recorder->calls[1], "DeleteSheet(0,0)");
+    EXPECT_EQ(v.dataModule.pDataBase, nullptr);
+    EXPECT_FALSE(v.form->panelHome->isHidden());
+}
+
+TEST_F(OpenClose, CloseCommandAndWindowCloseLetTheVolumeGo)
+{
+    for (const bool bWindow : {false, true}) {
+        Viewer v;
+        OpenAndShow(v);
+        if (bWindow)
+            v.form->close();
+        else
+            v.form->menu_coseClick();
+        EXPECT_EQ(v.dataModule.pDataBase, nullptr) << bWindow;
+        EXPECT_EQ(v.form->tv_project->topLevelItemCount(), 0);
+        EXPECT_FALSE(v.form->cell->IsVisible());
+        EXPECT_FALSE(v.form->panelHome->isHidden());
+        // Only the close command empties the panels.
+        EXPECT_EQ(v.form->spanel_project->text().isEmpty(), !bWindow);
+    }
+}
+
+TEST_F(OpenClose, ReadingNeverChangesTheFile)
+{
+    const std::string before = ReadFile(first);
+    {
+        Viewer v;
+        OpenAndShow(v);
+        v.form->menu_expand_allClick();
+        v.DoubleClick({"三页表"});
+        v.form->menu_coseClick();
+    }
+    EXPECT_EQ(ReadFile(first), before);
+    EXPECT_FALSE(std::filesystem::exists(tmp / "甲.zkv4-journal"));
+}
+
+TEST_F(OpenClose, UnreadableFilesShowTheErrorBoxAndChangeNothing)
+{
+    const std::filesystem::path wrongKey = tmp / "wrong-key.zkv4";
+    WriteVolume(wrongKey, SmallVolume(), "another-key-0001");
+    const std::filesystem::path foreign = tmp / "notes.zkv4";
+    std::ofstream(foreign)
+        << "这不是组卷文件, just some text that is long enough to be a header.\n";
+
+    for (const auto& file : {wrongKey, foreign}) {
+        Viewer v;
+        OpenAndShow(v);
+        const State before = StateOf(v);
+        SeenBox seen;
+        auto box = CatchMessageBox(seen);
+        auto answer = AnswerFileDialog(file);
+        // Through the menu command, as an event: the application object
+        // catches what escapes it.
+        RunAsEvent(*v.form, [&] { v.form->menu_openClick(); });
+        static_cast<void>(QTest::qWaitFor([&] { return box->bAnswered; }, 5000));
+        ASSERT_TRUE(box->bAnswered) << file;
+        EXPECT_EQ(seen.title, QStringLiteral("组卷浏览器"));
+        EXPECT_EQ(seen.icon, QMessageBox::Critical);
+        EXPECT_EQ(seen.text, QStringLiteral("Error executing SQL"));
+        EXPECT_EQ(seen.informative, QStringLiteral("file is encrypted or is not a database"));
+        EXPECT_EQ(StateOf(v), before) << file;
+
+        // The window goes on.
+        v.Open(second);
+        EXPECT_EQ(v.form->spanel_project->text(), QStringLiteral("当前打开组卷：b.zkv4"));
+    }
+}
+
+TEST_F(OpenClose, KeyProblemsAreNamedWithoutTheValue)
+{
+    const std::filesystem::path missingFile = tmp / "no-such-key";
+    struct Case
+    {
+        const char* key;
+        const char* keyFile;
+        const char* secret; // must not show
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, nullptr},
+        {"short-key", nullptr, "short-key"},
+        {"zkviewer-test-k1-and-more", nullptr, "and-more"},
+        {nullptr, missingFile.c_str(), nullptr},
+        {apptest::TestKey.c_str(), missingFile.c_str(), "test-k1"},
+    };
+    for (const Case& c : cases) {
+        const ScopedEnv key("ZKVIEWER_VOLUME_KEY", c.key);
+        const ScopedEnv keyFile("ZKVIEWER_VOLUME_KEY_FILE", c.keyFile);
+        Viewer v;
+        SeenBox seen;
+        auto box = CatchMessageBox(seen);
+        RunAsEvent(*v.form, [&] { v.Open(first); });
+        static_cast<void>(QTest::qWaitFor([&] { return box->bAnswered; }, 5000));
+        ASSERT_TRUE(box->bAnswered);
+        const QString said = seen.text + u'\n' + seen.informative;
+        EXPECT_EQ(seen.title, QStringLiteral("组卷浏览器"));
+        EXPECT_TRUE(said.contains(QStringLiteral("ZKVIEWER_VOLUME_KEY"))) << said.toStdString();
+        if (c.secret) {
+            EXPECT_FALSE(said.contains(QString::fromLatin1(c.secret))) << said.toStdString();
+        }
+        EXPECT_EQ(v.dataModule.pDataBase, nullptr);
+        EXPECT_EQ(v.form->tv_project->topLevelItemCount(), 0);
+    }
+}

@@ -1,0 +1,189 @@
+// The main window as it starts: layout, menus, status bar, clock, open dialog
+// and the sheet control's set-up.
+#include "ErrorBox.h"
+#include "ProjectTree.h"
+#include "StatusClock.h"
+#include "ViewerHarness.h"
+#include "WelcomePanel.h"
+#include "ZkdbError.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QStatusBar>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace apptest;
+
+namespace {
+
+struct MenuItem
+{
+    std::string name;
+    std::string caption;
+    std::string shortcut;
+};
+
+std::vector<MenuItem> ItemsOf(QMenu* menu)
+{
+    std::vector<MenuItem> items;
+    for (QAction* action : menu->actions())
+        items.push_back({action->objectName().toStdString(),
+                         action->isSeparator() ? std::string("-") : action->text().toStdString(),
+                         action->shortcut().toString().toStdString()});
+    return items;
+}
+
+void ExpectMenu(QMenu* menu, const char* caption, const std::vector<MenuItem>& expected)
+{
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->title().toStdString(), caption);
+    const std::vector<MenuItem> actual = ItemsOf(menu);
+    ASSERT_EQ(actual.size(), expected.size()) << caption;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(actual[i].name, expected[i].name) << caption << " item " << i;
+        EXPECT_EQ(actual[i].caption, expected[i].caption) << expected[i].name;
+        EXPECT_EQ(actual[i].shortcut, expected[i].shortcut) << expected[i].name;
+    }
+}
+
+} // namespace
+
+TEST(Startup, WindowLayoutAndPanes)
+{
+    Viewer v;
+    TFormMain& f = *v.form;
+    EXPECT_EQ(f.windowTitle(), QStringLiteral("组卷浏览器"));
+    EXPECT_EQ(f.minimumSize(), QSize(800, 600));
+    EXPECT_TRUE(f.windowState() & Qt::WindowMaximized);
+    EXPECT_EQ(f.grp_project->title(), QStringLiteral("组卷管理器"));
+    EXPECT_EQ(f.tv_project->parentWidget(), f.grp_project);
+    EXPECT_EQ(f.tv_project->indentation(), 19);
+    EXPECT_EQ(f.tv_project->editTriggers(), QAbstractItemView::NoEditTriggers);
+    EXPECT_EQ(f.tv_project->topLevelItemCount(), 0);
+
+    f.show();
+    EXPECT_EQ(f.grp_project->width(), 217);
+    EXPECT_TRUE(f.panelHome->isVisible());
+    EXPECT_FALSE(f.cell->IsVisible());
+    EXPECT_EQ(f.DataModule1.pDataBase, nullptr);
+}
+
+TEST(Startup, MenusAsTheFormDefinesThem)
+{
+    Viewer v;
+    TFormMain& f = *v.form;
+    ExpectMenu(f.menu_file, "文件(&F)",
+               {{"menu_open", "打开组卷(&O)...", "Ctrl+O"},
+                {"menu_cose", "关闭组卷(&C)", "Ctrl+W"},
+                {"N1", "-", ""},
+                {"menu_print_setup", "打印设置(&T)...", ""},
+                {"menu_print_cell", "打印当前表格(&R)...", "Ctrl+P"},
+                {"menu_print_format", "当前表格套打(&F)...", ""},
+                {"menu_print", "打印工程(&P)...", ""},
+                {"N2", "-", ""},
+                {"menu_exit", "退出(&X)", ""}});
+    ExpectMenu(f.menu_tree, "组卷树(&T)",
+               {{"menu_expand_all", "全部展开(&P)", ""},
+                {"menu_expand", "展开本节点(&X)", ""},
+                {"menu_collapse_all", "全部收缩(&S)", ""},
+                {"menu_collaspe", "收缩本节点(&L)", ""}});
+    ExpectMenu(f.menu_view, "查看(&V)",
+               {{"menu_row", "行号(&R)", ""}, {"menu_col", "列号(&C)", ""}});
+    for (QAction* mark : {f.menu_row, f.menu_col}) {
+        EXPECT_TRUE(mark->isCheckable());
+        EXPECT_FALSE(mark->isChecked());
+    }
+    for (QMenu* menu : {f.menu_file, f.menu_tree, f.menu_view})
+        for (QAction* action : menu->actions())
+            EXPECT_TRUE(action->isEnabled() && action->isVisible())
+                << action->objectName().toStdString();
+}
+
+TEST(Startup, StatusBarAndClockFilledBeforeShowing)
+{
+    Viewer v;
+    TFormMain& f = *v.form;
+    EXPECT_EQ(f.statusBar(), f.status_bar);
+    EXPECT_EQ(f.spanel_project->width(), 305);
+    EXPECT_EQ(f.spanel_date->width(), 120);
+    EXPECT_TRUE(f.spanel_project->text().isEmpty());
+    EXPECT_TRUE(f.spanel_msg->text().isEmpty());
+    EXPECT_FALSE(f.spanel_date->text().isEmpty());
+    EXPECT_TRUE(f.Timer1->isActive());
+    EXPECT_EQ(f.Timer1->interval(), 1000);
+
+    f.resize(1000, 700);
+    f.show();
+    // The message panel takes what the two fixed ones leave.
+    EXPECT_GT(f.spanel_msg->width(), 1000 - 305 - 120 - 40);
+}
+
+TEST(Startup, SheetControlSetUpOnce)
+{
+    Viewer v;
+    // Hidden, then the six editing features off in this order, the labels of
+    // every sheet (none yet) and the control's Chinese texts.
+    const std::vector<std::string> expected = {
+        "SetVisible(0)",       "SetAllowCopy(0)",       "SetAllowCut(0)",   "SetAllowDragChart(0)",
+        "SetAllowDragdrop(0)", "SetAllowExtend(0)",     "SetAllowPaste(0)", "GetTotalSheets()",
+        "GetTotalSheets()",    "LocalizeControl(2052)",
+    };
+    EXPECT_EQ(v.recorder->calls, expected);
+}
+
+TEST(Startup, OpenDialogSettings)
+{
+    Viewer v;
+    QFileDialog* d = v.form->dialog_open;
+    EXPECT_EQ(d->windowTitle(), QStringLiteral("打开"));
+    EXPECT_EQ(d->nameFilters(), QStringList{QStringLiteral("泽坤组卷文件 (*.zkv4)")});
+    EXPECT_EQ(d->defaultSuffix(), QStringLiteral("zkv4"));
+    EXPECT_EQ(d->fileMode(), QFileDialog::ExistingFile);
+    EXPECT_EQ(d->acceptMode(), QFileDialog::AcceptOpen);
+    EXPECT_FALSE(d->filter() & QDir::Hidden);
+}
+
+TEST(StatusClock, FormatsDateAndLongTimeWithoutZone)
+{
+    const QDate day(2021, 3, 4);
+    struct Case
+    {
+        const char* locale;
+        QTime time;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"zh_CN", QTime(13, 2, 3), "2021/3/4 13:02:03"},
+        {"en_US", QTime(13, 2, 3), "3/4/21 1:02:03 PM"},
+        {"de_DE", QTime(9, 0, 7), "04.03.21 09:00:07"},
+        // At exactly midnight only the date shows.
+        {"zh_CN", QTime(0, 0), "2021/3/4"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(
+            FormatStatusDateTime(QDateTime(day, c.time), QLocale(QString::fromLatin1(c.locale)))
+                .toStdString(),
+            c.text)
+            << c.locale;
+}
+
+TEST(ErrorText, MessageAndCauseByKind)
+{
+    const TErrorText engine = DescribeError(std::make_exception_ptr(
+        EZKDBError("Error executing SQL", "file is encrypted or is not a database", 26)));
+    EXPECT_EQ(engine.message, QStringLiteral("Error executing SQL"));
+    EXPECT_EQ(engine.cause, QStringLiteral("file is encrypted or is not a database"));
+
+    const TErrorText plain = DescribeError(std::make_exception_ptr(std::runtime_error("断开")));
+    EXPECT_EQ(plain.message, QStringLiteral("断开"));
+    EXPECT_TRUE(plain.cause.isEmpty());
+
+    const TErrorText other = DescribeError(std::make_exception_ptr(42));
+    EXPECT_FALSE(other.message.isEmpty());
+}

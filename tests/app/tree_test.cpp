@@ -1,0 +1,294 @@
+// The project tree: lazy reading one level ahead, pictures by position, the
+// folder picture rule and the Tree menu.
+#include "ProjectTree.h"
+#include "ProjectTreeItem.h"
+#include "ViewerHarness.h"
+#include "VolumeFixture.h"
+
+#include <QTreeWidgetItem>
+
+#include <gtest/gtest.h>
+
+using namespace apptest;
+
+namespace {
+
+class Tree : public ::testing::Test
+{
+protected:
+    void SetUp() override { WriteVolume(sample, SampleVolume()); }
+
+    TempFolder tmp;
+    std::filesystem::path sample = tmp / "sample.zkv4";
+};
+
+QRgb CentreOf(const QIcon& icon)
+{
+    return icon.pixmap(16, 16).toImage().pixel(8, 8);
+}
+
+// Every node that has a record, depth first.
+std::vector<QTreeWidgetItem*> AllNodes(const TFormMain& form)
+{
+    std::vector<QTreeWidgetItem*> nodes;
+    std::vector<QTreeWidgetItem*> stack;
+    for (int i = form.tv_project->topLevelItemCount() - 1; i >= 0; --i)
+        stack.push_back(form.tv_project->topLevelItem(i));
+    while (!stack.empty()) {
+        QTreeWidgetItem* node = stack.back();
+        stack.pop_back();
+        if (NodeData(node))
+            nodes.push_back(node);
+        for (int i = node->childCount() - 1; i >= 0; --i)
+            stack.push_back(node->child(i));
+    }
+    return nodes;
+}
+
+} // namespace
+
+TEST_F(Tree, PicturesKeepTheirPositions)
+{
+    Viewer v;
+    v.Open(sample);
+    const std::vector<QIcon>& list = v.form->ImageList1;
+    // Seven rows, seven positions: the bad, NULL and empty ones too.
+    ASSERT_EQ(list.size(), 7u);
+    EXPECT_EQ(CentreOf(list[0]), QColor(Qt::red).rgb());
+    EXPECT_EQ(CentreOf(list[1]), QColor(Qt::green).rgb());
+    EXPECT_EQ(CentreOf(list[2]), QColor(Qt::blue).rgb());
+    for (std::size_t blank : {3u, 4u, 5u})
+        EXPECT_EQ(qAlpha(CentreOf(list[blank])), 0) << blank;
+    EXPECT_EQ(CentreOf(list[6]), QColor(Qt::yellow).rgb());
+    EXPECT_EQ(list[6].pixmap(16, 16).size(), QSize(16, 16));
+
+    struct Case
+    {
+        const char* label;
+        int position;
+    };
+    for (const Case& c : {Case{"一号楼", 0}, Case{"三页表", 2}, Case{"坏图", 3}, Case{"大图", 6},
+                          Case{"无图", -1}}) {
+        const QTreeWidgetItem* node = v.Node({c.label});
+        ASSERT_NE(node, nullptr) << c.label;
+        EXPECT_EQ(ImagePosition(node), c.position) << c.label;
+        EXPECT_EQ(node->icon(0).isNull(), c.position < 0) << c.label;
+    }
+}
+
+TEST_F(Tree, FirstExpansionReadsOneLevelAheadAndOnlyOnce)
+{
+    Viewer v;
+    v.Open(sample);
+    QTreeWidgetItem* building = v.Node({"一号楼"});
+    {
+        QueryCounter count(*v.form);
+        building->setExpanded(true);
+        // Its own children (it had a placeholder), then one query per child.
+        EXPECT_EQ(count.treeQueries, 1 + 2);
+    }
+    ASSERT_EQ(building->childCount(), 2);
+    QTreeWidgetItem* base = v.Node({"一号楼", "基础"});
+    QTreeWidgetItem* empty = v.Node({"一号楼", "空目录"});
+    // Read ahead: the expand button is right before anybody looks.
+    EXPECT_EQ(base->childCount(), 2);
+    EXPECT_EQ(empty->childCount(), 0);
+    EXPECT_FALSE(NodeData(base)->bHasPlaceholder);
+    {
+        QueryCounter count(*v.form);
+        base->setExpanded(true);
+        EXPECT_EQ(count.treeQueries, 2);
+        EXPECT_TRUE(NodeData(base)->bExpandedOnce);
+    }
+    {
+        QueryCounter count(*v.form);
+        building->setExpanded(false);
+        building->setExpanded(true);
+        base->setExpanded(false);
+        base->setExpanded(true);
+        EXPECT_EQ(count.allQueries, 0);
+    }
+}
+
+TEST_F(Tree, TopLevelLeafLosesItsPlaceholderWhenExpanded)
+{
+    Viewer v;
+    v.Open(sample);
+    QTreeWidgetItem* leaf = v.Node({"顶层空"});
+    ASSERT_EQ(leaf->childCount(), 1);
+    EXPECT_TRUE(NodeData(leaf)->bHasPlaceholder);
+    leaf->setExpanded(true);
+    EXPECT_EQ(leaf->childCount(), 0);
+    EXPECT_TRUE(NodeData(leaf)->bExpandedOnce);
+    // A folder without children never shows as open.
+    EXPECT_EQ(ImagePosition(leaf), 0);
+}
+
+TEST_F(Tree, FolderPictureFollowsTheExpandedState)
+{
+    Viewer v;
+    v.Open(sample);
+    QTreeWidgetItem* folder = v.Node({"一号楼"});
+    folder->setExpanded(true);
+    EXPECT_EQ(ImagePosition(folder), 1);
+    QTreeWidgetItem* table = v.Node({"一号楼", "基础"});
+    table->setExpanded(true);
+    QTreeWidgetItem* report = v.Node({"一号楼", "基础", "开工报告"});
+    EXPECT_EQ(ImagePosition(report), 2);
+    folder->setExpanded(false);
+    EXPECT_EQ(ImagePosition(folder), 0);
+
+    // The commands act on the selected node only.
+    v.form->tv_project->setCurrentItem(folder);
+    v.form->menu_expandClick();
+    EXPECT_TRUE(folder->isExpanded());
+    EXPECT_EQ(ImagePosition(folder), 1);
+    v.form->menu_collaspeClick();
+    EXPECT_FALSE(folder->isExpanded());
+    EXPECT_EQ(ImagePosition(folder), 0);
+}
+
+TEST_F(Tree, ExpandAndCollapseWithoutSelectionDoNothing)
+{
+    Viewer v;
+    v.Open(sample);
+    v.Node({"一号楼"})->setExpanded(true);
+    v.form->tv_project->clearSelection();
+    const std::string before = TreeSnapshot(*v.form);
+    QueryCounter count(*v.form);
+    v.form->menu_expandClick();
+    v.form->menu_collaspeClick();
+    EXPECT_EQ(TreeSnapshot(*v.form), before);
+    EXPECT_EQ(count.allQueries, 0);
+}
+
+TEST_F(Tree, NullNamesReadZeroAndOtherTreesStayOut)
+{
+    Viewer v;
+    v.Open(sample);
+    EXPECT_EQ(v.Node({"别的树"}), nullptr);
+    v.Node({"竣工资料"})->setExpanded(true);
+    QTreeWidgetItem* unnamed = v.Node({"竣工资料", "0"});
+    ASSERT_NE(unnamed, nullptr);
+    EXPECT_EQ(NodeData(unnamed)->NodeName, "0");
+}
+
+TEST_F(Tree, CollapseAllRightAfterOpen)
+{
+    Viewer v;
+    v.Open(sample);
+    const std::string before = TreeSnapshot(*v.form);
+    QueryCounter count(*v.form);
+    v.form->menu_collapse_allClick();
+    EXPECT_EQ(TreeSnapshot(*v.form), before);
+    EXPECT_EQ(count.allQueries, 0);
+
+    // And after everything was open: every node closed, folders closed.
+    v.form->menu_expand_allClick();
+    v.form->menu_collapse_allClick();
+    for (QTreeWidgetItem* node : AllNodes(*v.form)) {
+        EXPECT_FALSE(node->isExpanded()) << node->text(0).toStdString();
+        EXPECT_EQ(ImagePosition(node), NodeData(node)->ImageID - 1) << node->text(0).toStdString();
+    }
+}
+
+TEST_F(Tree, ExpandAllReadsTheWholeTreeInOneQuery)
+{
+    Viewer v;
+    v.Open(sample);
+    {
+        QueryCounter count(*v.form);
+        v.form->menu_expand_allClick();
+        EXPECT_EQ(count.treeQueries, 1);
+    }
+    const std::vector<QTreeWidgetItem*> nodes = AllNodes(*v.form);
+    // Tree 1 has 15 rows.
+    EXPECT_EQ(nodes.size(), 15u);
+    for (QTreeWidgetItem* node : nodes) {
+        const TTreeNodeData& data = *NodeData(node);
+        EXPECT_TRUE(data.bExpandedOnce) << data.NodeName;
+        const bool bHasChildren = node->childCount() > 0;
+        EXPECT_EQ(node->isExpanded(), bHasChildren) << data.NodeName;
+        const bool bShowsOpen = data.TreeNodeTypeID == 1 && bHasChildren;
+        EXPECT_EQ(ImagePosition(node), data.ImageID - (bShowsOpen ? 0 : 1)) << data.NodeName;
+    }
+}
+
+TEST_F(Tree, ExpandAllEqualsExpandingEveryNodeByHand)
+{
+    // A deeper tree, some of it already opened by hand before the command.
+    VolumeSpec spec = SampleVolume();
+    spec.nodes.clear();
+    std::int32_t id = 0;
+    for (int a = 0; a < 4; ++a) {
+        const std::int32_t top = ++id;
+        spec.nodes.push_back({top, 0, 1, 1, "卷" + std::to_string(a), 0});
+        for (int b = 0; b < 3; ++b) {
+            const std::int32_t mid = ++id;
+            spec.nodes.push_back({mid, top, b == 2 ? 2 : 1, b == 2 ? 3 : 1,
+                                  "册" + std::to_string(b), b == 2 ? 1 : 0});
+            for (int c = 0; c < (b == 2 ? 0 : a + b); ++c) {
+                const std::int32_t leaf = ++id;
+                spec.nodes.push_back(
+                    {leaf, mid, c % 2 ? 1 : 2, c % 2 ? 1 : 3, "页" + std::to_string(c), 1});
+                if (c == 1)
+                    spec.nodes.push_back({++id, leaf, 2, 3, "附件", 1});
+            }
+        }
+    }
+    const std::filesystem::path file = tmp / "deep.zkv4";
+    spec.bIndex = false;
+    WriteVolume(file, spec);
+
+    Viewer byHand;
+    byHand.Open(file);
+    // Depth first, each node opened as a user would, reading as it goes.
+    std::vector<QTreeWidgetItem*> stack;
+    for (int i = byHand.form->tv_project->topLevelItemCount() - 1; i >= 0; --i)
+        stack.push_back(byHand.form->tv_project->topLevelItem(i));
+    while (!stack.empty()) {
+        QTreeWidgetItem* node = stack.back();
+        stack.pop_back();
+        if (node->childCount() > 0)
+            node->setExpanded(true);
+        for (int i = node->childCount() - 1; i >= 0; --i)
+            stack.push_back(node->child(i));
+    }
+
+    Viewer byMenu;
+    byMenu.Open(file);
+    byMenu.Node({"卷2"})->setExpanded(true);
+    byMenu.Node({"卷2", "册1"})->setExpanded(true);
+    byMenu.form->menu_expand_allClick();
+    EXPECT_EQ(TreeSnapshot(*byMenu.form), TreeSnapshot(*byHand.form));
+}
+
+TEST_F(Tree, ExpandAllEndsOnCyclicParentLinks)
+{
+    VolumeSpec spec = SampleVolume();
+    spec.nodes = {
+        {7, 0, 1, 1, "甲", 0},      {3, 7, 1, 1, "乙", 0},
+        {7, 3, 1, 1, "甲again", 0}, // same id as its grandparent
+        {0, 0, 1, 1, "零", 0},      // its own parent
+        {5, 7, 2, 3, "表", 1},
+    };
+    const std::filesystem::path file = tmp / "cycle.zkv4";
+    WriteVolume(file, spec);
+    Viewer v;
+    v.Open(file);
+    v.form->menu_expand_allClick();
+
+    QTreeWidgetItem* again = v.Node({"甲", "乙", "甲again"});
+    ASSERT_NE(again, nullptr);
+    EXPECT_FALSE(again->isExpanded());
+    QTreeWidgetItem* zero = v.Node({"零"});
+    EXPECT_TRUE(zero->isExpanded());
+    QTreeWidgetItem* zeroAgain = v.Node({"零", "零"});
+    ASSERT_NE(zeroAgain, nullptr);
+    EXPECT_FALSE(zeroAgain->isExpanded());
+    EXPECT_LT(AllNodes(*v.form).size(), 100u);
+
+    // A user can still open the loop one level at a time.
+    again->setExpanded(true);
+    EXPECT_NE(v.Node({"甲", "乙", "甲again", "乙"}), nullptr);
+}
