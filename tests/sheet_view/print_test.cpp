@@ -96,6 +96,7 @@ TEST(Print, OverlayLeavesFormTextAndBordersOffAndKeepsTheRest)
         const char* what;
         std::function<bool(const QString&)> print;
         bool overlay;
+        bool fills = true;
     };
     const Case cases[] = {
         {"headless normal",
@@ -108,6 +109,11 @@ TEST(Print, OverlayLeavesFormTextAndBordersOffAndKeepsTheRest)
              return zksheet::printSheetToPdf(doc, 0, f, zksheet::PrintParams{}, true);
          },
          true},
+        {"headless without colours",
+         [&](const QString& f) {
+             return zksheet::printSheetToPdf(doc, 0, f, zksheet::PrintParams{1, 0, 0, 0}, false);
+         },
+         false, false},
         {"control overlay",
          [&](const QString& f) {
              overlayOn(cell, true);
@@ -135,7 +141,7 @@ TEST(Print, OverlayLeavesFormTextAndBordersOffAndKeepsTheRest)
         EXPECT_TRUE(p.text.contains(QStringLiteral("Value42"))) << c.what;
         EXPECT_TRUE(p.text.contains(QStringLiteral("Value77"))) << c.what;
         EXPECT_TRUE(p.text.contains(QStringLiteral("Filled"))) << c.what;
-        EXPECT_TRUE(hasGreen(p.page, kFillProbe)) << c.what;
+        EXPECT_EQ(hasGreen(p.page, kFillProbe), c.fills) << c.what;
         EXPECT_EQ(p.text.contains(QStringLiteral("FormTitle")), !c.overlay) << c.what;
         EXPECT_EQ(p.text.contains(QStringLiteral("Label5b")), !c.overlay) << c.what;
         const int border = fixtures::darkest(p.page, kBorderProbe);
