@@ -1,0 +1,103 @@
+// The viewer's speed where volumes are large: opening to the first tree,
+// expanding everything, and showing a large table.
+#include "BenchVolumes.h"
+#include "ProjectTree.h"
+#include "TCell.h"
+#include "Unit_DataModule.h"
+#include "Unit_MainForm.h"
+
+#include <QApplication>
+#include <QTreeWidgetItemIterator>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+struct Window
+{
+    Window() : form(dataModule, std::make_unique<TCell>())
+    {
+        form.setWindowState(Qt::WindowNoState);
+        form.resize(1280, 900);
+        form.show();
+        QApplication::processEvents();
+    }
+    TDataModule1 dataModule;
+    TFormMain form;
+};
+
+QString PathOf(const std::filesystem::path& file)
+{
+    return QString::fromStdString(file.string());
+}
+
+void BM_OpenOneGigabyteVolume(benchmark::State& state)
+{
+    const QString file = PathOf(appbench::BigVolume());
+    state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(file.toStdString()));
+    Window w;
+    for (auto _ : state) {
+        state.PauseTiming();
+        w.form.CloseVolume();
+        state.ResumeTiming();
+        w.form.OpenVolume(file);
+    }
+    state.counters["top_nodes"] = w.form.tv_project->topLevelItemCount();
+}
+BENCHMARK(BM_OpenOneGigabyteVolume)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_ExpandAll100kNodesNoIndex(benchmark::State& state)
+{
+    const QString file = PathOf(appbench::WideTreeVolume());
+    Window w;
+    int nodes = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        w.form.OpenVolume(file);
+        QApplication::processEvents();
+        state.ResumeTiming();
+        w.form.menu_expand_allClick();
+        // Until the expanded tree has been laid out and painted.
+        w.form.tv_project->viewport()->repaint();
+        state.PauseTiming();
+        nodes = 0;
+        for (QTreeWidgetItemIterator it(w.form.tv_project); *it; ++it)
+            ++nodes;
+        state.ResumeTiming();
+    }
+    state.counters["nodes"] = nodes;
+}
+BENCHMARK(BM_ExpandAll100kNodesNoIndex)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ShowTableOf100kCells(benchmark::State& state)
+{
+    const QString file = PathOf(appbench::LargeTableVolume());
+    Window w;
+    w.form.OpenVolume(file);
+    w.form.tv_project->setCurrentItem(w.form.tv_project->topLevelItem(0));
+    for (auto _ : state) {
+        w.form.tv_projectDblClick();
+        // Until the first screen of the table has been painted.
+        w.form.cell->widget()->repaint();
+    }
+    auto* cell = static_cast<TCell*>(w.form.cell.get());
+    state.counters["cells"] = static_cast<double>(cell->document().sheets.at(0).cells.size());
+}
+BENCHMARK(BM_ShowTableOf100kCells)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("ZKVIEWER_VOLUME_KEY", appbench::BenchKey.c_str());
+    qunsetenv("ZKVIEWER_VOLUME_KEY_FILE");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
