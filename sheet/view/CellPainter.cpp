@@ -4,6 +4,7 @@
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPen>
+#include <QTextOption>
 
 #include <algorithm>
 #include <cmath>
@@ -100,9 +101,7 @@ void drawCellText(QPainter& p, const Sheet& sh, const Cell& cell, const Style& s
     const bool oneLine = !st.wrap && !text.contains(QLatin1Char('\n'));
     const QFontMetricsF fm(font, p.device());
     const double advance = oneLine ? fm.horizontalAdvance(text) : 0;
-    if (st.wrap) {
-        flags |= Qt::TextWordWrap;
-    } else if (!merged && oneLine) {
+    if (!merged && oneLine) {
         // An unwrapped text runs on into empty neighbours, as in other spreadsheets.
         const double need = advance + 2 * kPadX;
         const int lo = std::max(0, limit.c0 - kOverflowCols);
@@ -155,7 +154,12 @@ void drawCellText(QPainter& p, const Sheet& sh, const Cell& cell, const Style& s
                              : inner.center().y() + (fm.ascent() - fm.descent()) / 2;
         p.drawText(QPointF(x, y), text);
     } else {
-        p.drawText(inner, flags, text);
+        // A word longer than the cell breaks inside, rather than being cut off.
+        QTextOption option(
+            Qt::Alignment(flags & (Qt::AlignHorizontal_Mask | Qt::AlignVertical_Mask)));
+        option.setWrapMode(st.wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere
+                                   : QTextOption::NoWrap);
+        p.drawText(inner, text, option);
     }
     p.restore();
 }
