@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 namespace fixtures {
@@ -96,6 +97,23 @@ QSizeF pdfPageSize(const QString& pdf)
             return QSizeF(parts[0].toDouble(), parts[2].toDouble());
     }
     return {};
+}
+
+QList<QSizeF> pdfPageSizes(const QString& pdf)
+{
+    bool ok = false;
+    const QString out = run(QStringLiteral("pdfinfo"),
+                            {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                             QString::number(std::max(1, pdfPages(pdf))), pdf},
+                            &ok);
+    QList<QSizeF> sizes;
+    static const QRegularExpression line(QStringLiteral("^Page +\\d+ size: +([\\d.]+) x ([\\d.]+)"),
+                                         QRegularExpression::MultilineOption);
+    for (auto it = line.globalMatch(out); it.hasNext();) {
+        const auto m = it.next();
+        sizes << QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble());
+    }
+    return sizes;
 }
 
 QImage pdfPage(const QString& pdf, int page, int dpi)

@@ -26,6 +26,8 @@ QString pdfText(const QString& pdf);
 int pdfPages(const QString& pdf);
 // Size in points of the first page by pdfinfo; empty when the tool failed.
 QSizeF pdfPageSize(const QString& pdf);
+// Sizes in points of every page by pdfinfo.
+QList<QSizeF> pdfPageSizes(const QString& pdf);
 // Page `page` (from 1) rendered at `dpi` by pdftoppm.
 QImage pdfPage(const QString& pdf, int page, int dpi);
 // Darkest grey value (0 black .. 255 white) inside a rectangle of an image.

@@ -225,8 +225,18 @@ TEST(Print, HeadlessExportOfAllSheetsAndItsErrors)
     const zksheet::Document doc = fixtures::twoSheets();
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("all.pdf"));
-    ASSERT_TRUE(zksheet::printSheetsToPdf(doc, {}, pdf, false));
+    zksheet::Document mixed = doc;
+    mixed.sheets[1].page.landscape = true;
+    mixed.sheets[1].page.paper = zksheet::Paper::A5;
+    ASSERT_TRUE(zksheet::printSheetsToPdf(mixed, {}, pdf, false));
     EXPECT_EQ(fixtures::pdfPages(pdf), 2);
+    // Each sheet on its own paper: A4 portrait, then A5 landscape.
+    const QList<QSizeF> sizes = fixtures::pdfPageSizes(pdf);
+    ASSERT_EQ(sizes.size(), 2);
+    EXPECT_NEAR(sizes[0].width(), 595, 1);
+    EXPECT_NEAR(sizes[0].height(), 842, 1);
+    EXPECT_NEAR(sizes[1].width(), 595, 1);
+    EXPECT_NEAR(sizes[1].height(), 420, 1);
     const QString text = fixtures::pdfText(pdf);
     EXPECT_TRUE(text.contains(QStringLiteral("a1")));
     EXPECT_TRUE(text.contains(QStringLiteral("c3")));
