@@ -1,0 +1,355 @@
+#include "PrintFixture.h"
+
+#include "PrintTree.h"
+#include "ProjectTree.h"
+#include "ProjectTreeItem.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTreeWidgetItemIterator>
+
+#include <stdexcept>
+
+namespace printtest {
+
+// ---------------------------------------------------------------- control
+
+int DocumentRecordingControl::ReadFromBuffer(const QByteArray& buffer)
+{
+    const int result = RecordingSheetControl::ReadFromBuffer(buffer);
+    const zksheet::DocumentResult read = zksheet::readDocument(buffer);
+    doc = read ? *read : zksheet::Document{};
+    readNames.push_back(doc.sheets.empty() ? QString() : doc.sheets.front().name);
+    if (onRead)
+        onRead(nReads);
+    return result;
+}
+
+int DocumentRecordingControl::GetCurSheet() const
+{
+    calls.push_back("GetCurSheet()");
+    return nCurSheet;
+}
+
+const zksheet::Sheet* DocumentRecordingControl::SheetAt(int sheet) const
+{
+    if (sheet < 0 || sheet >= static_cast<int>(doc.sheets.size()))
+        return nullptr;
+    return &doc.sheets[static_cast<std::size_t>(sheet)];
+}
+
+int DocumentRecordingControl::GetCols(int sheet) const
+{
+    calls.push_back("GetCols(" + std::to_string(sheet) + ")");
+    const zksheet::Sheet* at = SheetAt(sheet);
+    return at ? at->cols : 0;
+}
+
+int DocumentRecordingControl::GetRows(int sheet) const
+{
+    calls.push_back("GetRows(" + std::to_string(sheet) + ")");
+    const zksheet::Sheet* at = SheetAt(sheet);
+    return at ? at->rows : 0;
+}
+
+int DocumentRecordingControl::GetCellInput(int col, int row, int sheet) const
+{
+    calls.push_back("GetCellInput(" + std::to_string(col) + "," + std::to_string(row) + "," +
+                    std::to_string(sheet) + ")");
+    const zksheet::Sheet* at = SheetAt(sheet);
+    const zksheet::Cell* cell = at ? at->cellAt(col, row) : nullptr;
+    return cell ? cell->input : 0;
+}
+
+void DocumentRecordingControl::PrintSheet(int ask, int sheet)
+{
+    RecordingSheetControl::PrintSheet(ask, sheet);
+    if (bFailPrint)
+        throw std::runtime_error("打印机没有响应");
+}
+
+std::vector<std::string> DocumentRecordingControl::Since(std::size_t mark) const
+{
+    return {calls.begin() + static_cast<long>(mark), calls.end()};
+}
+
+// ---------------------------------------------------------------- viewer
+
+PrintViewer::PrintViewer(bool realControl)
+{
+    std::unique_ptr<ISheetControl> control;
+    if (realControl) {
+        auto made = std::make_unique<TCell>();
+        realCell = made.get();
+        control = std::move(made);
+    } else {
+        auto made = std::make_unique<DocumentRecordingControl>();
+        recorder = made.get();
+        control = std::move(made);
+    }
+    form = std::make_unique<TFormMain>(dataModule, std::move(control));
+}
+
+PrintViewer::~PrintViewer() = default;
+
+void PrintViewer::Open(const std::filesystem::path& file)
+{
+    form->OpenVolume(QString::fromStdString(file.string()));
+}
+
+void PrintViewer::Show(const QString& topLevelLabel)
+{
+    for (int i = 0; i < form->tv_project->topLevelItemCount(); ++i)
+        if (form->tv_project->topLevelItem(i)->text(0) == topLevelLabel) {
+            form->tv_project->setCurrentItem(form->tv_project->topLevelItem(i));
+            form->tv_projectDblClick();
+            return;
+        }
+    throw std::runtime_error("no such node");
+}
+
+std::unique_ptr<TFormPrintProject> PrintViewer::Dialog() const
+{
+    return std::make_unique<TFormPrintProject>(form.get(), form->DataModule1, form->cell.get(),
+                                               form->menu_col->isChecked(),
+                                               form->menu_row->isChecked());
+}
+
+// ---------------------------------------------------------------- documents
+
+QByteArray FormDocument(const std::vector<FormSheet>& sheets)
+{
+    zksheet::Document doc;
+    zksheet::Style boxed;
+    boxed.left = boxed.top = boxed.right = boxed.bottom =
+        zksheet::Border{static_cast<uint8_t>(zksheet::BorderStyle::Thick), 0xFF000000u};
+    doc.styles.push_back(boxed);
+    for (const FormSheet& spec : sheets) {
+        zksheet::Sheet sheet;
+        sheet.name = spec.name;
+        sheet.cols = spec.cols;
+        sheet.rows = spec.rows;
+        for (const FormCell& c : spec.cells) {
+            zksheet::Cell cell;
+            cell.col = c.col;
+            cell.row = c.row;
+            cell.text = c.text;
+            cell.input = static_cast<uint8_t>(c.input);
+            cell.printHide = c.printHide;
+            cell.style = c.boxed ? 1 : 0;
+            sheet.setCell(cell);
+        }
+        doc.sheets.push_back(std::move(sheet));
+    }
+    return zksheet::writeDocument(doc);
+}
+
+std::vector<FormSheet> ThreeSheetForm(const QString& firstName)
+{
+    return {
+        {firstName,
+         2,
+         2,
+         {{0, 0, QStringLiteral("表头"), 5, true},
+          {1, 0, QStringLiteral("12"), 0},
+          {1, 1, QStringLiteral("签字"), 5}}},
+        {QStringLiteral("空页"), 0, 2, {}},
+        {QStringLiteral("末页"), 1, 1, {{0, 0, QStringLiteral("日期"), 5}}},
+    };
+}
+
+std::vector<std::string> HidePass(int sheet, bool hide)
+{
+    const std::string s = std::to_string(sheet);
+    const std::string h = hide ? "1" : "0";
+    switch (sheet) {
+    case 0:
+        return {"GetCols(0)",          "GetRows(0)",
+                "GetCellInput(0,0,0)", "SetCellPrintHide(0,0,0," + h + ")",
+                "GetCellInput(0,1,0)", "GetCellInput(1,0,0)",
+                "GetCellInput(1,1,0)", "SetCellPrintHide(1,1,0," + h + ")"};
+    case 1:
+        return {"GetCols(1)", "GetRows(1)"};
+    default:
+        return {"GetCols(" + s + ")", "GetRows(" + s + ")", "GetCellInput(0,0," + s + ")",
+                "SetCellPrintHide(0,0," + s + "," + h + ")"};
+    }
+}
+
+std::vector<std::string> Concat(std::initializer_list<std::vector<std::string>> parts)
+{
+    std::vector<std::string> all;
+    for (const auto& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+const std::vector<std::string> EditingOff = {
+    "SetAllowCopy(0)",     "SetAllowCut(0)",    "SetAllowDragChart(0)",
+    "SetAllowDragdrop(0)", "SetAllowExtend(0)", "SetAllowPaste(0)",
+};
+
+// ---------------------------------------------------------------- the dialog's tree
+
+QTreeWidgetItem* DialogNode(const TFormPrintProject& dialog, const QStringList& labels)
+{
+    QTreeWidgetItem* found = nullptr;
+    for (const QString& label : labels) {
+        const int count = found ? found->childCount() : dialog.tv_project->topLevelItemCount();
+        QTreeWidgetItem* next = nullptr;
+        for (int i = 0; i < count && !next; ++i) {
+            QTreeWidgetItem* candidate =
+                found ? found->child(i) : dialog.tv_project->topLevelItem(i);
+            if (candidate->text(0) == label)
+                next = candidate;
+        }
+        if (!next)
+            throw std::runtime_error("no node " + labels.join('/').toStdString());
+        found = next;
+    }
+    return found;
+}
+
+namespace {
+
+QString PathOf(const QTreeWidgetItem* node)
+{
+    QStringList parts;
+    for (; node; node = node->parent())
+        parts.prepend(node->text(0));
+    return parts.join('/');
+}
+
+void Press(TFormPrintProject& dialog, QTreeWidgetItem* node, Qt::MouseButton button,
+           const std::function<QPoint(const QRect&)>& where)
+{
+    if (!dialog.isVisible()) {
+        dialog.show();
+        if (!QTest::qWaitForWindowExposed(&dialog))
+            throw std::runtime_error("the dialog did not show");
+    }
+    for (QTreeWidgetItem* up = node->parent(); up; up = up->parent())
+        up->setExpanded(true);
+    dialog.tv_project->scrollToItem(node);
+    const QRect row = dialog.tv_project->visualItemRect(node);
+    SendClick(dialog.tv_project->viewport(), button, where(row));
+}
+
+} // namespace
+
+void SendMouse(QWidget* target, QEvent::Type type, Qt::MouseButton button, QPoint pos)
+{
+    const QPointF global = target->mapToGlobal(QPointF(pos));
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : button;
+    QMouseEvent event(type, QPointF(pos), global, button, held, Qt::NoModifier);
+    QApplication::sendEvent(target, &event);
+}
+
+void SendClick(QWidget* target, Qt::MouseButton button, QPoint pos)
+{
+    SendMouse(target, QEvent::MouseButtonPress, button, pos);
+    SendMouse(target, QEvent::MouseButtonRelease, button, pos);
+}
+
+std::string CheckedNodes(const TFormPrintProject& dialog)
+{
+    QStringList checked;
+    for (QTreeWidgetItemIterator it(dialog.tv_project); *it; ++it)
+        if (TPrintTree::StateIndex(*it) == TPrintTree::StateChecked)
+            checked << PathOf(*it);
+    return checked.join(QStringLiteral(", ")).toStdString();
+}
+
+std::string DialogSnapshot(const TFormPrintProject& dialog)
+{
+    std::string out;
+    for (QTreeWidgetItemIterator it(dialog.tv_project); *it; ++it) {
+        int depth = 0;
+        for (const QTreeWidgetItem* up = (*it)->parent(); up; up = up->parent())
+            ++depth;
+        const TTreeNodeData* data = NodeData(*it);
+        out += std::string(static_cast<std::size_t>(depth) * 2, ' ') +
+               (*it)->text(0).toStdString() +
+               " state=" + std::to_string(TPrintTree::StateIndex(*it)) +
+               " img=" + std::to_string((*it)->data(0, TProjectTreeItem::ImageIndexRole).toInt()) +
+               ((*it)->isExpanded() && (*it)->childCount() > 0 ? " open" : " closed");
+        if (data)
+            out += " id=" + std::to_string(data->ID) + " object=" + std::to_string(data->ObjectID) +
+                   (data->bExpandedOnce ? " read" : " unread") +
+                   (data->bHasPlaceholder ? " placeholder" : "");
+        out += "\n";
+    }
+    return out;
+}
+
+void PressStateIcon(TFormPrintProject& dialog, QTreeWidgetItem* node, Qt::MouseButton button)
+{
+    Press(dialog, node, button,
+          [](const QRect& row) { return TPrintTree::StateIconRect(row).center(); });
+}
+
+void PressLabel(TFormPrintProject& dialog, QTreeWidgetItem* node, Qt::MouseButton button)
+{
+    // Past the state image and the picture, on the text.
+    Press(dialog, node, button,
+          [](const QRect& row) { return QPoint(row.left() + 50, row.center().y()); });
+}
+
+void PressPicture(TFormPrintProject& dialog, QTreeWidgetItem* node)
+{
+    Press(dialog, node, Qt::LeftButton,
+          [](const QRect& row) { return QPoint(row.left() + 28, row.center().y()); });
+}
+
+void RunAsEvent(QObject* context, const std::function<void()>& action)
+{
+    bool bDone = false;
+    struct DoneOnExit
+    {
+        bool& b;
+        ~DoneOnExit() { b = true; }
+    };
+    QMetaObject::invokeMethod(
+        context,
+        [&bDone, &action] {
+            const DoneOnExit done{bDone};
+            action();
+        },
+        Qt::QueuedConnection);
+    if (!QTest::qWaitFor([&bDone] { return bDone; }, 20000))
+        throw std::runtime_error("the event was not delivered");
+}
+
+QString PdfText(const std::filesystem::path& pdf)
+{
+    QProcess run;
+    run.start(QStringLiteral("pdftotext"),
+              {QStringLiteral("-q"), QString::fromStdString(pdf.string()), QStringLiteral("-")});
+    if (!run.waitForFinished(30000) || run.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(run.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+}
+
+int PdfPages(const std::filesystem::path& pdf)
+{
+    QProcess run;
+    run.start(QStringLiteral("pdfinfo"), {QString::fromStdString(pdf.string())});
+    if (!run.waitForFinished(30000) || run.exitCode() != 0)
+        return -1;
+    const QString info = QString::fromUtf8(run.readAllStandardOutput());
+    const QRegularExpressionMatch pages =
+        QRegularExpression(QStringLiteral("^Pages:\\s+(\\d+)"), QRegularExpression::MultilineOption)
+            .match(info);
+    return pages.hasMatch() ? pages.captured(1).toInt() : -1;
+}
+
+void PostEscape(QWidget* target)
+{
+    QCoreApplication::postEvent(target,
+                                new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+}
+
+} // namespace printtest

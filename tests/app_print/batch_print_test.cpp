@@ -1,0 +1,311 @@
+// Batch printing with the recording control: which nodes print and in what
+// order, the calls per table, where events get through, Esc, and failures.
+#include "PrintFixture.h"
+#include "PrintTree.h"
+#include "ViewerHarness.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QToolButton>
+
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
+using namespace apptest;
+using namespace printtest;
+
+namespace {
+
+// Tree order across folders, nodes without an object or a document:
+//   甲楼                       乙楼
+//     甲一 (table)               无对象 (no object)
+//       甲一附 (table)             乙一 (table)
+//     甲二 (table)               无文档 (object with no row)
+//   三页 (3-sheet form)          空文档 (empty data)
+//   负号 (object -1)             乙二 (table)
+VolumeSpec BatchVolume()
+{
+    VolumeSpec v;
+    v.nodes = {
+        {1, 0, 1, 1, "甲楼", 0},   {2, 0, 1, 1, "乙楼", 0},    {3, 1, 2, 3, "甲一", 1},
+        {4, 3, 2, 3, "甲一附", 2}, {5, 1, 2, 3, "甲二", 3},    {6, 2, 1, 1, "无对象", 0},
+        {7, 6, 2, 3, "乙一", 4},   {8, 2, 2, 3, "无文档", 99}, {9, 2, 2, 3, "空文档", 5},
+        {10, 2, 2, 3, "乙二", 6},  {11, 0, 2, 3, "三页", 7},   {12, 0, 2, 3, "负号", -1},
+    };
+    const auto table = [](const char* name) {
+        return FormDocument({{QString::fromUtf8(name), 1, 1, {{0, 0, QStringLiteral("x"), 0}}}});
+    };
+    v.objects = {
+        {1, table("甲一")},
+        {2, table("甲一附")},
+        {3, table("甲二")},
+        {4, table("乙一")},
+        {5, QByteArray()},
+        {6, table("乙二")},
+        {7, FormDocument(ThreeSheetForm(QStringLiteral("三页")))},
+    };
+    return v;
+}
+
+class BatchPrint : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        WriteVolume(volume, BatchVolume());
+        v.Open(volume);
+        dialog = v.Dialog();
+    }
+
+    void Check(const QString& path)
+    {
+        PressStateIcon(*dialog, DialogNode(*dialog, path.split('/')));
+    }
+    QStringList Read() const
+    {
+        return QStringList(v.recorder->readNames.begin(), v.recorder->readNames.end());
+    }
+
+    TempFolder tmp;
+    std::filesystem::path volume = tmp / "batch.zkv4";
+    PrintViewer v;
+    std::unique_ptr<TFormPrintProject> dialog;
+};
+
+// What loading a one-sheet table makes the control do, with both labels off.
+std::vector<std::string> LoadOneSheet()
+{
+    return Concat(
+        {{"ReadFromBuffer(1 sheets)"},
+         EditingOff,
+         {"GetTotalSheets()", "ShowTopLabel(0,0)", "GetTotalSheets()", "ShowSideLabel(0,0)"}});
+}
+
+} // namespace
+
+TEST_F(BatchPrint, ThreeSheetTableNormally)
+{
+    v.form->ShowColumnLabels(true);
+    dialog = v.Dialog();
+    Check(QStringLiteral("三页"));
+    const std::size_t mark = v.recorder->calls.size();
+    dialog->tbtn_print->click();
+    EXPECT_EQ(v.recorder->Since(mark),
+              Concat({{"ReadFromBuffer(3 sheets)"},
+                      EditingOff,
+                      {"GetTotalSheets()", "ShowTopLabel(1,0)", "ShowTopLabel(1,1)",
+                       "ShowTopLabel(1,2)", "GetTotalSheets()", "ShowSideLabel(0,0)",
+                       "ShowSideLabel(0,1)", "ShowSideLabel(0,2)", "GetTotalSheets()",
+                       "PrintSheet(0,0)", "PrintSheet(0,1)", "PrintSheet(0,2)"}}));
+    // The batch leaves the control's visibility alone.
+    EXPECT_FALSE(v.recorder->IsVisible());
+}
+
+TEST_F(BatchPrint, ThreeSheetTableInOverlay)
+{
+    Check(QStringLiteral("三页"));
+    const std::size_t mark = v.recorder->calls.size();
+    dialog->tbtn_print_format->click();
+    // Each sheet's form text is hidden just before it prints; all of it comes
+    // back after the last, the stored-hidden cell included.
+    EXPECT_EQ(
+        v.recorder->Since(mark),
+        Concat({{"ReadFromBuffer(3 sheets)"},
+                EditingOff,
+                {"GetTotalSheets()", "ShowTopLabel(0,0)", "ShowTopLabel(0,1)", "ShowTopLabel(0,2)",
+                 "GetTotalSheets()", "ShowSideLabel(0,0)", "ShowSideLabel(0,1)",
+                 "ShowSideLabel(0,2)", "GetTotalSheets()", "PrintPara(0,1,0,0)"},
+                HidePass(0, true),
+                {"PrintSheet(0,0)"},
+                HidePass(1, true),
+                {"PrintSheet(0,1)"},
+                HidePass(2, true),
+                {"PrintSheet(0,2)", "PrintPara(1,1,0,0)"},
+                HidePass(0, false),
+                HidePass(1, false),
+                HidePass(2, false)}));
+}
+
+TEST_F(BatchPrint, TreeOrderAndNodesThatPrintNothing)
+{
+    dialog->tbtn_check_all->click();
+    const std::size_t mark = v.recorder->calls.size();
+    dialog->tbtn_print->click();
+    // A node's own table before those below it, one top-level folder before
+    // the next; no object, no row and empty data print nothing.
+    EXPECT_EQ(Read(), (QStringList{"甲一", "甲一附", "甲二", "乙一", "乙二", "三页"}));
+    std::size_t prints = 0;
+    for (const std::string& call : v.recorder->Since(mark))
+        prints += call.rfind("PrintSheet(0,", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(prints, 5u + 3u);
+}
+
+TEST_F(BatchPrint, CheckedNodeWithoutObjectStillLetsItsChildrenPrint)
+{
+    Check(QStringLiteral("乙楼/无对象"));
+    Check(QStringLiteral("乙楼/无文档"));
+    dialog->tbtn_print->click();
+    EXPECT_EQ(Read(), QStringList{"乙一"});
+}
+
+TEST_F(BatchPrint, NoCheckedNodePrintsNothingAndSaysNothing)
+{
+    dialog->show();
+    const std::size_t mark = v.recorder->calls.size();
+    dialog->tbtn_print->click();
+    dialog->tbtn_print_format->click();
+    EXPECT_TRUE(v.recorder->Since(mark).empty());
+    EXPECT_EQ(QApplication::activeModalWidget(), dialog.get());
+    EXPECT_TRUE(dialog->isVisible());
+}
+
+TEST_F(BatchPrint, EventsGetThroughOncePerTableWhereTheModeSays)
+{
+    Check(QStringLiteral("甲楼/甲二"));
+    Check(QStringLiteral("乙楼/乙二"));
+    // Every read queues a marker; it shows where the pending events ran.
+    v.recorder->onRead = [this](int) {
+        QMetaObject::invokeMethod(
+            dialog.get(), [this] { v.recorder->calls.push_back("<events>"); },
+            Qt::QueuedConnection);
+    };
+    std::size_t mark = v.recorder->calls.size();
+    dialog->tbtn_print->click();
+    const std::vector<std::string> normalTable =
+        Concat({LoadOneSheet(), {"<events>", "GetTotalSheets()", "PrintSheet(0,0)"}});
+    EXPECT_EQ(v.recorder->Since(mark), Concat({normalTable, normalTable}));
+
+    mark = v.recorder->calls.size();
+    dialog->tbtn_print_format->click();
+    const std::vector<std::string> overlayTable =
+        Concat({LoadOneSheet(),
+                {"GetTotalSheets()", "PrintPara(0,1,0,0)", "GetCols(0)", "GetRows(0)",
+                 "GetCellInput(0,0,0)", "PrintSheet(0,0)", "PrintPara(1,1,0,0)", "GetCols(0)",
+                 "GetRows(0)", "GetCellInput(0,0,0)", "<events>"}});
+    EXPECT_EQ(v.recorder->Since(mark), Concat({overlayTable, overlayTable}));
+}
+
+TEST_F(BatchPrint, SecondBatchWithoutEscPrintsEverythingAgain)
+{
+    Check(QStringLiteral("甲楼"));
+    dialog->show();
+    dialog->tbtn_print->click();
+    dialog->tbtn_print_format->click();
+    EXPECT_EQ(Read(), (QStringList{"甲一", "甲一附", "甲二", "甲一", "甲一附", "甲二"}));
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(CheckedNodes(*dialog), "甲楼, 甲楼/甲一, 甲楼/甲一/甲一附, 甲楼/甲二");
+}
+
+TEST_F(BatchPrint, EscFinishesTheTableInHandAndClosesWhenTheBatchReturns)
+{
+    for (const bool overlay : {false, true}) {
+        SCOPED_TRACE(overlay ? "overlay" : "normal");
+        dialog = v.Dialog();
+        dialog->tbtn_check_all->click();
+        dialog->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+        v.recorder->readNames.clear();
+        v.recorder->onRead = [&](int) {
+            if (v.recorder->readNames.size() == 2)
+                PostEscape(dialog->tv_project);
+        };
+        const std::size_t mark = v.recorder->calls.size();
+        (overlay ? dialog->tbtn_print_format : dialog->tbtn_print)->click();
+        v.recorder->onRead = nullptr;
+        EXPECT_EQ(Read(), (QStringList{"甲一", "甲一附"}));
+        // The second table printed to its end after the key.
+        const std::vector<std::string> calls = v.recorder->Since(mark);
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "PrintSheet(0,0)"), 2);
+        EXPECT_TRUE(dialog->bStopPrint);
+        EXPECT_FALSE(dialog->isVisible());
+    }
+}
+
+TEST_F(BatchPrint, DialogStaysOpenDuringTheEventPassOfTheBatch)
+{
+    Check(QStringLiteral("甲楼/甲二"));
+    Check(QStringLiteral("乙楼/乙二"));
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+    bool bVisibleAfterEsc = false;
+    v.recorder->onRead = [&](int) {
+        if (v.recorder->readNames.size() == 1) {
+            PostEscape(dialog->tv_project);
+            QMetaObject::invokeMethod(
+                dialog.get(), [&] { bVisibleAfterEsc = dialog->isVisible(); },
+                Qt::QueuedConnection);
+        }
+    };
+    dialog->tbtn_print->click();
+    EXPECT_TRUE(bVisibleAfterEsc);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(Read(), QStringList{"甲二"});
+}
+
+TEST_F(BatchPrint, OtherCommandsDuringTheEventPassLeaveTheControlAlone)
+{
+    Check(QStringLiteral("甲楼/甲二"));
+    Check(QStringLiteral("乙楼/乙二"));
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+    QTreeWidgetItem* other = DialogNode(*dialog, {"三页"});
+    const QPoint otherIcon =
+        TPrintTree::StateIconRect(dialog->tv_project->visualItemRect(other)).center();
+    v.recorder->onRead = [&](int) {
+        if (v.recorder->readNames.size() != 1)
+            return;
+        QMetaObject::invokeMethod(
+            dialog.get(),
+            [&] {
+                EXPECT_TRUE(dialog->IsPrinting());
+                for (QToolButton* button :
+                     {dialog->tbtn_check_all, dialog->tbtn_uncheck_all, dialog->tbtn_expand_all,
+                      dialog->tbtn_collapse_all, dialog->tbtn_print, dialog->tbtn_print_format}) {
+                    EXPECT_FALSE(button->isEnabled());
+                    button->click();
+                }
+                dialog->tbtn_printClick();
+                dialog->tbtn_print_formatClick();
+                dialog->tbtn_check_allClick();
+                dialog->tbtn_uncheck_allClick();
+                SendClick(dialog->tv_project->viewport(), Qt::LeftButton, otherIcon);
+            },
+            Qt::QueuedConnection);
+    };
+    const std::size_t mark = v.recorder->calls.size();
+    dialog->tbtn_print->click();
+    EXPECT_EQ(Read(), (QStringList{"甲二", "乙二"}));
+    EXPECT_EQ(std::count(v.recorder->calls.begin() + static_cast<long>(mark),
+                         v.recorder->calls.end(), "PrintSheet(0,0)"),
+              2);
+    EXPECT_EQ(CheckedNodes(*dialog), "甲楼, 甲楼/甲二, 乙楼, 乙楼/乙二");
+    EXPECT_FALSE(dialog->IsPrinting());
+    EXPECT_TRUE(dialog->tbtn_print->isEnabled());
+    EXPECT_TRUE(dialog->isVisible());
+}
+
+TEST_F(BatchPrint, FailureInAnOverlayTableRestoresItAndReachesTheErrorBox)
+{
+    Check(QStringLiteral("三页"));
+    Check(QStringLiteral("甲楼/甲二"));
+    dialog->show();
+    v.recorder->bFailPrint = true;
+    SeenBox seen;
+    const auto box = CatchMessageBox(seen);
+    const std::size_t mark = v.recorder->calls.size();
+    RunAsEvent(dialog.get(), [this] { dialog->tbtn_print_formatClick(); });
+    const std::vector<std::string> calls = v.recorder->Since(mark);
+    // The first table failed on its first sheet: restored, and nothing after it.
+    const std::vector<std::string> tail =
+        Concat({{"PrintSheet(0,0)", "PrintPara(1,1,0,0)"},
+                {"GetCols(0)", "GetRows(0)", "GetCellInput(0,0,0)"}});
+    ASSERT_GE(calls.size(), tail.size());
+    EXPECT_EQ(std::vector<std::string>(calls.end() - static_cast<long>(tail.size()), calls.end()),
+              tail);
+    EXPECT_EQ(Read(), QStringList{"甲二"});
+    EXPECT_TRUE(box->bAnswered);
+    EXPECT_EQ(seen.text, QStringLiteral("打印机没有响应"));
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_FALSE(dialog->IsPrinting());
+}

@@ -1,0 +1,200 @@
+// The main window's print commands: when they act, the calls they make on the
+// control, the overlay state always undone, and what they hand the dialog.
+#include "PrintFixture.h"
+#include "PrintTree.h"
+#include "ViewerHarness.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QPrintDialog>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace apptest;
+using namespace printtest;
+
+namespace {
+
+class MainWindowPrint : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        VolumeSpec spec;
+        spec.nodes = {{1, 0, 2, 1, "三页表", 1}, {2, 0, 1, 1, "目录", 0}};
+        spec.objects = {{1, FormDocument(ThreeSheetForm(QStringLiteral("首页")))}};
+        WriteVolume(volume, spec);
+    }
+
+    TempFolder tmp;
+    std::filesystem::path volume = tmp / "print.zkv4";
+};
+
+// Closes any modal window that shows up and counts them.
+struct AnyModal
+{
+    int nSeen = 0;
+    QString title;
+    std::unique_ptr<ModalWatcher> watcher = std::make_unique<ModalWatcher>([this](QWidget* w) {
+        ++nSeen;
+        title = w->windowTitle();
+        w->close();
+        return true;
+    });
+};
+
+} // namespace
+
+TEST_F(MainWindowPrint, WithoutVolumeOnlyPageSetupActs)
+{
+    PrintViewer v;
+    const std::size_t mark = v.recorder->calls.size();
+    v.form->menu_print_cell->trigger();
+    v.form->menu_print_format->trigger();
+    {
+        AnyModal modal;
+        v.form->menu_print->trigger();
+        QApplication::processEvents();
+        EXPECT_EQ(modal.nSeen, 0);
+    }
+    v.form->menu_print_setup->trigger();
+    EXPECT_EQ(v.recorder->Since(mark), std::vector<std::string>{"PrintPageSetup()"});
+}
+
+TEST_F(MainWindowPrint, WithNoTableShownPrintCommandsDoNothing)
+{
+    PrintViewer v;
+    v.Open(volume);
+    const std::size_t mark = v.recorder->calls.size();
+    v.form->menu_print_cell->trigger();
+    v.form->menu_print_format->trigger();
+    EXPECT_TRUE(v.recorder->Since(mark).empty());
+}
+
+TEST_F(MainWindowPrint, PrintCurrentPrintsOnlyTheSheetInViewAndCtrlPIsIt)
+{
+    PrintViewer v;
+    v.Open(volume);
+    v.Show(QStringLiteral("三页表"));
+    v.recorder->nCurSheet = 2;
+    EXPECT_EQ(v.form->menu_print_cell->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_P));
+    std::size_t mark = v.recorder->calls.size();
+    v.form->menu_print_cell->trigger();
+    EXPECT_EQ(v.recorder->Since(mark),
+              (std::vector<std::string>{"GetCurSheet()", "PrintSheet(1,2)"}));
+
+    // The items and their captions, between the two separators.
+    const QList<QAction*> items = v.form->menu_file->actions();
+    QStringList captions;
+    for (QAction* item : items)
+        captions << (item->isSeparator() ? QStringLiteral("-") : item->text());
+    EXPECT_EQ(captions.mid(2, 6), (QStringList{"-", "打印设置(&T)...", "打印当前表格(&R)...",
+                                               "当前表格套打(&F)...", "打印工程(&P)...", "-"}));
+}
+
+TEST_F(MainWindowPrint, OverlayPrepararesEverySheetPrintsOneAndRestoresAll)
+{
+    PrintViewer v;
+    v.Open(volume);
+    v.Show(QStringLiteral("三页表"));
+    v.recorder->nCurSheet = 1;
+    const std::size_t mark = v.recorder->calls.size();
+    v.form->menu_print_format->trigger();
+    // (0,0) was stored hidden; it ends with print-hide 0 all the same. The
+    // sheet without columns gets no per-cell call.
+    EXPECT_EQ(v.recorder->Since(mark),
+              Concat({{"GetTotalSheets()", "PrintPara(0,1,0,0)"},
+                      HidePass(0, true),
+                      HidePass(1, true),
+                      HidePass(2, true),
+                      {"GetCurSheet()", "PrintSheet(1,1)", "PrintPara(1,1,0,0)"},
+                      HidePass(0, false),
+                      HidePass(1, false),
+                      HidePass(2, false)}));
+}
+
+TEST_F(MainWindowPrint, FailedOverlayPrintIsStillUndoneThenReported)
+{
+    PrintViewer v;
+    v.Open(volume);
+    v.Show(QStringLiteral("三页表"));
+    v.recorder->bFailPrint = true;
+    const std::size_t mark = v.recorder->calls.size();
+    SeenBox seen;
+    const auto box = CatchMessageBox(seen);
+    RunAsEvent(v.form.get(), [&] { v.form->menu_print_formatClick(); });
+    const std::vector<std::string> calls = v.recorder->Since(mark);
+    const std::vector<std::string> tail = Concat({{"PrintSheet(1,0)", "PrintPara(1,1,0,0)"},
+                                                  HidePass(0, false),
+                                                  HidePass(1, false),
+                                                  HidePass(2, false)});
+    ASSERT_GE(calls.size(), tail.size());
+    EXPECT_EQ(std::vector<std::string>(calls.end() - static_cast<long>(tail.size()), calls.end()),
+              tail);
+    EXPECT_TRUE(box->bAnswered);
+    EXPECT_EQ(seen.text, QStringLiteral("打印机没有响应"));
+    EXPECT_EQ(seen.icon, QMessageBox::Critical);
+}
+
+TEST_F(MainWindowPrint, OverlayOnTheRealControlLeavesTheFormOffAndIsUndone)
+{
+    PrintViewer v(true);
+    v.Open(volume);
+    v.Show(QStringLiteral("三页表"));
+    const std::filesystem::path out = tmp / "overlay.pdf";
+    v.realCell->SetPdfOutput(QString::fromStdString(out.string()));
+    // Print current asks first: confirm the print dialog.
+    ModalWatcher confirm([](QWidget* modal) {
+        auto* dialog = qobject_cast<QPrintDialog*>(modal);
+        if (!dialog)
+            return false;
+        dialog->accept();
+        return true;
+    });
+    v.form->menu_print_formatClick();
+    ASSERT_TRUE(confirm.bAnswered);
+    const QString text = PdfText(out);
+    EXPECT_TRUE(text.contains(QStringLiteral("12"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("表头"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("签字"))) << text.toStdString();
+
+    // Afterwards normal parameters and print-hide 0 everywhere, also where
+    // the document stored the cell hidden.
+    for (const zksheet::Sheet& sheet : v.realCell->document().sheets) {
+        EXPECT_EQ(sheet.print, zksheet::PrintParams{});
+        for (const zksheet::Cell& cell : sheet.cells)
+            EXPECT_FALSE(cell.printHide) << sheet.name.toStdString();
+    }
+}
+
+TEST_F(MainWindowPrint, PrintProjectHandsTheDialogTheLabelSettings)
+{
+    PrintViewer v;
+    v.Open(volume);
+    v.form->ShowColumnLabels(true);
+    v.form->ShowRowLabels(false);
+    bool bCol = false;
+    bool bRow = true;
+    int nNodes = 0;
+    ModalWatcher watcher([&](QWidget* modal) {
+        auto* dialog = qobject_cast<TFormPrintProject*>(modal);
+        if (!dialog)
+            return false;
+        bCol = dialog->bShowColLabels;
+        bRow = dialog->bShowRowLabels;
+        nNodes = dialog->tv_project->topLevelItemCount();
+        EXPECT_EQ(dialog->pCell, v.form->cell.get());
+        EXPECT_EQ(dialog->parent(), v.form.get());
+        QTest::keyClick(dialog->tv_project, Qt::Key_Escape);
+        return true;
+    });
+    v.form->menu_print->trigger();
+    EXPECT_TRUE(watcher.bAnswered);
+    EXPECT_TRUE(bCol);
+    EXPECT_FALSE(bRow);
+    EXPECT_EQ(nNodes, 2);
+    // The opener destroyed it: no dialog is left behind.
+    EXPECT_TRUE(v.form->findChildren<TFormPrintProject*>().isEmpty());
+}

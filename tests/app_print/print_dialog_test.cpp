@@ -1,0 +1,237 @@
+// The print dialog: its form, the whole tree read at once with its pictures,
+// the folder picture rule, cyclic parent links, and how it closes.
+#include "PrintFixture.h"
+#include "PrintProjectGlyphs.h"
+#include "PrintTree.h"
+#include "ProjectTreeItem.h"
+#include "ViewerHarness.h"
+
+#include <QAction>
+#include <QFrame>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace apptest;
+using namespace printtest;
+
+namespace {
+
+class PrintDialog : public ::testing::Test
+{
+protected:
+    void SetUp() override { WriteVolume(sample, SampleVolume()); }
+
+    TempFolder tmp;
+    std::filesystem::path sample = tmp / "sample.zkv4";
+};
+
+QRgb CentreOf(const QIcon& icon)
+{
+    return icon.pixmap(16, 16).toImage().pixel(8, 8);
+}
+
+} // namespace
+
+TEST_F(PrintDialog, FormAsDefined)
+{
+    PrintViewer v;
+    v.Open(sample);
+    const auto dialog = v.Dialog();
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("打印工程"));
+    EXPECT_TRUE(dialog->isModal());
+    EXPECT_EQ(dialog->size(), QSize(688, 453));
+    EXPECT_EQ(dialog->minimumSize(), dialog->maximumSize());
+    EXPECT_FALSE(dialog->windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(dialog->windowFlags() & Qt::WindowMinMaxButtonsHint);
+    EXPECT_FALSE(dialog->testAttribute(Qt::WA_DeleteOnClose));
+
+    struct Button
+    {
+        QToolButton* button;
+        QRect geometry;
+        const char* hint;
+    };
+    const Button buttons[] = {
+        {dialog->tbtn_check_all, {0, 0, 32, 32}, "全部选择"},
+        {dialog->tbtn_uncheck_all, {40, 0, 32, 32}, "全部不选"},
+        {dialog->tbtn_expand_all, {80, 0, 32, 32}, "全部展开"},
+        {dialog->tbtn_collapse_all, {112, 0, 32, 32}, "全部折叠"},
+        {dialog->tbtn_print, {152, 0, 32, 32}, "打印"},
+        {dialog->tbtn_print_format, {192, 0, 33, 32}, "套打"},
+    };
+    std::vector<QImage> glyphs;
+    for (const Button& b : buttons) {
+        SCOPED_TRACE(b.hint);
+        EXPECT_EQ(b.button->geometry(), b.geometry);
+        EXPECT_EQ(b.button->toolTip(), QString::fromUtf8(b.hint));
+        EXPECT_EQ(b.button->iconSize(), QSize(24, 24));
+        const QImage glyph = b.button->icon().pixmap(24, 24).toImage();
+        EXPECT_EQ(glyph.size(), QSize(24, 24));
+        glyphs.push_back(glyph);
+    }
+    // Six different pictures.
+    for (std::size_t i = 0; i < glyphs.size(); ++i)
+        for (std::size_t j = i + 1; j < glyphs.size(); ++j)
+            EXPECT_NE(glyphs[i], glyphs[j]) << i << " " << j;
+    for (const char* bevel : {"spSkinBevel1", "spSkinBevel2", "spSkinBevel3", "spSkinBevel4"})
+        EXPECT_NE(dialog->findChild<QFrame*>(QString::fromLatin1(bevel)), nullptr) << bevel;
+
+    // The cancel button: never seen, not reached by Tab, not pressed by Enter.
+    EXPECT_EQ(dialog->Button1->geometry(), QRect(-10, 16, 1, 1));
+    EXPECT_EQ(dialog->Button1->focusPolicy(), Qt::NoFocus);
+    EXPECT_FALSE(dialog->Button1->autoDefault());
+    EXPECT_FALSE(dialog->Button1->isDefault());
+
+    EXPECT_EQ(dialog->tv_project->geometry().top(), 32);
+    EXPECT_EQ(dialog->tv_project->indentation(), 19);
+    EXPECT_EQ(dialog->tv_project->font().family(), QStringLiteral("Arial"));
+    EXPECT_EQ(dialog->tv_project->font().pixelSize(), 14);
+    EXPECT_EQ(dialog->tv_project->editTriggers(), QAbstractItemView::NoEditTriggers);
+
+    // State images: 16 x 16 on white, 1 ticked, 0 and 2 the same empty box.
+    const auto& states = dialog->tv_project->StateImages();
+    for (const QPixmap& state : states) {
+        EXPECT_EQ(state.size(), QSize(16, 16));
+        EXPECT_EQ(state.toImage().pixel(0, 0), QColor(Qt::white).rgb());
+    }
+    EXPECT_EQ(states[0].toImage(), states[2].toImage());
+    EXPECT_NE(states[1].toImage(), states[2].toImage());
+}
+
+TEST_F(PrintDialog, WholeTreeInOneQueryEverythingUncheckedAndClosed)
+{
+    PrintViewer v;
+    v.Open(sample);
+    std::unique_ptr<TFormPrintProject> dialog;
+    {
+        QueryCounter counter(*v.form);
+        dialog = v.Dialog();
+        // The picture dictionary and the whole tree: no query per node.
+        EXPECT_EQ(counter.allQueries, 2);
+    }
+    EXPECT_FALSE(dialog->bStopPrint);
+    // Same nodes, order and records as the main window's tree, all levels at once;
+    // bad, missing and empty pictures are blank but keep their positions.
+    EXPECT_EQ(DialogSnapshot(*dialog), "一号楼 state=2 img=0 closed id=1 object=0 read\n"
+                                       "  基础 state=2 img=0 closed id=3 object=0 read\n"
+                                       "    开工报告 state=2 img=2 closed id=5 object=1 read\n"
+                                       "    验槽记录 state=2 img=2 closed id=6 object=2 read\n"
+                                       "  空目录 state=2 img=0 closed id=4 object=0 read\n"
+                                       "竣工资料 state=2 img=0 closed id=2 object=0 read\n"
+                                       "  0 state=2 img=2 closed id=7 object=3 read\n"
+                                       "  封面 state=2 img=2 closed id=8 object=4 read\n"
+                                       "顶层空 state=2 img=0 closed id=9 object=0 read\n"
+                                       "三页表 state=2 img=2 closed id=10 object=5 read\n"
+                                       "坏图 state=2 img=3 closed id=12 object=0 read\n"
+                                       "大图 state=2 img=6 closed id=13 object=0 read\n"
+                                       "两页表 state=2 img=2 closed id=14 object=6 read\n"
+                                       "负号 state=2 img=2 closed id=15 object=-1 read\n"
+                                       "无图 state=2 img=-1 closed id=16 object=0 read\n");
+    ASSERT_EQ(dialog->ImageList1.size(), 7u);
+    EXPECT_EQ(CentreOf(dialog->ImageList1[0]), QColor(Qt::red).rgb());
+    EXPECT_EQ(qAlpha(CentreOf(dialog->ImageList1[3])), 0);
+    EXPECT_EQ(CentreOf(DialogNode(*dialog, {"大图"})->icon(0)), QColor(Qt::yellow).rgb());
+    EXPECT_EQ(qAlpha(CentreOf(DialogNode(*dialog, {"坏图"})->icon(0))), 0);
+}
+
+TEST_F(PrintDialog, ExpandAllAndCollapseAllWithTheFolderPictureRule)
+{
+    VolumeSpec spec;
+    spec.images = {{1, PngBytes(Qt::red)},  {2, PngBytes(Qt::green)},   {3, PngBytes(Qt::blue)},
+                   {4, PngBytes(Qt::cyan)}, {5, PngBytes(Qt::magenta)}, {6, PngBytes(Qt::gray)}};
+    spec.nodes = {
+        {1, 0, 1, 5, "文件夹", 0},   {2, 1, 2, 5, "表格", 7}, {3, 1, 1, 1, "空文件夹", 0},
+        {4, 0, 2, 5, "别的类型", 0}, {5, 4, 2, 3, "子表", 8},
+    };
+    WriteVolume(tmp / "folders.zkv4", spec);
+    PrintViewer v;
+    v.Open(tmp / "folders.zkv4");
+    const auto dialog = v.Dialog();
+    dialog->tbtn_expand_all->click();
+    EXPECT_EQ(DialogSnapshot(*dialog), "文件夹 state=2 img=5 open id=1 object=0 read\n"
+                                       "  表格 state=2 img=4 closed id=2 object=7 read\n"
+                                       "  空文件夹 state=2 img=0 closed id=3 object=0 read\n"
+                                       "别的类型 state=2 img=4 open id=4 object=0 read\n"
+                                       "  子表 state=2 img=2 closed id=5 object=8 read\n");
+    dialog->tbtn_collapse_all->click();
+    EXPECT_EQ(DialogSnapshot(*dialog), "文件夹 state=2 img=4 closed id=1 object=0 read\n"
+                                       "  表格 state=2 img=4 closed id=2 object=7 read\n"
+                                       "  空文件夹 state=2 img=0 closed id=3 object=0 read\n"
+                                       "别的类型 state=2 img=4 closed id=4 object=0 read\n"
+                                       "  子表 state=2 img=2 closed id=5 object=8 read\n");
+    // Opening one by hand follows the same rule.
+    DialogNode(*dialog, {"文件夹"})->setExpanded(true);
+    EXPECT_EQ(ImagePosition(DialogNode(*dialog, {"文件夹"})), 5);
+}
+
+TEST_F(PrintDialog, CyclicParentLinksEndTheLoad)
+{
+    VolumeSpec spec;
+    spec.nodes = {
+        {1, 0, 1, 1, "顶", 0},     {2, 1, 1, 1, "中", 0},
+        {1, 2, 1, 1, "回到顶", 0}, // id 1 again, below its own descendant
+        {3, 3, 1, 1, "自环", 0},   // its own parent, reached from nowhere
+        {4, 0, 2, 3, "后面", 9},
+    };
+    WriteVolume(tmp / "cycle.zkv4", spec);
+    PrintViewer v;
+    v.Open(tmp / "cycle.zkv4");
+    const auto dialog = v.Dialog();
+    EXPECT_EQ(DialogSnapshot(*dialog), "顶 state=2 img=-1 closed id=1 object=0 read\n"
+                                       "  中 state=2 img=-1 closed id=2 object=0 read\n"
+                                       "    回到顶 state=2 img=-1 closed id=1 object=0 read\n"
+                                       "后面 state=2 img=-1 closed id=4 object=9 read\n");
+    dialog->tbtn_check_all->click();
+    dialog->tbtn_expand_all->click();
+    EXPECT_EQ(CheckedNodes(*dialog), "顶, 顶/中, 顶/中/回到顶, 后面");
+}
+
+TEST_F(PrintDialog, EmptyVolumeCommandsDoNothingAndEscCloses)
+{
+    WriteVolume(tmp / "empty.zkv4", VolumeSpec{});
+    PrintViewer v;
+    v.Open(tmp / "empty.zkv4");
+    const auto dialog = v.Dialog();
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+    const std::size_t mark = v.recorder->calls.size();
+    for (QToolButton* button :
+         {dialog->tbtn_check_all, dialog->tbtn_uncheck_all, dialog->tbtn_expand_all,
+          dialog->tbtn_collapse_all, dialog->tbtn_print, dialog->tbtn_print_format})
+        button->click();
+    EXPECT_EQ(dialog->tv_project->topLevelItemCount(), 0);
+    EXPECT_TRUE(v.recorder->Since(mark).empty());
+    EXPECT_TRUE(dialog->isVisible());
+    // Enter presses nothing; Esc closes.
+    QTest::keyClick(dialog->tv_project, Qt::Key_Return);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_FALSE(dialog->bStopPrint);
+    QTest::keyClick(dialog->tv_project, Qt::Key_Escape);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_TRUE(dialog->bStopPrint);
+    EXPECT_EQ(dialog->result(), QDialog::Rejected);
+}
+
+TEST_F(PrintDialog, EveryOpeningStartsUnchecked)
+{
+    PrintViewer v;
+    v.Open(sample);
+    std::vector<std::string> seen;
+    for (int opening = 0; opening < 2; ++opening) {
+        ModalWatcher watcher([&](QWidget* modal) {
+            auto* dialog = qobject_cast<TFormPrintProject*>(modal);
+            if (!dialog)
+                return false;
+            seen.push_back(CheckedNodes(*dialog));
+            dialog->tbtn_check_all->click();
+            QTest::keyClick(dialog->tv_project, Qt::Key_Escape);
+            return true;
+        });
+        v.form->menu_printClick();
+        ASSERT_TRUE(watcher.bAnswered);
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"", ""}));
+}
