@@ -78,6 +78,7 @@ QStatusBar {
     background: #e6ecf4;
     border-top: 1px solid #c9d3e0;
     color: #27415e;
+    font-size: 12px;
 }
 QStatusBar::item {
     border: none;
@@ -86,7 +87,10 @@ QStatusBar QLabel {
     border: 1px solid #c9d3e0;
     border-radius: 2px;
     background: #f4f7fb;
-    padding: 0px 6px;
+    padding: 0px 4px;
+}
+QStatusBar QLabel#spanel_date {
+    padding: 0px 1px;
 }
 QScrollBar:vertical, QScrollBar:horizontal {
     background: #f1f4f8;

@@ -1,10 +1,8 @@
 // The viewer's entry point. It takes no file from its command line and
 // stores nothing between runs.
-#include "AppIcon.h"
-#include "AppStyle.h"
+#include "AppSetup.h"
 #include "ErrorBox.h"
 #include "TCell.h"
-#include "Translations.h"
 #include "Unit_DataModule.h"
 #include "Unit_MainForm.h"
 #include "ViewerApplication.h"
@@ -16,11 +14,7 @@ int main(int argc, char* argv[])
 {
     TViewerApplication app(argc, argv);
     try {
-        QApplication::setApplicationName(QStringLiteral("zkviewer"));
-        InstallQtChineseTranslations(app);
-        app.setStyleSheet(AppStyleSheet());
-        QApplication::setWindowIcon(MakeAppIcon());
-
+        SetUpViewerApplication(app);
         TDataModule1 DataModule1;
         TFormMain FormMain(DataModule1, std::make_unique<TCell>());
         FormMain.show();

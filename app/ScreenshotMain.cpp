@@ -1,0 +1,86 @@
+// Takes the README's picture of the viewer: the main window with a volume
+// open, a branch expanded and one table shown, saved as PNG. Run under Xvfb
+// by scripts/screenshot; the viewer itself takes no file from its command line.
+#include "AppSetup.h"
+#include "ProjectTree.h"
+#include "TCell.h"
+#include "Unit_DataModule.h"
+#include "Unit_MainForm.h"
+#include "ViewerApplication.h"
+
+#include <QEventLoop>
+#include <QPixmap>
+#include <QScreen>
+#include <QTimer>
+#include <QTreeWidgetItem>
+
+#include <cstdio>
+#include <exception>
+#include <memory>
+
+namespace {
+
+QTreeWidgetItem* FindNode(TFormMain& form, const QStringList& labels)
+{
+    QTreeWidgetItem* node = nullptr;
+    for (const QString& label : labels) {
+        const int count = node ? node->childCount() : form.tv_project->topLevelItemCount();
+        QTreeWidgetItem* next = nullptr;
+        for (int i = 0; i < count && !next; ++i) {
+            QTreeWidgetItem* child = node ? node->child(i) : form.tv_project->topLevelItem(i);
+            if (child->text(0) == label)
+                next = child;
+        }
+        if (!next)
+            return nullptr;
+        next->setExpanded(true);
+        node = next;
+    }
+    return node;
+}
+
+void Settle(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    TViewerApplication app(argc, argv);
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: zkviewer_screenshot VOLUME.zkv4 OUT.png 'folder/.../table'\n");
+        return 2;
+    }
+    try {
+        SetUpViewerApplication(app);
+        TDataModule1 dataModule;
+        TFormMain form(dataModule, std::make_unique<TCell>());
+        // No window manager runs under Xvfb to maximise the window.
+        form.setGeometry(form.screen()->availableGeometry());
+        form.show();
+        Settle(300);
+        form.OpenVolume(QString::fromLocal8Bit(argv[1]));
+        QTreeWidgetItem* table = FindNode(form, QString::fromLocal8Bit(argv[3]).split(u'/'));
+        if (!table) {
+            std::fprintf(stderr, "zkviewer_screenshot: no node %s\n", argv[3]);
+            return 1;
+        }
+        table->setExpanded(false);
+        form.tv_project->setCurrentItem(table);
+        form.tv_projectDblClick();
+        Settle(800);
+        const QPixmap shot = form.screen()->grabWindow(0);
+        if (!shot.save(QString::fromLocal8Bit(argv[2]), "PNG")) {
+            std::fprintf(stderr, "zkviewer_screenshot: cannot write %s\n", argv[2]);
+            return 1;
+        }
+        return 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "zkviewer_screenshot: %s\n", e.what());
+        return 1;
+    }
+}
