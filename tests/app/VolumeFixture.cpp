@@ -101,6 +101,14 @@ void WriteVolume(const std::filesystem::path& file, const VolumeSpec& spec, cons
     Exec(c.db, "COMMIT");
 }
 
+void ExecOnVolume(const std::filesystem::path& file, const std::string& sql, const std::string& key)
+{
+    Connection c;
+    Check(c.db, zkdb_open_v2(file.c_str(), &c.db, SQLITE_OPEN_READWRITE, nullptr), "open");
+    Check(c.db, zkdb_key(c.db, key.data(), static_cast<int>(key.size())), "key");
+    Exec(c.db, sql);
+}
+
 Bytes PngBytes(QColor colour, int width, int height)
 {
     QImage image(width, height, QImage::Format_ARGB32);

@@ -52,6 +52,11 @@ struct VolumeSpec
 void WriteVolume(const std::filesystem::path& file, const VolumeSpec& spec,
                  const std::string& key = TestKey);
 
+// Runs SQL on a volume through a connection of its own, as another program
+// changing the file under the viewer would.
+void ExecOnVolume(const std::filesystem::path& file, const std::string& sql,
+                  const std::string& key = TestKey);
+
 Bytes PngBytes(QColor colour, int width = 16, int height = 16);
 
 // A document of the given sheets (their names), each with a few cells and with

@@ -181,3 +181,24 @@ TEST_F(TableDisplay, LabelsOnEverySheetOfTheRealControlSurviveFurtherLoads)
     EXPECT_EQ(v.realCell->GetTotalSheets(), 0);
     EXPECT_FALSE(v.form->cell->IsVisible());
 }
+
+TEST_F(TableDisplay, FailedDocumentReadShowsTheErrorAndKeepsTheDisplay)
+{
+    Viewer v;
+    v.Open(sample);
+    v.DoubleClick({"三页表"});
+    ExecOnVolume(sample, "ALTER TABLE Object RENAME TO Object_away");
+    const std::size_t mark = v.recorder->calls.size();
+    SeenBox seen;
+    auto box = CatchMessageBox(seen);
+    v.form->tv_project->setCurrentItem(v.Node({"两页表"}));
+    // Enter on the tree goes through the application object, as a real key does.
+    RunAsEvent(*v.form, [&] { QTest::keyClick(v.form->tv_project, Qt::Key_Return); });
+    static_cast<void>(QTest::qWaitFor([&] { return box->bAnswered; }, 5000));
+    ASSERT_TRUE(box->bAnswered);
+    EXPECT_EQ(seen.title, QStringLiteral("组卷浏览器"));
+    EXPECT_EQ(seen.text, QStringLiteral("Error executing SQL"));
+    EXPECT_TRUE(Since(v, mark).empty());
+    EXPECT_EQ(v.recorder->nSheets, 3);
+    EXPECT_TRUE(v.form->cell->IsVisible());
+}

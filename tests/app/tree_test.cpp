@@ -5,6 +5,7 @@
 #include "ViewerHarness.h"
 #include "VolumeFixture.h"
 
+#include <QTest>
 #include <QTreeWidgetItem>
 
 #include <gtest/gtest.h>
@@ -291,4 +292,33 @@ TEST_F(Tree, ExpandAllEndsOnCyclicParentLinks)
     // A user can still open the loop one level at a time.
     again->setExpanded(true);
     EXPECT_NE(v.Node({"甲", "乙", "甲again", "乙"}), nullptr);
+}
+
+TEST_F(Tree, FailedFirstExpansionLeavesTheNodeAsItWas)
+{
+    Viewer v;
+    v.Open(sample);
+    QTreeWidgetItem* building = v.Node({"一号楼"});
+    // Another program takes the tree away under the open volume.
+    ExecOnVolume(sample, "ALTER TABLE treenode RENAME TO treenode_away");
+
+    SeenBox seen;
+    auto box = CatchMessageBox(seen);
+    RunAsEvent(*v.form, [&] { building->setExpanded(true); });
+    static_cast<void>(QTest::qWaitFor([&] { return box->bAnswered; }, 5000));
+    ASSERT_TRUE(box->bAnswered);
+    EXPECT_EQ(seen.text, QStringLiteral("Error executing SQL"));
+    EXPECT_TRUE(seen.informative.contains(QStringLiteral("treenode")))
+        << seen.informative.toStdString();
+    // Placeholder kept, nothing half-read, still closed: it can be tried again.
+    ASSERT_EQ(building->childCount(), 1);
+    EXPECT_EQ(NodeData(building->child(0)), nullptr);
+    EXPECT_FALSE(NodeData(building)->bExpandedOnce);
+    EXPECT_FALSE(building->isExpanded());
+
+    ExecOnVolume(sample, "ALTER TABLE treenode_away RENAME TO treenode");
+    building->setExpanded(true);
+    ASSERT_EQ(building->childCount(), 2);
+    EXPECT_EQ(v.Node({"一号楼", "基础"})->childCount(), 2);
+    EXPECT_TRUE(NodeData(building)->bExpandedOnce);
 }
