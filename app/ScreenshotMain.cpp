@@ -52,7 +52,8 @@ int main(int argc, char* argv[])
 {
     TViewerApplication app(argc, argv);
     if (argc != 4) {
-        std::fprintf(stderr, "usage: zkviewer_screenshot VOLUME.zkv4 OUT.png 'folder/.../table'\n");
+        std::fprintf(stderr, "usage: zkviewer_screenshot VOLUME.zkv4 OUT.png 'folder/.../table'\n"
+                             "       (an empty table path leaves the home panel in view)\n");
         return 2;
     }
     try {
@@ -64,14 +65,17 @@ int main(int argc, char* argv[])
         form.show();
         Settle(300);
         form.OpenVolume(QString::fromLocal8Bit(argv[1]));
-        QTreeWidgetItem* table = FindNode(form, QString::fromLocal8Bit(argv[3]).split(u'/'));
-        if (!table) {
-            std::fprintf(stderr, "zkviewer_screenshot: no node %s\n", argv[3]);
-            return 1;
+        const QString path = QString::fromLocal8Bit(argv[3]);
+        if (!path.isEmpty()) {
+            QTreeWidgetItem* table = FindNode(form, path.split(u'/'));
+            if (!table) {
+                std::fprintf(stderr, "zkviewer_screenshot: no node %s\n", argv[3]);
+                return 1;
+            }
+            table->setExpanded(false);
+            form.tv_project->setCurrentItem(table);
+            form.tv_projectDblClick();
         }
-        table->setExpanded(false);
-        form.tv_project->setCurrentItem(table);
-        form.tv_projectDblClick();
         Settle(800);
         const QPixmap shot = form.screen()->grabWindow(0);
         if (!shot.save(QString::fromLocal8Bit(argv[2]), "PNG")) {
