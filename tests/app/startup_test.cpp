@@ -3,6 +3,7 @@
 #include "ErrorBox.h"
 #include "ProjectTree.h"
 #include "StatusClock.h"
+#include "Translations.h"
 #include "ViewerHarness.h"
 #include "WelcomePanel.h"
 #include "ZkdbError.h"
@@ -186,4 +187,12 @@ TEST(ErrorText, MessageAndCauseByKind)
 
     const TErrorText other = DescribeError(std::make_exception_ptr(42));
     EXPECT_FALSE(other.message.isEmpty());
+}
+
+TEST(Startup, QtStandardDialogsSpeakChinese)
+{
+    ASSERT_TRUE(InstallQtChineseTranslations(*QCoreApplication::instance()));
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("取消"));
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "File &name:"),
+              QStringLiteral("文件名称(&N)："));
 }
