@@ -1,4 +1,5 @@
 // The project tree of the main window: read lazily, one level ahead.
+#include "ChildRowReader.h"
 #include "NodeImages.h"
 #include "ProjectTree.h"
 #include "ProjectTreeItem.h"
@@ -7,7 +8,7 @@
 
 #include <QTreeWidgetItemIterator>
 
-#include <optional>
+#include <functional>
 #include <unordered_map>
 
 namespace {
@@ -116,7 +117,10 @@ void TFormMain::ExpandOnce(QTreeWidgetItem* node, const ChildSource& source)
 
 void TFormMain::tv_projectExpanding(QTreeWidgetItem* node)
 {
-    ExpandOnce(node, [this](std::int32_t parentId) { return ReadChildRows(parentId); });
+    if (!DataModule1.pDataBase)
+        return;
+    TChildRowReader reader(*DataModule1.pDataBase, TChildRowReader::Mode::PerParent);
+    ExpandOnce(node, std::ref(reader));
 }
 
 void TFormMain::OnItemExpanded(QTreeWidgetItem* node)
@@ -154,14 +158,10 @@ void TFormMain::menu_expand_allClick()
         return;
 
     // One query for the whole tree instead of one per node; what it adds is
-    // what the per-node reads would add, node for node.
-    std::optional<TTreeNodeRows> whole;
-    const ChildSource fromWhole = [&](std::int32_t parentId) {
-        if (!whole)
-            whole.emplace(TTreeNodeRows::Load(*DataModule1.pDataBase, ProjectTreeId));
-        const auto children = whole->Children(parentId);
-        return std::vector<TTreeNodeRow>(children.begin(), children.end());
-    };
+    // what the per-node reads would add, node for node. Nothing is read when
+    // every node has been read already.
+    TChildRowReader reader(*DataModule1.pDataBase, TChildRowReader::Mode::WholeTree);
+    const ChildSource fromWhole = std::ref(reader);
 
     // Depth-first, reading each node before its children are visited. A node
     // whose id is already on its own ancestor path (parent links that form a

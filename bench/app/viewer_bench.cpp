@@ -7,6 +7,7 @@
 #include "Unit_MainForm.h"
 
 #include <QApplication>
+#include <QTreeWidgetItem>
 #include <QTreeWidgetItemIterator>
 
 #include <benchmark/benchmark.h>
@@ -70,6 +71,24 @@ void BM_ExpandAll100kNodesNoIndex(benchmark::State& state)
     state.counters["nodes"] = nodes;
 }
 BENCHMARK(BM_ExpandAll100kNodesNoIndex)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_FirstExpansionOf99ChildrenNoIndex(benchmark::State& state)
+{
+    const QString file = PathOf(appbench::WideTreeVolume());
+    Window w;
+    for (auto _ : state) {
+        state.PauseTiming();
+        w.form.OpenVolume(file);
+        QTreeWidgetItem* top = w.form.tv_project->topLevelItem(0);
+        top->setExpanded(true);
+        QTreeWidgetItem* folder = top->child(0);
+        state.ResumeTiming();
+        // Reads one level ahead: the grandchildren of 99 tables.
+        folder->setExpanded(true);
+        w.form.tv_project->viewport()->repaint();
+    }
+}
+BENCHMARK(BM_FirstExpansionOf99ChildrenNoIndex)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_ShowTableOf100kCells(benchmark::State& state)
 {

@@ -1,5 +1,6 @@
 // The project tree: lazy reading one level ahead, pictures by position, the
 // folder picture rule and the Tree menu.
+#include "ChildRowReader.h"
 #include "ProjectTree.h"
 #include "ProjectTreeItem.h"
 #include "ViewerHarness.h"
@@ -321,4 +322,31 @@ TEST_F(Tree, FailedFirstExpansionLeavesTheNodeAsItWas)
     ASSERT_EQ(building->childCount(), 2);
     EXPECT_EQ(v.Node({"一号楼", "基础"})->childCount(), 2);
     EXPECT_TRUE(NodeData(building)->bExpandedOnce);
+}
+
+TEST_F(Tree, WholeTreeReadsGiveWhatPerParentReadsGive)
+{
+    VolumeSpec spec = SampleVolume();
+    spec.bIndex = false;
+    // Children listed out of id order, and a parent that is not a node.
+    spec.nodes.push_back({40, 3, 2, 3, "后加", 1});
+    spec.nodes.push_back({30, 3, 2, 3, "先加", 1});
+    spec.nodes.push_back({50, 99, 2, 3, "孤儿", 1});
+    const std::filesystem::path file = tmp / "order.zkv4";
+    WriteVolume(file, spec);
+    Viewer v;
+    v.Open(file);
+    const TDataBase& db = *v.dataModule.pDataBase;
+    TChildRowReader perParent(db, TChildRowReader::Mode::PerParent);
+    TChildRowReader whole(db, TChildRowReader::Mode::WholeTree);
+    const auto text = [](const std::vector<TTreeNodeRow>& rows) {
+        std::string out;
+        for (const TTreeNodeRow& r : rows)
+            out += std::to_string(r.ID) + "/" + std::to_string(r.ParentID) + "/" +
+                   std::to_string(r.TreeNodeTypeID) + "/" + std::to_string(r.ImageID) + "/" +
+                   r.NodeName + "/" + std::to_string(r.ObjectID) + " ";
+        return out;
+    };
+    for (const std::int32_t parent : {0, 1, 2, 3, 4, 5, 11, 99, 1000})
+        EXPECT_EQ(text(whole(parent)), text(perParent(parent))) << parent;
 }

@@ -1,0 +1,32 @@
+#include "ChildRowReader.h"
+
+#include "TreeNodeData.h"
+#include "Unit_DataBase.h"
+
+namespace {
+
+// Small expansions, and any on an indexed volume, stay with one query per
+// parent; only a run of slow queries switches to the whole tree.
+constexpr int QueriesBeforeSwitch = 4;
+constexpr qint64 MillisecondsBeforeSwitch = 20;
+
+} // namespace
+
+TChildRowReader::TChildRowReader(const TDataBase& db, Mode mode) : rDB(db), eMode(mode)
+{
+    timer.start();
+}
+
+std::vector<TTreeNodeRow> TChildRowReader::operator()(std::int32_t parentId)
+{
+    if (!whole && (eMode == Mode::WholeTree || (nQueries >= QueriesBeforeSwitch &&
+                                                timer.elapsed() >= MillisecondsBeforeSwitch)))
+        whole.emplace(TTreeNodeRows::Load(rDB, ProjectTreeId));
+    if (whole) {
+        const auto children = whole->Children(parentId);
+        return {children.begin(), children.end()};
+    }
+    ++nQueries;
+    const auto table = rDB.GetTreeNodes(ProjectTreeId, parentId);
+    return ReadTreeNodeRows(*table);
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "TreeNodeRows.h"
+
+#include <QElapsedTimer>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+class TDataBase;
+
+// Reads the children of nodes for one expansion. Reading one level ahead
+// costs a query per child, and on a volume without an index each of those
+// scans the whole tree; once they add up, one query for the whole tree is
+// cheaper, and it gives the same rows in the same order.
+class TChildRowReader
+{
+public:
+    enum class Mode
+    {
+        PerParent, // a query per parent, the whole tree once they get costly
+        WholeTree, // the whole tree at the first read
+    };
+
+    TChildRowReader(const TDataBase& db, Mode mode);
+
+    std::vector<TTreeNodeRow> operator()(std::int32_t parentId);
+
+private:
+    const TDataBase& rDB;
+    Mode eMode;
+    int nQueries = 0;
+    QElapsedTimer timer;
+    std::optional<TTreeNodeRows> whole;
+};
