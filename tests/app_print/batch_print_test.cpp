@@ -309,3 +309,32 @@ TEST_F(BatchPrint, FailureInAnOverlayTableRestoresItAndReachesTheErrorBox)
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_FALSE(dialog->IsPrinting());
 }
+
+TEST_F(BatchPrint, LoadNodeTableOutcomes)
+{
+    struct Case
+    {
+        const char* path;
+        TFormPrintProject::TLoadOutcome outcome;
+    };
+    const Case cases[] = {
+        {"甲楼/甲一", TFormPrintProject::TLoadOutcome::Loaded},
+        {"乙楼/无文档", TFormPrintProject::TLoadOutcome::NoDocument},
+        {"乙楼/空文档", TFormPrintProject::TLoadOutcome::NoDocument},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::size_t mark = v.recorder->calls.size();
+        QByteArray document;
+        EXPECT_EQ(dialog->LoadNodeTable(DialogNode(*dialog, QString::fromUtf8(c.path).split('/')),
+                                        document),
+                  c.outcome);
+        if (c.outcome == TFormPrintProject::TLoadOutcome::Loaded) {
+            EXPECT_EQ(v.recorder->Since(mark), LoadOneSheet());
+            EXPECT_FALSE(document.isEmpty());
+        } else {
+            // Nothing loaded: the control keeps what it had.
+            EXPECT_TRUE(v.recorder->Since(mark).empty());
+        }
+    }
+}

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 using namespace apptest;
 using namespace printtest;
 
@@ -234,4 +236,31 @@ TEST_F(PrintDialog, EveryOpeningStartsUnchecked)
         ASSERT_TRUE(watcher.bAnswered);
     }
     EXPECT_EQ(seen, (std::vector<std::string>{"", ""}));
+}
+
+TEST_F(PrintDialog, UnreadableTreeShowsTheErrorBoxAndNoDialog)
+{
+    PrintViewer v;
+    v.Open(sample);
+    // The file turns unreadable under the open volume.
+    {
+        const auto size = std::filesystem::file_size(sample);
+        std::ofstream overwrite(sample, std::ios::binary | std::ios::in | std::ios::out);
+        overwrite << std::string(static_cast<std::size_t>(size), '\0');
+    }
+    SeenBox seen;
+    const auto box = CatchMessageBox(seen);
+    bool bDialogShown = false;
+    ModalWatcher dialogs([&](QWidget* modal) {
+        if (!qobject_cast<TFormPrintProject*>(modal))
+            return false;
+        bDialogShown = true;
+        modal->close();
+        return true;
+    });
+    RunAsEvent(v.form.get(), [&] { v.form->menu_printClick(); });
+    EXPECT_TRUE(box->bAnswered);
+    EXPECT_EQ(seen.text, QStringLiteral("Error executing SQL"));
+    EXPECT_FALSE(bDialogShown);
+    EXPECT_TRUE(v.form->findChildren<TFormPrintProject*>().isEmpty());
 }
