@@ -16,10 +16,7 @@ constexpr int StateSpace = StateImageSize + 2 * StateMargin;
 class TStateImageDelegate : public QStyledItemDelegate
 {
 public:
-    explicit TStateImageDelegate(const TPrintTree* tree)
-        : QStyledItemDelegate(const_cast<TPrintTree*>(tree)), pTree(tree)
-    {
-    }
+    explicit TStateImageDelegate(TPrintTree* tree) : QStyledItemDelegate(tree), pTree(tree) {}
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override
