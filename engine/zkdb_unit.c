@@ -15,53 +15,57 @@
 #define SQLITE_MAX_VARIABLE_NUMBER 999
 
 /* The codec's attach and key lookup are referred to from inside the library. */
-#include "zkdb_amalgamation.c"
 #include "engine_hooks.h"
+#include "zkdb_amalgamation.c"
 
-int zkdbFindDbIndex(sqlite3 *db, const char *zDbName){
-  int i;
-  if( zDbName==0 ) return 0;
-  zkdb_mutex_enter(db->mutex);
-  i = sqlite3FindDbName(db, zDbName);
-  zkdb_mutex_leave(db->mutex);
-  return i;
+int zkdbFindDbIndex(sqlite3* db, const char* zDbName)
+{
+    int i;
+    if (zDbName == 0)
+        return 0;
+    zkdb_mutex_enter(db->mutex);
+    i = sqlite3FindDbName(db, zDbName);
+    zkdb_mutex_leave(db->mutex);
+    return i;
 }
 
-int zkdbPagerSetCipher(
-  sqlite3 *db, int iDb,
-  void *(*xCipher)(void*,void*,unsigned,int),
-  void (*xSizeChange)(void*,int,int),
-  void (*xFree)(void*),
-  void *pRecord
-){
-  Btree *pBt;
-  if( iDb<0 || iDb>=db->nDb ) return SQLITE_ERROR;
-  pBt = db->aDb[iDb].pBt;
-  if( pBt==0 ) return SQLITE_ERROR;
-  sqlite3BtreeEnter(pBt);
-  sqlite3PagerSetCodec(sqlite3BtreePager(pBt), xCipher, xSizeChange, xFree, pRecord);
-  sqlite3BtreeLeave(pBt);
-  return SQLITE_OK;
+int zkdbPagerSetCipher(sqlite3* db, int iDb, void* (*xCipher)(void*, void*, unsigned, int),
+                       void (*xSizeChange)(void*, int, int), void (*xFree)(void*), void* pRecord)
+{
+    Btree* pBt;
+    if (iDb < 0 || iDb >= db->nDb)
+        return SQLITE_ERROR;
+    pBt = db->aDb[iDb].pBt;
+    if (pBt == 0)
+        return SQLITE_ERROR;
+    sqlite3BtreeEnter(pBt);
+    sqlite3PagerSetCodec(sqlite3BtreePager(pBt), xCipher, xSizeChange, xFree, pRecord);
+    sqlite3BtreeLeave(pBt);
+    return SQLITE_OK;
 }
 
-void *zkdbPagerCipherArg(sqlite3 *db, int iDb){
-  Btree *pBt;
-  void *p;
-  if( iDb<0 || iDb>=db->nDb ) return 0;
-  pBt = db->aDb[iDb].pBt;
-  if( pBt==0 ) return 0;
-  sqlite3BtreeEnter(pBt);
-  p = sqlite3PagerGetCodec(sqlite3BtreePager(pBt));
-  sqlite3BtreeLeave(pBt);
-  return p;
+void* zkdbPagerCipherArg(sqlite3* db, int iDb)
+{
+    Btree* pBt;
+    void* p;
+    if (iDb < 0 || iDb >= db->nDb)
+        return 0;
+    pBt = db->aDb[iDb].pBt;
+    if (pBt == 0)
+        return 0;
+    sqlite3BtreeEnter(pBt);
+    p = sqlite3PagerGetCodec(sqlite3BtreePager(pBt));
+    sqlite3BtreeLeave(pBt);
+    return p;
 }
 
-void zkdbSetError(sqlite3 *db, int rc, const char *zMsg){
-  zkdb_mutex_enter(db->mutex);
-  if( zMsg ){
-    sqlite3ErrorWithMsg(db, rc, "%s", zMsg);
-  }else{
-    sqlite3Error(db, rc);
-  }
-  zkdb_mutex_leave(db->mutex);
+void zkdbSetError(sqlite3* db, int rc, const char* zMsg)
+{
+    zkdb_mutex_enter(db->mutex);
+    if (zMsg) {
+        sqlite3ErrorWithMsg(db, rc, "%s", zMsg);
+    } else {
+        sqlite3Error(db, rc);
+    }
+    zkdb_mutex_leave(db->mutex);
 }
