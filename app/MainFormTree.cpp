@@ -1,6 +1,7 @@
 // The project tree of the main window: read lazily, one level ahead.
 #include "ChildRowReader.h"
 #include "NodeImages.h"
+#include "NodeLook.h"
 #include "ProjectTree.h"
 #include "ProjectTreeItem.h"
 #include "Unit_DataModule.h"
@@ -12,8 +13,6 @@
 #include <unordered_map>
 
 namespace {
-
-constexpr std::int32_t FolderNodeType = 1;
 
 // Lays the tree out once at the end of a bulk change, on every way out.
 class BulkChange
@@ -77,9 +76,7 @@ void TFormMain::AddChildNodes(QTreeWidgetItem* parent, const std::vector<TTreeNo
 
 void TFormMain::SetNodeImage(QTreeWidgetItem* node, std::int64_t position)
 {
-    const bool bKnown = position >= 0 && position < static_cast<std::int64_t>(ImageList1.size());
-    node->setIcon(0, bKnown ? ImageList1[static_cast<std::size_t>(position)] : QIcon());
-    node->setData(0, TProjectTreeItem::ImageIndexRole, bKnown ? static_cast<int>(position) : -1);
+    ::SetNodeImage(node, position, ImageList1);
 }
 
 void TFormMain::ExpandOnce(QTreeWidgetItem* node, const ChildSource& source)
@@ -137,13 +134,7 @@ void TFormMain::OnItemExpanded(QTreeWidgetItem* node)
 
 void TFormMain::tv_projectExpandedOrCollapsed(QTreeWidgetItem* node)
 {
-    const TTreeNodeData* data = NodeData(node);
-    if (!data || data->TreeNodeTypeID != FolderNodeType)
-        return;
-    // A node without children is never shown open.
-    const bool bExpanded = node->isExpanded() && node->childCount() > 0;
-    const std::int64_t image = data->ImageID;
-    SetNodeImage(node, bExpanded ? image : image - 1);
+    ApplyFolderImageRule(node, ImageList1);
 }
 
 QTreeWidgetItem* TFormMain::SelectedNode() const

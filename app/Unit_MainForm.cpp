@@ -1,5 +1,7 @@
 #include "Unit_MainForm.h"
 
+#include "NodeLook.h"
+
 #include "ErrorBox.h"
 #include "NodeImages.h"
 #include "ProjectTree.h"
@@ -153,18 +155,7 @@ void TFormMain::BuildPanes()
 
     tv_project = new TProjectTree(grp_project);
     tv_project->setObjectName(QStringLiteral("tv_project"));
-    tv_project->setHeaderHidden(true);
-    tv_project->setColumnCount(1);
-    tv_project->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    tv_project->setSelectionMode(QAbstractItemView::SingleSelection);
-    tv_project->setIconSize(QSize(NodeImageSize, NodeImageSize));
-    tv_project->setIndentation(19);
-    tv_project->setUniformRowHeights(true);
-    tv_project->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    tv_project->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    QFont treeFont(QStringLiteral("Arial"));
-    treeFont.setPixelSize(14);
-    tv_project->setFont(treeFont);
+    SetUpProjectTreeView(tv_project);
     groupLayout->addWidget(tv_project);
 
     connect(tv_project, &QTreeWidget::itemExpanded, this, &TFormMain::OnItemExpanded);

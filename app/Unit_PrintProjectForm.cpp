@@ -3,6 +3,7 @@
 #include "GuardedBlock.h"
 #include "ISheetControl.h"
 #include "NodeImages.h"
+#include "NodeLook.h"
 #include "OverlayPrint.h"
 #include "PrintProjectGlyphs.h"
 #include "PrintTree.h"
@@ -30,7 +31,6 @@ namespace {
 constexpr int ClientWidth = 688;
 constexpr int ClientHeight = 453;
 constexpr int ToolBarHeight = 32;
-constexpr std::int32_t FolderNodeType = 1;
 
 } // namespace
 
@@ -157,18 +157,7 @@ void TFormPrintProject::BuildTree()
     tv_project = new TPrintTree(this);
     tv_project->setObjectName(QStringLiteral("tv_project"));
     tv_project->setGeometry(0, ToolBarHeight, ClientWidth, ClientHeight - ToolBarHeight);
-    tv_project->setHeaderHidden(true);
-    tv_project->setColumnCount(1);
-    tv_project->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    tv_project->setSelectionMode(QAbstractItemView::SingleSelection);
-    tv_project->setIconSize(QSize(NodeImageSize, NodeImageSize));
-    tv_project->setIndentation(19);
-    tv_project->setUniformRowHeights(true);
-    tv_project->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    tv_project->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    QFont treeFont(QStringLiteral("Arial"));
-    treeFont.setPixelSize(14);
-    tv_project->setFont(treeFont);
+    SetUpProjectTreeView(tv_project);
 
     connect(tv_project, &TPrintTree::mousePressed, this, &TFormPrintProject::tv_projectMouseDown);
     connect(tv_project, &QTreeWidget::itemExpanded, this,
@@ -201,9 +190,7 @@ void TFormPrintProject::LoadNodeImages()
 
 void TFormPrintProject::SetNodeImage(QTreeWidgetItem* node, std::int64_t position) const
 {
-    const bool bKnown = position >= 0 && position < static_cast<std::int64_t>(ImageList1.size());
-    node->setIcon(0, bKnown ? ImageList1[static_cast<std::size_t>(position)] : QIcon());
-    node->setData(0, TProjectTreeItem::ImageIndexRole, bKnown ? static_cast<int>(position) : -1);
+    ::SetNodeImage(node, position, ImageList1);
 }
 
 void TFormPrintProject::LoadNodeTree(QTreeWidgetItem* parent, std::int32_t parentId)
@@ -277,13 +264,7 @@ void TFormPrintProject::LoadNodeTree(QTreeWidgetItem* parent, std::int32_t paren
 
 void TFormPrintProject::tv_projectExpandedOrCollapsed(QTreeWidgetItem* node)
 {
-    const TTreeNodeData* data = NodeData(node);
-    if (!data || data->TreeNodeTypeID != FolderNodeType)
-        return;
-    // A node without children is never shown open.
-    const bool bExpanded = node->isExpanded() && node->childCount() > 0;
-    const std::int64_t image = data->ImageID;
-    SetNodeImage(node, bExpanded ? image : image - 1);
+    ApplyFolderImageRule(node, ImageList1);
 }
 
 // ---------------------------------------------------------------- check marks

@@ -25,7 +25,6 @@ constexpr std::int32_t TableType = 2;
 constexpr std::int32_t ClosedFolderImage = 1; // the open folder follows it
 constexpr std::int32_t TableImage = 3;
 constexpr std::int32_t TreeId = 1;
-constexpr std::uintmax_t MaxDocumentBytes = 1'000'000'000; // the engine's blob limit
 
 const char* const Schema =
     "CREATE TABLE treenode(ID INTEGER PRIMARY KEY, ParentID INTEGER, TreeNodeTypeID INTEGER, "
@@ -192,22 +191,6 @@ void BindBlob(sqlite3* db, zkdb_stmt* stmt, int index, const std::vector<std::ui
         Raise(db, rc);
 }
 
-std::vector<std::uint8_t> ReadDocument(const fs::path& path)
-{
-    std::error_code ec;
-    const std::uintmax_t size = fs::file_size(path, ec);
-    if (ec)
-        throw ToolError("cannot read " + path.string() + ": " + ec.message());
-    if (size > MaxDocumentBytes)
-        throw ToolError(path.string() + " is too large to store");
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-    std::ifstream in(path, std::ios::binary);
-    if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size)) ||
-        in.peek() != std::ifstream::traits_type::eof())
-        throw ToolError("cannot read " + path.string() + " (did it change while reading?)");
-    return bytes;
-}
-
 struct BuildCounts
 {
     std::size_t folders = 0;
@@ -244,7 +227,7 @@ BuildCounts WriteVolume(sqlite3* db, const std::vector<SourceNode>& nodes,
         } else {
             objectId = static_cast<std::int32_t>(++counts.tables);
             zkdb_bind_int(object.get(), 1, objectId);
-            auto bytes = ReadDocument(source.path);
+            auto bytes = ReadWholeFile(source.path);
             if (auto sheet = ConvertSheetSource(source.path, bytes))
                 bytes = std::move(*sheet);
             BindBlob(db, object.get(), 2, bytes);

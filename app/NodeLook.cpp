@@ -1,0 +1,41 @@
+#include "NodeLook.h"
+
+#include "NodeImages.h"
+#include "ProjectTreeItem.h"
+
+#include <QFont>
+#include <QTreeWidget>
+
+void SetUpProjectTreeView(QTreeWidget* tree)
+{
+    tree->setHeaderHidden(true);
+    tree->setColumnCount(1);
+    tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tree->setSelectionMode(QAbstractItemView::SingleSelection);
+    tree->setIconSize(QSize(NodeImageSize, NodeImageSize));
+    tree->setIndentation(19);
+    tree->setUniformRowHeights(true);
+    tree->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    tree->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    QFont treeFont(QStringLiteral("Arial"));
+    treeFont.setPixelSize(14);
+    tree->setFont(treeFont);
+}
+
+void SetNodeImage(QTreeWidgetItem* node, std::int64_t position, const std::vector<QIcon>& images)
+{
+    const bool bKnown = position >= 0 && position < static_cast<std::int64_t>(images.size());
+    node->setIcon(0, bKnown ? images[static_cast<std::size_t>(position)] : QIcon());
+    node->setData(0, TProjectTreeItem::ImageIndexRole, bKnown ? static_cast<int>(position) : -1);
+}
+
+void ApplyFolderImageRule(QTreeWidgetItem* node, const std::vector<QIcon>& images)
+{
+    const TTreeNodeData* data = NodeData(node);
+    if (!data || data->TreeNodeTypeID != FolderNodeType)
+        return;
+    // A node without children is never shown open.
+    const bool bExpanded = node->isExpanded() && node->childCount() > 0;
+    const std::int64_t image = data->ImageID;
+    SetNodeImage(node, bExpanded ? image : image - 1, images);
+}
