@@ -63,15 +63,7 @@ void TFormMain::AddChildNodes(QTreeWidgetItem* parent, const std::vector<TTreeNo
             item->addChild(MakePlaceholder().release());
         made.push_back(std::move(item));
     }
-    // One insertion for all of them: the view reacts once.
-    QList<QTreeWidgetItem*> items;
-    items.reserve(static_cast<qsizetype>(made.size()));
-    for (auto& item : made)
-        items.append(item.release());
-    if (parent)
-        parent->addChildren(items);
-    else
-        tv_project->addTopLevelItems(items);
+    InsertNodes(tv_project, parent, std::move(made));
 }
 
 void TFormMain::SetNodeImage(QTreeWidgetItem* node, std::int64_t position)

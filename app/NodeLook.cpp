@@ -39,3 +39,16 @@ void ApplyFolderImageRule(QTreeWidgetItem* node, const std::vector<QIcon>& image
     const std::int64_t image = data->ImageID;
     SetNodeImage(node, bExpanded ? image : image - 1, images);
 }
+
+void InsertNodes(QTreeWidget* tree, QTreeWidgetItem* parent,
+                 std::vector<std::unique_ptr<QTreeWidgetItem>> made)
+{
+    QList<QTreeWidgetItem*> items;
+    items.reserve(static_cast<qsizetype>(made.size()));
+    for (auto& item : made)
+        items.append(item.release());
+    if (parent)
+        parent->addChildren(items);
+    else
+        tree->addTopLevelItems(items);
+}

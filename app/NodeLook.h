@@ -5,6 +5,7 @@
 #include <QIcon>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class QTreeWidget;
@@ -21,3 +22,8 @@ void SetNodeImage(QTreeWidgetItem* node, std::int64_t position, const std::vecto
 
 // A folder node shows its open picture while expanded, its closed one otherwise.
 void ApplyFolderImageRule(QTreeWidgetItem* node, const std::vector<QIcon>& images);
+
+// Appends the nodes under parent (at the top level when parent is null) in one
+// insertion, so the view reacts once; the tree owns them afterwards.
+void InsertNodes(QTreeWidget* tree, QTreeWidgetItem* parent,
+                 std::vector<std::unique_ptr<QTreeWidgetItem>> made);

@@ -251,15 +251,7 @@ void TFormPrintProject::LoadNodeTree(QTreeWidgetItem* parent, std::int32_t paren
         }
     }
 
-    // One insertion for all of them: the view reacts once.
-    QList<QTreeWidgetItem*> items;
-    items.reserve(static_cast<qsizetype>(made.size()));
-    for (auto& item : made)
-        items.append(item.release());
-    if (parent)
-        parent->addChildren(items);
-    else
-        tv_project->addTopLevelItems(items);
+    InsertNodes(tv_project, parent, std::move(made));
 }
 
 void TFormPrintProject::tv_projectExpandedOrCollapsed(QTreeWidgetItem* node)
