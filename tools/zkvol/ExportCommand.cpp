@@ -9,16 +9,26 @@
 
 #include <QGuiApplication>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
 namespace {
+
+// Qt's notes about the desktop session (runtime folder, platform) mean nothing
+// to a shell user; only real failures are worth a line.
+void QuietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        std::fprintf(stderr, "zkvol: %s\n", qPrintable(message));
+}
 
 // Fonts need a GUI application; a shell may have no display.
 std::unique_ptr<QGuiApplication> EnsureGuiApplication()
 {
     if (QCoreApplication::instance())
         return nullptr;
+    qInstallMessageHandler(QuietQtMessages);
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     static int argc = 1;
