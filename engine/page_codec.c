@@ -22,7 +22,7 @@ struct PageCipher
 {
     unsigned char* keystream; /* ZKDB_CIPHER_MAX_PAGE bytes; serves as read and write key */
     unsigned pageSize;        /* page size that buffer was made for */
-    unsigned char* buffer;    /* side buffer for one enciphered page */
+    unsigned char* buffer;    /* side buffer: one enciphered page at byte 8, 16 bytes to spare */
 };
 
 /* Transform modes used by the pager. */
@@ -62,7 +62,7 @@ static void cipherFree(void* p)
         zkdb_free(pRec->keystream);
     }
     if (pRec->buffer) {
-        explicit_bzero(pRec->buffer, pRec->pageSize);
+        explicit_bzero(pRec->buffer, pRec->pageSize + 16);
         zkdb_free(pRec->buffer);
     }
     zkdb_free(pRec);
@@ -76,14 +76,14 @@ static void cipherSizeChange(void* p, int pageSize, int nReserve)
     if (pRec->buffer && pRec->pageSize == (unsigned)pageSize)
         return;
     if (pRec->buffer) {
-        explicit_bzero(pRec->buffer, pRec->pageSize);
+        explicit_bzero(pRec->buffer, pRec->pageSize + 16);
         zkdb_free(pRec->buffer);
         pRec->buffer = 0;
     }
     pRec->pageSize = 0;
     if (pageSize <= 0 || pageSize > ZKDB_CIPHER_MAX_PAGE)
         return;
-    pRec->buffer = (unsigned char*)zkdb_malloc(pageSize);
+    pRec->buffer = (unsigned char*)zkdb_malloc(pageSize + 16);
     if (pRec->buffer)
         pRec->pageSize = (unsigned)pageSize;
 }
@@ -124,8 +124,9 @@ static void* cipherPage(void* p, void* pData, unsigned pgno, int mode)
     case CIPHER_WRITE_JOURNAL:
         if (pRec->buffer == 0)
             return 0;
-        xorKeystream(pRec->buffer, (const unsigned char*)pData, pRec->keystream, pRec->pageSize);
-        return pRec->buffer;
+        xorKeystream(pRec->buffer + 8, (const unsigned char*)pData, pRec->keystream,
+                     pRec->pageSize);
+        return pRec->buffer + 8;
     default:
         return pData;
     }
