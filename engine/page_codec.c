@@ -88,17 +88,29 @@ static void cipherSizeChange(void* p, int pageSize, int nReserve)
         pRec->pageSize = (unsigned)pageSize;
 }
 
-/* Page sizes are multiples of 512, so whole 8-byte words cover a page. */
-static void xorKeystream(unsigned char* out, const unsigned char* in, const unsigned char* ks,
-                         unsigned n)
+/* Page sizes are multiples of 512, so whole 64-byte blocks cover a page. Each
+** block is loaded before it is stored, so out may be in (deciphering in place).
+** On x86-64 a second, AVX2 build of the loop is picked at load time where the
+** processor has it. */
+typedef uint64_t ZkBlock __attribute__((vector_size(32)));
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+static void
+xorKeystream(unsigned char* out, const unsigned char* in, const unsigned char* ks, unsigned n)
 {
-    unsigned i;
-    for (i = 0; i + 8 <= n; i += 8) {
-        uint64_t a, b;
-        memcpy(&a, in + i, 8);
-        memcpy(&b, ks + i, 8);
-        a ^= b;
-        memcpy(out + i, &a, 8);
+    unsigned i = 0;
+    for (; i + 64 <= n; i += 64) {
+        ZkBlock a0, a1, b0, b1;
+        memcpy(&a0, in + i, 32);
+        memcpy(&a1, in + i + 32, 32);
+        memcpy(&b0, ks + i, 32);
+        memcpy(&b1, ks + i + 32, 32);
+        a0 ^= b0;
+        a1 ^= b1;
+        memcpy(out + i, &a0, 32);
+        memcpy(out + i + 32, &a1, 32);
     }
     for (; i < n; i++)
         out[i] = in[i] ^ ks[i];
