@@ -215,4 +215,9 @@ ScopedEnv::~ScopedEnv()
         qunsetenv(pName);
 }
 
+QRgb CentreOf(const QIcon& icon)
+{
+    return icon.pixmap(16, 16).toImage().pixel(8, 8);
+}
+
 } // namespace apptest

@@ -7,6 +7,7 @@
 #include "Unit_DataModule.h"
 #include "Unit_MainForm.h"
 
+#include <QIcon>
 #include <QMessageBox>
 #include <QObject>
 #include <QStringList>
@@ -118,5 +119,8 @@ private:
     bool bHad;
     QByteArray old;
 };
+
+// The colour at the centre of a 16 x 16 node picture.
+QRgb CentreOf(const QIcon& icon);
 
 } // namespace apptest

@@ -1,5 +1,5 @@
-// The viewer's tests run offscreen, in the application object the viewer
-// uses, with the test key as the volume key.
+// The window tests run offscreen, in the application object the viewer uses,
+// with the test key as the volume key.
 #include "ViewerApplication.h"
 #include "VolumeFixture.h"
 

@@ -24,11 +24,6 @@ protected:
     std::filesystem::path sample = tmp / "sample.zkv4";
 };
 
-QRgb CentreOf(const QIcon& icon)
-{
-    return icon.pixmap(16, 16).toImage().pixel(8, 8);
-}
-
 // Every node that has a record, depth first.
 std::vector<QTreeWidgetItem*> AllNodes(const TFormMain& form)
 {

@@ -1,5 +1,7 @@
 #include "PrintFixture.h"
 
+#include <QPrintDialog>
+
 #include "PrintTree.h"
 #include "ProjectTree.h"
 #include "ProjectTreeItem.h"
@@ -350,6 +352,17 @@ void PostEscape(QWidget* target)
 {
     QCoreApplication::postEvent(target,
                                 new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+}
+
+std::unique_ptr<apptest::ModalWatcher> ConfirmPrintDialog()
+{
+    return std::make_unique<apptest::ModalWatcher>([](QWidget* modal) {
+        auto* dialog = qobject_cast<QPrintDialog*>(modal);
+        if (!dialog)
+            return false;
+        dialog->accept();
+        return true;
+    });
 }
 
 } // namespace printtest

@@ -9,6 +9,7 @@
 #include "Unit_DataModule.h"
 #include "Unit_MainForm.h"
 #include "Unit_PrintProjectForm.h"
+#include "ViewerHarness.h"
 #include "VolumeFixture.h"
 
 #include <QEvent>
@@ -139,5 +140,8 @@ int PdfPages(const std::filesystem::path& pdf);
 
 // Posts Esc to the widget, as a key press that arrives with the next event pass.
 void PostEscape(QWidget* target);
+
+// Confirms the next print dialog; bAnswered tells whether one came.
+std::unique_ptr<apptest::ModalWatcher> ConfirmPrintDialog();
 
 } // namespace printtest

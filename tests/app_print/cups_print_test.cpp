@@ -151,15 +151,9 @@ TEST(CupsPrintPath, TableThroughTheViewerEndsAsFinishedJobsWithTheirPages)
     // Print current from the main window: the print dialog, confirmed.
     v.Show(QStringLiteral("两页表"));
     v.realCell->setCurrentSheet(1);
-    ModalWatcher confirm([](QWidget* modal) {
-        auto* dialog = qobject_cast<QPrintDialog*>(modal);
-        if (!dialog)
-            return false;
-        dialog->accept();
-        return true;
-    });
+    const auto confirm = ConfirmPrintDialog();
     v.form->menu_print_cellClick();
-    EXPECT_TRUE(confirm.bAnswered);
+    EXPECT_TRUE(confirm->bAnswered);
 
     // Three finished jobs: their three files, each a whole PDF. The scheduler's
     // job history can lag behind the files, so the files decide.

@@ -146,15 +146,9 @@ TEST_F(MainWindowPrint, OverlayOnTheRealControlLeavesTheFormOffAndIsUndone)
     const std::filesystem::path out = tmp / "overlay.pdf";
     v.realCell->SetPdfOutput(QString::fromStdString(out.string()));
     // Print current asks first: confirm the print dialog.
-    ModalWatcher confirm([](QWidget* modal) {
-        auto* dialog = qobject_cast<QPrintDialog*>(modal);
-        if (!dialog)
-            return false;
-        dialog->accept();
-        return true;
-    });
+    const auto confirm = ConfirmPrintDialog();
     v.form->menu_print_formatClick();
-    ASSERT_TRUE(confirm.bAnswered);
+    ASSERT_TRUE(confirm->bAnswered);
     const QString text = PdfText(out);
     EXPECT_TRUE(text.contains(QStringLiteral("12"))) << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("表头"))) << text.toStdString();

@@ -30,11 +30,6 @@ protected:
     std::filesystem::path sample = tmp / "sample.zkv4";
 };
 
-QRgb CentreOf(const QIcon& icon)
-{
-    return icon.pixmap(16, 16).toImage().pixel(8, 8);
-}
-
 } // namespace
 
 TEST_F(PrintDialog, FormAsDefined)
