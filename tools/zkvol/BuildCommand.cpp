@@ -228,8 +228,8 @@ BuildCounts WriteVolume(sqlite3* db, const std::vector<SourceNode>& nodes,
             objectId = static_cast<std::int32_t>(++counts.tables);
             zkdb_bind_int(object.get(), 1, objectId);
             auto bytes = ReadWholeFile(source.path);
-            if (auto sheet = ConvertSheetSource(source.path, bytes))
-                bytes = std::move(*sheet);
+            if (const auto form = SheetSourceOf(source.path))
+                bytes = ConvertSheetSource(*form, bytes, source.name, source.path.string());
             BindBlob(db, object.get(), 2, bytes);
             Run(db, object.get());
         }

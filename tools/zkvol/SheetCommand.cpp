@@ -35,12 +35,10 @@ int RunSheet(std::span<const std::string> args, CommandIo& io)
             throw UsageError("missing -o DOC");
         RefuseExisting(*outPath);
         const fs::path source = positionals[0];
-        const auto bytes = ReadWholeFile(source);
         // The verb decides the form, whatever the file is called.
-        fs::path named = source;
-        named.replace_extension(verb == "from-json" ? ".json" : ".csv");
-        const auto doc = ConvertSheetSource(named, bytes);
-        WriteNew(*outPath, *doc);
+        const SheetSource form = verb == "from-json" ? SheetSource::Json : SheetSource::Csv;
+        WriteNew(*outPath, ConvertSheetSource(form, ReadWholeFile(source), source.stem().string(),
+                                              source.string()));
         return ExitOk;
     }
     if (verb == "to-json") {

@@ -44,20 +44,29 @@ std::vector<std::uint8_t> ReadWholeFile(const fs::path& path)
     return bytes;
 }
 
-std::optional<std::vector<std::uint8_t>> ConvertSheetSource(const fs::path& path,
-                                                            const std::vector<std::uint8_t>& bytes)
+std::optional<SheetSource> SheetSourceOf(const fs::path& path)
 {
     const std::string ext = LowerExtension(path);
-    if (ext != ".json" && ext != ".csv")
-        return std::nullopt;
+    if (ext == ".json")
+        return SheetSource::Json;
+    if (ext == ".csv")
+        return SheetSource::Csv;
+    return std::nullopt;
+}
+
+std::vector<std::uint8_t> ConvertSheetSource(SheetSource form,
+                                             const std::vector<std::uint8_t>& bytes,
+                                             const std::string& sheetName,
+                                             const std::string& origin)
+{
     const QByteArray input = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
                                                      qsizetype(bytes.size()));
     const zksheet::DocumentResult doc =
-        ext == ".json"
+        form == SheetSource::Json
             ? zksheet::documentFromJson(input)
-            : zksheet::documentFromCsv(input, QString::fromStdString(path.stem().string()));
+            : zksheet::documentFromCsv(input, QString::fromStdString(sheetName));
     if (!doc)
-        throw ToolError(path.string() + ": " + doc.error.toStdString());
+        throw ToolError(origin + ": " + doc.error.toStdString());
     const QByteArray out = zksheet::writeDocument(*doc);
     return std::vector<std::uint8_t>(out.begin(), out.end());
 }

@@ -5,12 +5,25 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <vector>
 
-// The stored document for a source file: .json and .csv files are converted
-// (ToolError naming the file when they are malformed); none for other files.
-std::optional<std::vector<std::uint8_t>> ConvertSheetSource(const std::filesystem::path& path,
-                                                            const std::vector<std::uint8_t>& bytes);
+enum class SheetSource
+{
+    Json,
+    Csv,
+};
+
+// The form a source file is written in, by its extension (any letter case);
+// none for other files, which are stored as they are.
+std::optional<SheetSource> SheetSourceOf(const std::filesystem::path& path);
+
+// The stored document for the bytes of a source; a CSV sheet is named
+// sheetName. ToolError naming `origin` when the source is malformed.
+std::vector<std::uint8_t> ConvertSheetSource(SheetSource form,
+                                             const std::vector<std::uint8_t>& bytes,
+                                             const std::string& sheetName,
+                                             const std::string& origin);
 
 // A whole file's bytes; ToolError when it cannot be read or is too large.
 std::vector<std::uint8_t> ReadWholeFile(const std::filesystem::path& path);
