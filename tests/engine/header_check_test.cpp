@@ -16,6 +16,19 @@ struct HeaderCase
     int expectRc; // outcome of reading the table
 };
 
+// A plain volume with some header bytes altered; returns its bytes.
+std::vector<uint8_t> alteredVolume(const std::string& vol, int pageSize,
+                                   const std::vector<std::pair<size_t, uint8_t>>& changes)
+{
+    makeVolume(vol, pageSize, nullptr);
+    auto bytes = readBytes(vol);
+    EXPECT_EQ(std::memcmp(bytes.data(), "ZKDB Version  1\0", 16), 0);
+    for (auto [off, v] : changes)
+        bytes[off] = v;
+    writeBytes(vol, bytes);
+    return bytes;
+}
+
 } // namespace
 
 TEST(HeaderCheck, TableOfAlteredHeaders)
@@ -36,12 +49,7 @@ TEST(HeaderCheck, TableOfAlteredHeaders)
     for (const auto& c : cases) {
         TempDir dir;
         const std::string vol = dir.file("plain.zkv4");
-        makeVolume(vol, c.pageSize, nullptr);
-        auto bytes = readBytes(vol);
-        ASSERT_EQ(std::memcmp(bytes.data(), "ZKDB Version  1\0", 16), 0);
-        for (auto [off, v] : c.bytes)
-            bytes[off] = v;
-        writeBytes(vol, bytes);
+        alteredVolume(vol, c.pageSize, c.bytes);
         Db d(vol, nullptr);
         int rc = -1;
         d.column("SELECT count(*) FROM treenode", &rc);
@@ -56,10 +64,7 @@ TEST(HeaderCheck, UsableSizeOf500IsAccepted)
 {
     TempDir dir;
     const std::string vol = dir.file("plain.zkv4");
-    makeVolume(vol, 512, nullptr);
-    auto bytes = readBytes(vol);
-    bytes[20] = 12;
-    writeBytes(vol, bytes);
+    alteredVolume(vol, 512, {{20, 12}});
     Db d(vol, nullptr);
     int rc = -1;
     d.column("SELECT count(*) FROM treenode", &rc);
@@ -70,10 +75,7 @@ TEST(HeaderCheck, WriteVersion2OpensReadOnly)
 {
     TempDir dir;
     const std::string vol = dir.file("plain.zkv4");
-    makeVolume(vol, 1024, nullptr);
-    auto bytes = readBytes(vol);
-    bytes[18] = 2;
-    writeBytes(vol, bytes);
+    const auto bytes = alteredVolume(vol, 1024, {{18, 2}});
     {
         Db d(vol, nullptr);
         EXPECT_EQ(d.one("SELECT count(*) FROM treenode"), "200");
