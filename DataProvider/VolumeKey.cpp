@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
+#include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 void WipeMemory(void* p, std::size_t n) noexcept
 {
@@ -38,22 +40,60 @@ template <std::size_t N> struct WipedBuffer
     ~WipedBuffer() { WipeMemory(data.data(), data.size()); }
 };
 
+struct FdCloser
+{
+    int fd;
+    ~FdCloser() { close(fd); }
+};
+
+std::string ModeText(mode_t mode)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+    return text;
+}
+
+// Read with plain system calls, so that no stdio buffer keeps a copy of the
+// key, and refused like an ssh private key when others may get at it.
 VolumeKey KeyFromFile(const char* path)
 {
     const std::string setting = VolumeKey::EnvKeyFile;
     if (*path == '\0')
         throw EZKDBError(setting + " is set but empty");
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path, "rb"));
-    if (!file)
-        throw EZKDBError(setting + ": cannot read the key file",
-                         std::string(path) + ": " + std::strerror(errno));
+    const auto cannotRead = [&](int error) {
+        return EZKDBError(setting + ": cannot read the key file",
+                          std::string(path) + ": " + std::strerror(error));
+    };
+    // Non-blocking, so that a FIFO in its place cannot hang the open.
+    const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        throw cannotRead(errno);
+    const FdCloser closer{fd};
+    struct stat st
+    {
+    };
+    if (fstat(fd, &st) != 0)
+        throw cannotRead(errno);
+    if (!S_ISREG(st.st_mode))
+        throw EZKDBError(setting + ": the key file is not a regular file", path);
+    if ((st.st_mode & (S_IRWXG | S_IRWXO)) != 0)
+        throw EZKDBError(setting + ": the key file may be read by others",
+                         std::string(path) + " has mode " + ModeText(st.st_mode) +
+                             "; make it private with: chmod 600 " + path);
     // Anything longer than a key, a CR and an LF is wrong anyway; read one byte
     // more so that such a file is rejected rather than cut short.
     WipedBuffer<VolumeKey::Size + 3> buffer;
-    const std::size_t n = std::fread(buffer.data.data(), 1, buffer.data.size(), file.get());
-    if (std::ferror(file.get()))
-        throw EZKDBError(setting + ": cannot read the key file",
-                         std::string(path) + ": " + std::strerror(errno));
+    std::size_t n = 0;
+    while (n < buffer.data.size()) {
+        const ssize_t got = read(fd, buffer.data.data() + n, buffer.data.size() - n);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            throw cannotRead(errno);
+        if (got == 0)
+            break;
+        n += static_cast<std::size_t>(got);
+    }
     std::string_view text(buffer.data.data(), n);
     if (text.ends_with("\r\n"))
         text.remove_suffix(2);

@@ -78,4 +78,11 @@ void WriteFile(const std::string& path, const std::string& text)
     WriteFile(path, std::vector<std::uint8_t>(text.begin(), text.end()));
 }
 
+void WriteKeyFile(const std::string& path, const std::string& text)
+{
+    WriteFile(path, text);
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read |
+                                           std::filesystem::perms::owner_write);
+}
+
 } // namespace fixture

@@ -56,5 +56,7 @@ private:
 std::vector<std::uint8_t> ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes);
 void WriteFile(const std::string& path, const std::string& text);
+// A key file as the key settings accept it: readable by its owner only.
+void WriteKeyFile(const std::string& path, const std::string& text);
 
 } // namespace fixture

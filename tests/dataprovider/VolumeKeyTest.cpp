@@ -6,8 +6,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 
 namespace {
 
@@ -84,7 +86,7 @@ TEST(VolumeKeyTest, FromEnvironment)
     fixture::TempDir dir;
     const std::string good = "env-key-89abcdef";
     const auto file = [&](const std::string& name, const std::string& content) {
-        fixture::WriteFile(dir.File(name), content);
+        fixture::WriteKeyFile(dir.File(name), content);
         return dir.File(name);
     };
     struct Case
@@ -129,6 +131,64 @@ TEST(VolumeKeyTest, FromEnvironment)
             // The value, or a large part of it, never shows.
             EXPECT_EQ(message.find(good.substr(0, 8)), std::string::npos) << message;
         }
+    }
+}
+
+// Like an ssh private key, a key file that others may get at is refused, with
+// the setting and the fix named; only the owner's bits are accepted.
+TEST(VolumeKeyTest, KeyFileOthersMayReadIsRefused)
+{
+    namespace fs = std::filesystem;
+    fixture::TempDir dir;
+    const std::string good = "env-key-89abcdef";
+    const std::string path = dir.File("key");
+    fixture::WriteKeyFile(path, good + "\n");
+    struct Case
+    {
+        fs::perms mode;
+        bool bAccepted;
+    };
+    const fs::perms owner = fs::perms::owner_read | fs::perms::owner_write;
+    const Case cases[] = {
+        {owner, true},
+        {fs::perms::owner_read, true},
+        {owner | fs::perms::group_read, false},
+        {owner | fs::perms::others_read, false},
+        {owner | fs::perms::group_read | fs::perms::others_read, false},
+        {owner | fs::perms::group_write, false},
+        {owner | fs::perms::others_exec, false},
+    };
+    const KeyEnvironment environment(std::nullopt, path);
+    for (const Case& c : cases) {
+        fs::permissions(path, c.mode);
+        SCOPED_TRACE(static_cast<int>(c.mode));
+        if (c.bAccepted) {
+            EXPECT_EQ(Bytes(VolumeKey::FromEnvironment()), good);
+            continue;
+        }
+        try {
+            VolumeKey::FromEnvironment();
+            ADD_FAILURE() << "accepted";
+        } catch (const EZKDBError& e) {
+            const std::string message = e.Describe();
+            EXPECT_NE(message.find("ZKVIEWER_VOLUME_KEY_FILE"), std::string::npos) << message;
+            EXPECT_NE(message.find("chmod 600"), std::string::npos) << message;
+            EXPECT_EQ(message.find(good.substr(0, 8)), std::string::npos) << message;
+        }
+    }
+}
+
+// A FIFO or a folder in the key file's place is refused at once rather than
+// read (a FIFO with no writer would block for ever).
+TEST(VolumeKeyTest, KeyFileMustBeARegularFile)
+{
+    fixture::TempDir dir;
+    const std::string fifo = dir.File("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {fifo, dir.Path().string()}) {
+        SCOPED_TRACE(path);
+        const KeyEnvironment environment(std::nullopt, path);
+        EXPECT_THROW(VolumeKey::FromEnvironment(), EZKDBError);
     }
 }
 

@@ -138,7 +138,7 @@ TEST_F(ReadCommandsTest, OpenProblemsAreErrorsThatNeverShowTheKey)
 {
     const std::string wrongKey = "wrong-key-654321";
     const std::string keyFile = scratch.File("key");
-    fixture::WriteFile(keyFile, std::string(fixture::TestKey) + "\n");
+    fixture::WriteKeyFile(keyFile, std::string(fixture::TestKey) + "\n");
     struct Case
     {
         const char* name;
@@ -165,7 +165,7 @@ TEST_F(ReadCommandsTest, OpenProblemsAreErrorsThatNeverShowTheKey)
          0,
          ""},
         {"missing volume", {"tree", scratch.File("gone.zkv4")}, {}, 2, "Volume file not found"},
-        {"not a volume", {"check", keyFile}, {}, 2, "file is encrypted or is not a database"},
+        {"not a volume", {"tree", keyFile}, {}, 2, "file is encrypted or is not a database"},
         {"no command", {}, {}, 2, "usage"},
         {"unknown command", {"frob", volume}, {}, 2, "unknown command: frob"},
         {"no volume", {"tree"}, {}, 2, "usage: zkvol tree"},
