@@ -142,4 +142,10 @@ TEST_F(SheetCommandsTest, ExportErrors)
     fixture::WriteFile(pdf, "keep");
     EXPECT_EQ(Zkvol({"export", volume, "1", "-o", pdf}).status, 2);
     EXPECT_EQ(fixture::ReadFile(pdf).size(), 4u);
+    // A failed export keeps the old file even with --force.
+    EXPECT_EQ(Zkvol({"export", volume, "2", "-o", pdf, "--force"}).status, 2);
+    EXPECT_EQ(fixture::ReadFile(pdf).size(), 4u);
+    const auto forced = Zkvol({"export", volume, "1", "-o", pdf, "--force"});
+    EXPECT_EQ(forced.status, 0) << forced.err;
+    EXPECT_TRUE(Has(PdfText(pdf), "申请单位"));
 }

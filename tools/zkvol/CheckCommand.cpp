@@ -1,5 +1,6 @@
 #include "Args.h"
 #include "Command.h"
+#include "TerminalText.h"
 #include "ToolSupport.h"
 #include "Unit_DataBase.h"
 #include "ZkdbError.h"
@@ -7,6 +8,7 @@
 namespace {
 
 constexpr int EngineCorrupt = 11; // the engine's "database disk image is malformed"
+constexpr int EngineNotADb = 26;  // "file is encrypted or is not a database"
 
 } // namespace
 
@@ -16,22 +18,35 @@ int RunCheck(std::span<const std::string> args, CommandIo& io)
     const bool bNoKey = list.TakeFlag("--no-key");
     const auto positionals = list.Positionals(1);
 
+    // Something that is not a volume fails the check; an empty file would
+    // otherwise pass as an empty database.
+    if (const auto reason = NotAVolume(positionals[0])) {
+        io.out << *reason << '\n';
+        return ExitNotFound;
+    }
     const auto db = OpenVolumeReadOnly(positionals[0], bNoKey);
     std::unique_ptr<TZKDBTable> result;
     try {
         result = db->DB().Query("PRAGMA integrity_check");
     } catch (const EZKDBError& e) {
-        // Damage bad enough to stop the check is a failed check, not a usage error.
-        if ((e.Code() & 0xff) != EngineCorrupt)
+        // Damage bad enough to stop the check is a failed check, not a usage
+        // error. A foreign file and a wrong key look the same from here.
+        const int code = e.Code() & 0xff;
+        if (code == EngineNotADb) {
+            io.out << "not a volume, or not under this key: " << e.Cause() << '\n';
+            return ExitNotFound;
+        }
+        if (code != EngineCorrupt)
             throw;
-        io.out << e.Cause() << '\n';
+        io.out << TerminalSafe(e.Cause()) << '\n';
         return ExitNotFound;
     }
     bool bOk = false;
     for (; !result->AtEnd(); result->MoveNext()) {
         const std::string line = result->GetString(0);
         bOk = line == "ok" && result->RowCount() == 1;
-        io.out << line << '\n';
+        // Problem lines name the volume's own tables and indexes.
+        io.out << TerminalSafe(line) << '\n';
     }
     return bOk ? ExitOk : ExitNotFound;
 }

@@ -18,12 +18,18 @@ struct CommandIo
 // ToolError (its own status) or EZKDBError (exit 2).
 using CommandFn = int (*)(std::span<const std::string> args, CommandIo& io);
 
+// The table of commands is also the source of "zkvol help", the manual page
+// and the shell completion, so they cannot drift apart.
 struct Command
 {
     std::string_view name;
     std::string_view usage; // the arguments, after "zkvol <name> "
     std::string_view summary;
     CommandFn run;
+    // What the command does and its options: paragraphs split by an empty
+    // line, lines of at most 76 characters; a paragraph whose lines all start
+    // with two spaces is shown as it stands (an example).
+    std::string_view details = {};
 };
 
 // Exit statuses.

@@ -5,19 +5,68 @@
 std::span<const Command> Commands()
 {
     static constexpr std::array table{
-        Command{"tree", "[--tsv] [--no-key] VOLUME", "print tree 1, depth first", RunTree},
-        Command{"cat", "[--no-key] VOLUME OBJECT_ID [-o FILE]", "write a stored document", RunCat},
+        Command{"tree", "[--tsv] [--no-key] VOLUME", "print tree 1, depth first", RunTree,
+                "Prints the nodes of tree 1, each before its children, indented two spaces\n"
+                "a level, with the object id of every table. Past depth 64 the indentation\n"
+                "stops growing and the line starts with [depth N]. Control characters in\n"
+                "names are shown escaped. A node that is its own ancestor is marked and\n"
+                "not descended into.\n"
+                "\n"
+                "--tsv writes one line per node instead: depth, ID, ParentID,\n"
+                "TreeNodeTypeID, ImageID, ObjectID and NodeName, split by tabs, with\n"
+                "backslash, tab, newline and carriage return in names escaped as \\\\, \\t,\n"
+                "\\n and \\r.\n"
+                "\n"
+                "Exit status 1 when tree 1 has no nodes."},
+        Command{"cat", "[--no-key] VOLUME OBJECT_ID [-o FILE [--force]]", "write a stored document",
+                RunCat,
+                "Writes the stored bytes of the document OBJECT_ID to standard output, or\n"
+                "to FILE with -o. FILE is never replaced unless --force is given; it is\n"
+                "written whole under a temporary name and then renamed.\n"
+                "\n"
+                "Exit status 1 when the object has no document."},
         Command{"images", "[--no-key] VOLUME DIR", "write the node images as DIR/<n>.png",
-                RunImages},
+                RunImages,
+                "Writes every node picture of the volume as DIR/<position>.png, numbered\n"
+                "from 0 in the order the tree numbers them. DIR is made when missing;\n"
+                "nothing is written when any of the files already exists.\n"
+                "\n"
+                "Exit status 1 when the volume has no node pictures."},
         Command{"sql", "[--no-key] VOLUME STATEMENT", "run one read-only statement, rows as TSV",
-                RunSql},
-        Command{"check", "[--no-key] VOLUME", "check every page of a volume", RunCheck},
+                RunSql,
+                "Runs one statement that only reads and writes its rows as TSV after a\n"
+                "header line of column names: NULL as NULL, a blob as <Blob N bytes>,\n"
+                "text with the escapes of tree --tsv. A statement that could write is\n"
+                "refused."},
+        Command{"check", "[--no-key] VOLUME", "check every page of a volume", RunCheck,
+                "Runs the engine's integrity check over every page and prints \"ok\" or the\n"
+                "problems found. An empty file, a plain SQLite database or a file that\n"
+                "does not open as a volume under the key fails the check, saying so.\n"
+                "\n"
+                "Exit status 0 when the volume is sound, 1 when the check failed."},
         Command{"build", "[--no-key] SRC_DIR -o OUT.zkv4 [--page-size N]",
-                "make a new volume from a folder (.json and .csv files become sheets)", RunBuild},
+                "make a new volume from a folder (.json and .csv files become sheets)", RunBuild,
+                "Makes a new volume from the folder SRC_DIR: sub-folders become folder\n"
+                "nodes, files become tables, both in byte order of their names. .json\n"
+                "files (the JSON form of a sheet document) and .csv files are turned into\n"
+                "sheet documents; other files are stored as they are. OUT.zkv4 is never\n"
+                "replaced. --page-size takes a power of two from 512 to 32768 (1024 by\n"
+                "default). --no-key makes a plain volume without a cipher."},
         Command{"sheet", "from-json FILE -o DOC | to-json DOC | from-csv FILE -o DOC",
-                "convert sheet documents", RunSheet},
-        Command{"export", "[--no-key] VOLUME OBJECT_ID -o OUT.pdf [--sheet N] [--overlay]",
-                "print a stored table to PDF", RunExport},
+                "convert sheet documents", RunSheet,
+                "from-json writes the sheet document of a JSON form; to-json prints the\n"
+                "JSON form of a document; from-csv makes a one-sheet document from CSV\n"
+                "(UTF-8 with or without BOM, or GB18030). DOC is never replaced."},
+        Command{"export",
+                "[--no-key] VOLUME OBJECT_ID -o OUT.pdf [--sheet N] [--overlay] [--force]",
+                "print a stored table to PDF", RunExport,
+                "Prints the stored table OBJECT_ID to a PDF file through the viewer's own\n"
+                "printing, every sheet by default or sheet N (from 0) with --sheet.\n"
+                "--overlay prints as overlay mode does: the cells' borders and the fixed\n"
+                "form text stay off the paper. OUT.pdf is never replaced unless --force\n"
+                "is given; it is written whole under a temporary name and then renamed.\n"
+                "\n"
+                "Exit status 1 when the object has no document."},
     };
     return table;
 }

@@ -1,18 +1,38 @@
 #include "Command.h"
 
+#include "HelpText.h"
+#include "TerminalText.h"
 #include "ZkdbError.h"
 
 #include <new>
+#include <vector>
 
 namespace {
 
 void PrintUsage(std::ostream& os)
 {
-    os << "usage: zkvol COMMAND ARGS...\n"
+    os << "usage: zkvol [--no-key] COMMAND ARGS...\n"
+          "       zkvol help [COMMAND]\n"
+          "       zkvol --version\n"
           "The volume key comes from ZKVIEWER_VOLUME_KEY or ZKVIEWER_VOLUME_KEY_FILE;\n"
           "--no-key opens or makes a plain volume.\n\ncommands:\n";
     for (const Command& c : Commands())
         os << "  zkvol " << c.name << ' ' << c.usage << "\n      " << c.summary << '\n';
+}
+
+void PrintFullHelp(std::ostream& os)
+{
+    PrintUsage(os);
+    os << "\nThe volume key:\n"
+       << helptext::KeySettings() << "\n\nExit status:\n"
+       << helptext::ExitStatus() << "\n\n\"zkvol help COMMAND\" tells more about a command.\n";
+}
+
+void PrintCommandHelp(std::ostream& os, const Command& c)
+{
+    os << "usage: zkvol " << c.name << ' ' << c.usage << "\n\n" << c.summary << '\n';
+    if (!c.details.empty())
+        os << '\n' << c.details << '\n';
 }
 
 const Command* FindCommand(std::string_view name)
@@ -24,41 +44,96 @@ const Command* FindCommand(std::string_view name)
     return nullptr;
 }
 
+int UnknownCommand(std::string_view name, CommandIo& io)
+{
+    io.err << "zkvol: unknown command: " << TerminalSafe(name) << '\n';
+    PrintUsage(io.err);
+    return ExitError;
+}
+
+int RunCommand(const Command& command, std::span<const std::string> args, CommandIo& io)
+{
+    // Messages carry names from volumes and paths from the user: never let
+    // them steer the terminal.
+    const auto say = [&io](std::string_view message) {
+        io.err << "zkvol: " << TerminalSafe(message) << '\n';
+    };
+    try {
+        return command.run(args, io);
+    } catch (const UsageError& e) {
+        say(e.what());
+        io.err << "usage: zkvol " << command.name << ' ' << command.usage << '\n';
+        return ExitError;
+    } catch (const ToolError& e) {
+        say(e.what());
+        return e.Status();
+    } catch (const EZKDBError& e) {
+        say(e.Describe());
+        return ExitError;
+    } catch (const std::bad_alloc&) {
+        say("out of memory");
+        return ExitError;
+    } catch (const std::exception& e) {
+        say(e.what());
+        return ExitError;
+    }
+}
+
 } // namespace
 
 int ZkvolMain(std::span<const std::string> args, CommandIo& io)
 {
-    if (args.empty()) {
+    // Options before the command: --no-key goes on to the command.
+    bool bNoKey = false;
+    std::size_t first = 0;
+    for (; first < args.size() && args[first].starts_with('-'); ++first) {
+        const std::string& option = args[first];
+        if (option == "--no-key") {
+            bNoKey = true;
+        } else if (option == "--version") {
+            io.out << "zkvol " << helptext::Version() << '\n';
+            return ExitOk;
+        } else if (option == "--help" || option == "-h") {
+            PrintFullHelp(io.out);
+            return ExitOk;
+        } else {
+            io.err << "zkvol: unknown option: " << TerminalSafe(option) << '\n';
+            PrintUsage(io.err);
+            return ExitError;
+        }
+    }
+    if (first == args.size()) {
         PrintUsage(io.err);
         return ExitError;
     }
-    if (args[0] == "help" || args[0] == "--help" || args[0] == "-h") {
-        PrintUsage(io.out);
+    const std::string& name = args[first];
+    const auto rest = args.subspan(first + 1);
+    if (name == "help") {
+        if (rest.empty()) {
+            PrintFullHelp(io.out);
+            return ExitOk;
+        }
+        if (rest.size() > 1) {
+            io.err << "zkvol: help takes one command name\nusage: zkvol help [COMMAND]\n";
+            return ExitError;
+        }
+        const Command* command = FindCommand(rest[0]);
+        if (!command)
+            return UnknownCommand(rest[0], io);
+        PrintCommandHelp(io.out, *command);
         return ExitOk;
     }
-    const Command* command = FindCommand(args[0]);
-    if (!command) {
-        io.err << "zkvol: unknown command: " << args[0] << '\n';
-        PrintUsage(io.err);
-        return ExitError;
+    const Command* command = FindCommand(name);
+    if (!command)
+        return UnknownCommand(name, io);
+    std::vector<std::string> commandArgs;
+    if (bNoKey) {
+        if (command->usage.find("--no-key") == std::string_view::npos) {
+            io.err << "zkvol: --no-key does not apply to " << command->name << '\n';
+            return ExitError;
+        }
+        commandArgs.emplace_back("--no-key");
     }
-    try {
-        return command->run(args.subspan(1), io);
-    } catch (const UsageError& e) {
-        io.err << "zkvol: " << e.what() << "\nusage: zkvol " << command->name << ' '
-               << command->usage << '\n';
-        return ExitError;
-    } catch (const ToolError& e) {
-        io.err << "zkvol: " << e.what() << '\n';
-        return e.Status();
-    } catch (const EZKDBError& e) {
-        io.err << "zkvol: " << e.Describe() << '\n';
-        return ExitError;
-    } catch (const std::bad_alloc&) {
-        io.err << "zkvol: out of memory\n";
-        return ExitError;
-    } catch (const std::exception& e) {
-        io.err << "zkvol: " << e.what() << '\n';
-        return ExitError;
-    }
+    commandArgs.insert(commandArgs.end(), rest.begin(), rest.end());
+    return RunCommand(*command, commandArgs, io);
 }

@@ -4,6 +4,7 @@
 #include "OutputFile.h"
 #include "PrintToPdf.h"
 #include "SheetDocument.h"
+#include "TerminalText.h"
 #include "ToolSupport.h"
 #include "Unit_DataBase.h"
 
@@ -20,7 +21,7 @@ namespace {
 void QuietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& message)
 {
     if (type == QtCriticalMsg || type == QtFatalMsg)
-        std::fprintf(stderr, "zkvol: %s\n", qPrintable(message));
+        std::fprintf(stderr, "zkvol: %s\n", TerminalSafe(message.toStdString()).c_str());
 }
 
 // Fonts need a GUI application; a shell may have no display.
@@ -44,6 +45,7 @@ int RunExport(std::span<const std::string> args, CommandIo&)
     ArgList list(args);
     const bool bNoKey = list.TakeFlag("--no-key");
     const bool bOverlay = list.TakeFlag("--overlay");
+    const bool bForce = list.TakeFlag("--force");
     const auto outPath = list.TakeOption("-o");
     const auto sheetArg = list.TakeOption("--sheet");
     const auto positionals = list.Positionals(2);
@@ -53,7 +55,8 @@ int RunExport(std::span<const std::string> args, CommandIo&)
     std::optional<int> sheet;
     if (sheetArg)
         sheet = ParseInt32(*sheetArg, "--sheet");
-    RefuseExisting(*outPath);
+    if (!bForce)
+        RefuseExisting(*outPath);
 
     const auto db = OpenVolumeReadOnly(positionals[0], bNoKey);
     const auto data = db->GetObjectData(objectId);
@@ -76,7 +79,7 @@ int RunExport(std::span<const std::string> args, CommandIo&)
     }
 
     const auto app = EnsureGuiApplication();
-    NewFile file(*outPath);
+    NewFile file(*outPath, bForce);
     QString error;
     if (!zksheet::printSheetsToPdf(*doc, sheets, QString::fromStdString(file.TempPath()), bOverlay,
                                    &error))

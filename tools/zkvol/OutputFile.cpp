@@ -52,9 +52,10 @@ void RefuseExisting(const std::string& path)
         throw ToolError(path + " already exists; not overwriting it");
 }
 
-NewFile::NewFile(std::string target) : strTarget(std::move(target))
+NewFile::NewFile(std::string target, bool replace) : strTarget(std::move(target)), bReplace(replace)
 {
-    RefuseExisting(strTarget);
+    if (!bReplace)
+        RefuseExisting(strTarget);
     std::vector<char> name(strTarget.begin(), strTarget.end());
     const std::string suffix = ".tmp-XXXXXX";
     name.insert(name.end(), suffix.begin(), suffix.end());
@@ -94,7 +95,11 @@ void NewFile::Commit()
         throw ToolError("cannot write " + strTarget + ": " + ErrnoText());
     close(fd);
     fd = -1;
-    const int error = RenameNoReplace(strTemp, strTarget);
+    int error = 0;
+    if (bReplace)
+        error = rename(strTemp.c_str(), strTarget.c_str()) == 0 ? 0 : errno;
+    else
+        error = RenameNoReplace(strTemp, strTarget);
     if (error == EEXIST)
         throw ToolError(strTarget + " already exists; not overwriting it");
     if (error != 0)

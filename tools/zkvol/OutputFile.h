@@ -5,14 +5,17 @@
 #include <string>
 
 // A new file made whole or not at all: written under a temporary name in the
-// target's folder and renamed at the end, never over an existing file. Until
+// target's folder and renamed at the end, never over an existing file unless
+// the caller asks to replace one (the old file then stays whole until the
+// rename swaps it out). Until
 // Commit() succeeds, destruction removes the temporary file (and a journal
 // the engine may have left beside it).
 class NewFile
 {
 public:
-    // Throws ToolError when target already exists or its folder is not writable.
-    explicit NewFile(std::string target);
+    // Throws ToolError when target already exists (unless bReplace) or its
+    // folder is not writable.
+    explicit NewFile(std::string target, bool bReplace = false);
     NewFile(const NewFile&) = delete;
     NewFile& operator=(const NewFile&) = delete;
     ~NewFile();
@@ -29,6 +32,7 @@ private:
     std::string strTarget;
     std::string strTemp;
     int fd = -1;
+    bool bReplace;
     bool bCommitted = false;
 };
 

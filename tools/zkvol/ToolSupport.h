@@ -1,13 +1,20 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 class TDataBase;
 
+// Why the file at path is certainly not a volume (it is empty, a plain SQLite
+// database or no regular file), from its first bytes; none when it may be
+// one, or cannot be opened (the engine then says why).
+std::optional<std::string> NotAVolume(const std::string& path);
+
 // Opens a volume read-only, with the key from the environment or, with
-// --no-key, without a cipher.
+// --no-key, without a cipher. Throws ToolError for a file that is certainly
+// not a volume.
 std::unique_ptr<TDataBase> OpenVolumeReadOnly(const std::string& path, bool bNoKey);
 
 // A text as one TSV field: backslash, tab, newline and carriage return escaped.

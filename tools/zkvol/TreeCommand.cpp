@@ -1,5 +1,6 @@
 #include "Args.h"
 #include "Command.h"
+#include "TerminalText.h"
 #include "ToolSupport.h"
 #include "TreeWalk.h"
 #include "Unit_DataBase.h"
@@ -17,9 +18,18 @@ void PrintTsv(std::ostream& out, const TreeVisit& v)
         << r.ImageID << '\t' << r.ObjectID << '\t' << EscapeField(r.NodeName) << '\n';
 }
 
+// Past this depth the indentation stops growing and the depth is written as a
+// number instead, so that a deep chain gives output linear in its nodes.
+constexpr int MaxIndentDepth = 64;
+
 void PrintIndented(std::ostream& out, const TreeVisit& v)
 {
-    out << std::string(static_cast<std::size_t>(v.depth) * 2, ' ') << EscapeField(v.row.NodeName);
+    static const std::string indentation(MaxIndentDepth * 2, ' ');
+    if (v.depth <= MaxIndentDepth)
+        out.write(indentation.data(), v.depth * 2);
+    else
+        out << indentation << "[depth " << v.depth << "] ";
+    out << TerminalSafe(v.row.NodeName);
     if (v.row.ObjectID > 0)
         out << "  [table " << v.row.ObjectID << ']';
     if (v.bCycle)
