@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QtGlobal>
 
 TErrorText DescribeError(std::exception_ptr error)
 {
@@ -26,4 +27,16 @@ void ShowErrorBox(std::exception_ptr error, QWidget* parent)
                     parent ? parent : QApplication::activeWindow());
     box.setInformativeText(text.cause);
     box.exec();
+}
+
+void ReportFailure(std::exception_ptr error) noexcept
+{
+    try {
+        ShowErrorBox(error);
+    } catch (...) {
+        try {
+            qWarning("zkviewer: %s", qPrintable(DescribeError(error).message));
+        } catch (...) {
+        }
+    }
 }

@@ -3,6 +3,7 @@
 #include "NodeLook.h"
 
 #include "ErrorBox.h"
+#include "GuardedHandler.h"
 #include "NodeImages.h"
 #include "ProjectTree.h"
 #include "StatusClock.h"
@@ -118,26 +119,32 @@ void TFormMain::BuildMenus()
     menu_row->setCheckable(true);
     menu_col->setCheckable(true);
 
-    connect(menu_open, &QAction::triggered, this, &TFormMain::menu_openClick);
-    connect(menu_cose, &QAction::triggered, this, &TFormMain::menu_coseClick);
-    connect(menu_print_setup, &QAction::triggered, this, &TFormMain::menu_print_setupClick);
-    connect(menu_print_cell, &QAction::triggered, this, &TFormMain::menu_print_cellClick);
-    connect(menu_print_format, &QAction::triggered, this, &TFormMain::menu_print_formatClick);
-    connect(menu_print, &QAction::triggered, this, &TFormMain::menu_printClick);
-    connect(menu_exit, &QAction::triggered, this, &TFormMain::menu_exitClick);
-    connect(menu_expand_all, &QAction::triggered, this, &TFormMain::menu_expand_allClick);
-    connect(menu_expand, &QAction::triggered, this, &TFormMain::menu_expandClick);
-    connect(menu_collapse_all, &QAction::triggered, this, &TFormMain::menu_collapse_allClick);
-    connect(menu_collaspe, &QAction::triggered, this, &TFormMain::menu_collaspeClick);
+    connect(menu_open, &QAction::triggered, this, Guarded(this, &TFormMain::menu_openClick));
+    connect(menu_cose, &QAction::triggered, this, Guarded(this, &TFormMain::menu_coseClick));
+    connect(menu_print_setup, &QAction::triggered, this,
+            Guarded(this, &TFormMain::menu_print_setupClick));
+    connect(menu_print_cell, &QAction::triggered, this,
+            Guarded(this, &TFormMain::menu_print_cellClick));
+    connect(menu_print_format, &QAction::triggered, this,
+            Guarded(this, &TFormMain::menu_print_formatClick));
+    connect(menu_print, &QAction::triggered, this, Guarded(this, &TFormMain::menu_printClick));
+    connect(menu_exit, &QAction::triggered, this, Guarded(this, &TFormMain::menu_exitClick));
+    connect(menu_expand_all, &QAction::triggered, this,
+            Guarded(this, &TFormMain::menu_expand_allClick));
+    connect(menu_expand, &QAction::triggered, this, Guarded(this, &TFormMain::menu_expandClick));
+    connect(menu_collapse_all, &QAction::triggered, this,
+            Guarded(this, &TFormMain::menu_collapse_allClick));
+    connect(menu_collaspe, &QAction::triggered, this,
+            Guarded(this, &TFormMain::menu_collaspeClick));
     // Qt flips a checkable item before it reports the click; the marks change
     // only through ShowRowLabels and ShowColumnLabels, so put them back first.
     connect(menu_row, &QAction::triggered, this, [this] {
         menu_row->setChecked(!menu_row->isChecked());
-        menu_rowClick();
+        RunHandler([this] { menu_rowClick(); });
     });
     connect(menu_col, &QAction::triggered, this, [this] {
         menu_col->setChecked(!menu_col->isChecked());
-        menu_colClick();
+        RunHandler([this] { menu_colClick(); });
     });
 }
 
@@ -158,10 +165,12 @@ void TFormMain::BuildPanes()
     SetUpProjectTreeView(tv_project);
     groupLayout->addWidget(tv_project);
 
-    connect(tv_project, &QTreeWidget::itemExpanded, this, &TFormMain::OnItemExpanded);
+    connect(tv_project, &QTreeWidget::itemExpanded, this,
+            Guarded(this, &TFormMain::OnItemExpanded));
     connect(tv_project, &QTreeWidget::itemCollapsed, this,
-            &TFormMain::tv_projectExpandedOrCollapsed);
-    connect(tv_project, &QTreeWidget::itemDoubleClicked, this, &TFormMain::tv_projectDblClick);
+            Guarded(this, &TFormMain::tv_projectExpandedOrCollapsed));
+    connect(tv_project, &QTreeWidget::itemDoubleClicked, this,
+            Guarded(this, &TFormMain::tv_projectDblClick));
     tv_project->installEventFilter(this);
 
     auto* rightPane = new QWidget(spSkinSplitter1);
@@ -292,7 +301,7 @@ void TFormMain::FormClose()
 
 void TFormMain::closeEvent(QCloseEvent* event)
 {
-    FormClose();
+    RunHandler([this] { FormClose(); });
     QMainWindow::closeEvent(event);
 }
 
@@ -300,7 +309,7 @@ bool TFormMain::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == tv_project && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
-        tv_projectKeyDown(key->key(), key->modifiers());
+        RunHandler([&] { tv_projectKeyDown(key->key(), key->modifiers()); });
     }
     // Every key keeps its usual effect in the tree.
     return QMainWindow::eventFilter(watched, event);

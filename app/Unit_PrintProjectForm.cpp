@@ -1,6 +1,7 @@
 #include "Unit_PrintProjectForm.h"
 
 #include "GuardedBlock.h"
+#include "GuardedHandler.h"
 #include "ISheetControl.h"
 #include "NodeImages.h"
 #include "NodeLook.h"
@@ -140,16 +141,19 @@ void TFormPrintProject::BuildToolBar()
     Button1->setAutoDefault(false);
     Button1->setDefault(false);
 
-    connect(tbtn_check_all, &QToolButton::clicked, this, &TFormPrintProject::tbtn_check_allClick);
+    connect(tbtn_check_all, &QToolButton::clicked, this,
+            Guarded(this, &TFormPrintProject::tbtn_check_allClick));
     connect(tbtn_uncheck_all, &QToolButton::clicked, this,
-            &TFormPrintProject::tbtn_uncheck_allClick);
-    connect(tbtn_expand_all, &QToolButton::clicked, this, &TFormPrintProject::tbtn_expand_allClick);
+            Guarded(this, &TFormPrintProject::tbtn_uncheck_allClick));
+    connect(tbtn_expand_all, &QToolButton::clicked, this,
+            Guarded(this, &TFormPrintProject::tbtn_expand_allClick));
     connect(tbtn_collapse_all, &QToolButton::clicked, this,
-            &TFormPrintProject::tbtn_collapse_allClick);
-    connect(tbtn_print, &QToolButton::clicked, this, &TFormPrintProject::tbtn_printClick);
+            Guarded(this, &TFormPrintProject::tbtn_collapse_allClick));
+    connect(tbtn_print, &QToolButton::clicked, this,
+            Guarded(this, &TFormPrintProject::tbtn_printClick));
     connect(tbtn_print_format, &QToolButton::clicked, this,
-            &TFormPrintProject::tbtn_print_formatClick);
-    connect(Button1, &QPushButton::clicked, this, &TFormPrintProject::Button1Click);
+            Guarded(this, &TFormPrintProject::tbtn_print_formatClick));
+    connect(Button1, &QPushButton::clicked, this, Guarded(this, &TFormPrintProject::Button1Click));
 }
 
 void TFormPrintProject::BuildTree()
@@ -159,11 +163,12 @@ void TFormPrintProject::BuildTree()
     tv_project->setGeometry(0, ToolBarHeight, ClientWidth, ClientHeight - ToolBarHeight);
     SetUpProjectTreeView(tv_project);
 
-    connect(tv_project, &TPrintTree::mousePressed, this, &TFormPrintProject::tv_projectMouseDown);
+    connect(tv_project, &TPrintTree::mousePressed, this,
+            Guarded(this, &TFormPrintProject::tv_projectMouseDown));
     connect(tv_project, &QTreeWidget::itemExpanded, this,
-            &TFormPrintProject::tv_projectExpandedOrCollapsed);
+            Guarded(this, &TFormPrintProject::tv_projectExpandedOrCollapsed));
     connect(tv_project, &QTreeWidget::itemCollapsed, this,
-            &TFormPrintProject::tv_projectExpandedOrCollapsed);
+            Guarded(this, &TFormPrintProject::tv_projectExpandedOrCollapsed));
 }
 
 void TFormPrintProject::showEvent(QShowEvent* event)

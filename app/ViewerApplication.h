@@ -2,9 +2,9 @@
 
 #include <QApplication>
 
-// The application object. A failure that escapes a menu command or an event
-// handler is caught here, once, and shown in the standard error box; the
-// window goes on running.
+// The application object. The windows' handlers show their own failures
+// (GuardedHandler.h); one that escapes a handler all the same is caught here,
+// shown in the standard error box, and the window goes on running.
 class TViewerApplication : public QApplication
 {
     Q_OBJECT

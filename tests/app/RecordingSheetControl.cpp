@@ -2,6 +2,8 @@
 
 #include "SheetDocument.h"
 
+#include <stdexcept>
+
 namespace apptest {
 
 namespace {
@@ -22,6 +24,14 @@ std::string Call(const char* name, std::initializer_list<int> args)
 } // namespace
 
 RecordingSheetControl::RecordingSheetControl(QWidget* parent) : QWidget(parent) {}
+
+void RecordingSheetControl::Record(std::string call) const
+{
+    const bool bFail = !failOn.empty() && call.starts_with(failOn + "(");
+    calls.push_back(std::move(call));
+    if (bFail)
+        throw std::runtime_error(FailText);
+}
 
 void RecordingSheetControl::LocalizeControl(int localeId)
 {

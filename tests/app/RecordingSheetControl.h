@@ -23,6 +23,9 @@ public:
     // What GetTotalSheets answers: the sheets of the last document read.
     int nSheets = 0;
     int nReads = 0;
+    // A call of this name throws once it is recorded, as a control refusing it would.
+    std::string failOn;
+    static constexpr const char* FailText = "表格控件拒绝了这一操作";
 
     void LocalizeControl(int localeId) override;
     int ReadFromBuffer(const QByteArray& buffer) override;
@@ -56,7 +59,7 @@ public:
     QWidget* widget() override { return this; }
 
 private:
-    void Record(std::string call) const { calls.push_back(std::move(call)); }
+    void Record(std::string call) const;
 
     bool bAllowCopy = true, bAllowCut = true, bAllowDragChart = true, bAllowDragdrop = true,
          bAllowExtend = true, bAllowPaste = true;

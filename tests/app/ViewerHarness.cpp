@@ -198,6 +198,33 @@ void RunAsEvent(TFormMain& form, const std::function<void()>& action)
         throw std::runtime_error("the event was not delivered");
 }
 
+namespace {
+
+EscapedFailures* pWatching = nullptr;
+
+} // namespace
+
+EscapedFailures::EscapedFailures() : fPrevious(qInstallMessageHandler(&EscapedFailures::Handle))
+{
+    pWatching = this;
+}
+
+EscapedFailures::~EscapedFailures()
+{
+    qInstallMessageHandler(fPrevious);
+    pWatching = nullptr;
+}
+
+void EscapedFailures::Handle(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (!pWatching)
+        return;
+    if (text.contains(QStringLiteral("escaped its handler")))
+        ++pWatching->nEscaped;
+    if (pWatching->fPrevious)
+        pWatching->fPrevious(type, context, text);
+}
+
 ScopedEnv::ScopedEnv(const char* name, const char* value)
     : pName(name), bHad(qEnvironmentVariableIsSet(name)), old(qgetenv(name))
 {

@@ -105,6 +105,24 @@ std::unique_ptr<ModalWatcher> AnswerFileDialog(const std::filesystem::path& file
 // application object, and waits until it has returned or thrown.
 void RunAsEvent(TFormMain& form, const std::function<void()>& action);
 
+// Notes, while it lives, every failure that got past the windows' handlers
+// to the application object's last resort.
+class EscapedFailures
+{
+public:
+    EscapedFailures();
+    ~EscapedFailures();
+    EscapedFailures(const EscapedFailures&) = delete;
+    EscapedFailures& operator=(const EscapedFailures&) = delete;
+
+    int nEscaped = 0;
+
+private:
+    static void Handle(QtMsgType type, const QMessageLogContext& context, const QString& text);
+
+    QtMessageHandler fPrevious = nullptr;
+};
+
 // Sets or clears an environment variable for one scope.
 class ScopedEnv
 {

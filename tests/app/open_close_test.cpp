@@ -6,6 +6,7 @@
 #include "VolumeFixture.h"
 #include "WelcomePanel.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QLabel>
@@ -197,9 +198,8 @@ TEST_F(OpenClose, UnreadableFilesShowTheErrorBoxAndChangeNothing)
         SeenBox seen;
         auto box = CatchMessageBox(seen);
         auto answer = AnswerFileDialog(file);
-        // Through the menu command, as an event: the application object
-        // catches what escapes it.
-        RunAsEvent(*v.form, [&] { v.form->menu_openClick(); });
+        // Through the menu command, as an event: its handler shows the box.
+        RunAsEvent(*v.form, [&] { v.form->menu_open->trigger(); });
         static_cast<void>(QTest::qWaitFor([&] { return box->bAnswered; }, 5000));
         ASSERT_TRUE(box->bAnswered) << file;
         EXPECT_EQ(seen.title, QStringLiteral("组卷浏览器"));

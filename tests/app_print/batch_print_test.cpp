@@ -294,7 +294,7 @@ TEST_F(BatchPrint, FailureInAnOverlayTableRestoresItAndReachesTheErrorBox)
     SeenBox seen;
     const auto box = CatchMessageBox(seen);
     const std::size_t mark = v.recorder->calls.size();
-    RunAsEvent(dialog.get(), [this] { dialog->tbtn_print_formatClick(); });
+    RunAsEvent(dialog.get(), [this] { dialog->tbtn_print_format->click(); });
     const std::vector<std::string> calls = v.recorder->Since(mark);
     // The first table failed on its first sheet: restored, and nothing after it.
     const std::vector<std::string> tail =

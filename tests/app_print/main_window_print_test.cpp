@@ -124,7 +124,7 @@ TEST_F(MainWindowPrint, FailedOverlayPrintIsStillUndoneThenReported)
     const std::size_t mark = v.recorder->calls.size();
     SeenBox seen;
     const auto box = CatchMessageBox(seen);
-    RunAsEvent(v.form.get(), [&] { v.form->menu_print_formatClick(); });
+    RunAsEvent(v.form.get(), [&] { v.form->menu_print_format->trigger(); });
     const std::vector<std::string> calls = v.recorder->Since(mark);
     const std::vector<std::string> tail = Concat({{"PrintSheet(1,0)", "PrintPara(1,1,0,0)"},
                                                   HidePass(0, false),

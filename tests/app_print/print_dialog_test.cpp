@@ -253,7 +253,7 @@ TEST_F(PrintDialog, UnreadableTreeShowsTheErrorBoxAndNoDialog)
         modal->close();
         return true;
     });
-    RunAsEvent(v.form.get(), [&] { v.form->menu_printClick(); });
+    RunAsEvent(v.form.get(), [&] { v.form->menu_print->trigger(); });
     EXPECT_TRUE(box->bAnswered);
     EXPECT_EQ(seen.text, QStringLiteral("Error executing SQL"));
     EXPECT_FALSE(bDialogShown);
