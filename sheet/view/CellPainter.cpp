@@ -1,5 +1,7 @@
 #include "CellPainter.h"
 
+#include "PrintedText.h"
+
 #include <QFontMetricsF>
 #include <QPaintDevice>
 #include <QPainter>
@@ -152,14 +154,20 @@ void drawCellText(QPainter& p, const Sheet& sh, const Cell& cell, const Style& s
                          : st.v == VAlign::Bottom
                              ? inner.bottom() - fm.descent()
                              : inner.center().y() + (fm.ascent() - fm.descent()) / 2;
-        p.drawText(QPointF(x, y), text);
+        if (opt.lookAlikes)
+            drawPrintedLine(p, QPointF(x, y), text, font, *opt.lookAlikes);
+        else
+            p.drawText(QPointF(x, y), text);
     } else {
         // A word longer than the cell breaks inside, rather than being cut off.
         QTextOption option(
             Qt::Alignment(flags & (Qt::AlignHorizontal_Mask | Qt::AlignVertical_Mask)));
         option.setWrapMode(st.wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere
                                    : QTextOption::NoWrap);
-        p.drawText(inner, text, option);
+        if (opt.lookAlikes)
+            drawPrintedBlock(p, inner, text, option, font, *opt.lookAlikes);
+        else
+            p.drawText(inner, text, option);
     }
     p.restore();
 }

@@ -17,6 +17,8 @@ class QPaintDevice;
 
 namespace zksheet::view {
 
+struct LookAlikeRecord;
+
 // The control's default families: Latin letters and digits first, then a
 // family for Chinese text. Latin text set in the CJK family loses its digits
 // when text is extracted from Qt's PDF output, hence the order.
@@ -41,6 +43,8 @@ struct PaintOptions
     bool cosmeticGrid = true;      // grid one device pixel wide (screen); else gridWidth
     double gridWidth = 0.5;        // document pixels
     QColor gridColor = QColor(0xd0, 0xd4, 0xd9);
+    // Paper for a PDF: look-alike characters go to the twin face and are noted here.
+    LookAlikeRecord* lookAlikes = nullptr;
 };
 
 // "A", "B", … "Z", "AA", … for columns counted from 0.

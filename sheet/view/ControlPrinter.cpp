@@ -111,6 +111,9 @@ ControlPrinter::Outcome ControlPrinter::print(const Document& doc, int sheet, bo
     const bool finished = writer.finish(added ? &out.error : nullptr);
     out.pages = writer.pagesPrinted();
     out.printed = added && finished;
+    if (out.printed && pr.outputFormat() == QPrinter::PdfFormat)
+        out.printed =
+            correctPdfText(pr.outputFileName(), pdfFacesFor(doc), writer.lookAlikes(), &out.error);
     if (pr.outputFormat() == QPrinter::PdfFormat) {
         if (out.printed)
             out.pdfFile = pr.outputFileName();

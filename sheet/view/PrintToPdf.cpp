@@ -50,7 +50,8 @@ bool writePdf(const Document& doc, const std::vector<std::pair<int, PrintParams>
             return false;
         }
     }
-    if (!writer.finish(error)) {
+    if (!writer.finish(error) ||
+        !view::correctPdfText(path, view::pdfFacesFor(doc), writer.lookAlikes(), error)) {
         QFile::remove(path);
         return false;
     }

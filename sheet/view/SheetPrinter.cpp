@@ -139,6 +139,7 @@ bool PageWriter::addSheet(const Document& doc, int sheetIndex, const SheetPrintO
     paint.cosmeticGrid = false;
     paint.gridWidth = 0.5;
     paint.gridColor = QColor(0xb0, 0xb0, 0xb0);
+    paint.lookAlikes = &lookAlikes_;
     LabelColours labels;
     if (!paint.colours) {
         labels.background = Qt::white;
@@ -205,6 +206,17 @@ bool PageWriter::finish(QString* error)
     if (failed_ && error && error->isEmpty())
         *error = QStringLiteral("the print job failed");
     return !failed_;
+}
+
+PdfFaces pdfFacesFor(const Document& doc)
+{
+    constexpr size_t kMaxFamilies = 32; // each costs a font look-up
+    std::vector<QString> families;
+    for (const Style& st : doc.styles)
+        if (!st.fontFamily.isEmpty() && families.size() < kMaxFamilies &&
+            std::find(families.begin(), families.end(), st.fontFamily) == families.end())
+            families.push_back(st.fontFamily);
+    return defaultPdfFaces(families);
 }
 
 QString defaultPdfFolder()

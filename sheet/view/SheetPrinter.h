@@ -3,6 +3,7 @@
 // goes when the system has no printer.
 #pragma once
 
+#include "PdfTextLayer.h"
 #include "SheetDocument.h"
 
 #include <QPageLayout>
@@ -43,6 +44,8 @@ public:
     // Ends the job; false when the device reported a failure.
     bool finish(QString* error = nullptr);
     int pagesPrinted() const { return pages_; }
+    // The look-alike characters drawn so far, for correctPdfText().
+    const LookAlikeRecord& lookAlikes() const { return lookAlikes_; }
 
 private:
     bool startPage(const QPageLayout& layout, QString* error);
@@ -51,6 +54,7 @@ private:
     QPainter painter_;
     int pages_ = 0;
     bool failed_ = false;
+    LookAlikeRecord lookAlikes_;
 };
 
 // The folder for PDF output when there is no printer: $XDG_DOCUMENTS_DIR (or
@@ -59,5 +63,8 @@ QString defaultPdfFolder();
 // Creates and returns a new empty file "<date-time>-<counter>-<name>.pdf" in
 // `folder`, never one that exists already; empty on failure (reason in error).
 QString reserveUniquePdfPath(const QString& folder, const QString& name, QString* error = nullptr);
+
+// The faces a document's text may be drawn with on paper.
+PdfFaces pdfFacesFor(const Document& doc);
 
 } // namespace zksheet::view

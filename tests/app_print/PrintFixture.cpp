@@ -332,7 +332,7 @@ QString PdfText(const std::filesystem::path& pdf)
               {QStringLiteral("-q"), QString::fromStdString(pdf.string()), QStringLiteral("-")});
     if (!run.waitForFinished(30000) || run.exitCode() != 0)
         return {};
-    return QString::fromUtf8(run.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+    return QString::fromUtf8(run.readAllStandardOutput());
 }
 
 int PdfPages(const std::filesystem::path& pdf)

@@ -132,8 +132,7 @@ void SendClick(QWidget* target, Qt::MouseButton button, QPoint pos);
 // button click would run, and waits until it has returned or thrown.
 void RunAsEvent(QObject* context, const std::function<void()>& action);
 
-// The text of a PDF (pdftotext), with look-alike radicals folded back into
-// the ideographs they stand for.
+// The text of a PDF (pdftotext).
 QString PdfText(const std::filesystem::path& pdf);
 // Page count of a PDF (pdfinfo); -1 when it cannot be read.
 int PdfPages(const std::filesystem::path& pdf);

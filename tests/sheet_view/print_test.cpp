@@ -212,9 +212,7 @@ TEST(Print, ChineseTextAndAMissingFontFallBack)
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("cjk.pdf"));
     ASSERT_TRUE(zksheet::printSheetToPdf(doc, 0, pdf, zksheet::PrintParams{}, false));
-    // Compatibility forms: some ideographs come out as the Kangxi radicals
-    // that share their glyph.
-    const QString text = fixtures::pdfText(pdf).normalized(QString::NormalizationForm_KC);
+    const QString text = fixtures::pdfText(pdf);
     EXPECT_TRUE(text.contains(QStringLiteral("组卷浏览器"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("备用字体"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("fallback")));

@@ -16,12 +16,12 @@ using zkvoltest::Zkvol;
 namespace {
 
 // A form: fixed form text (input type 5), filled-in values and a border. The
-// texts avoid ideographs that share a glyph with a radical: the PDF's text
-// layer may name the radical for them.
+// ideographs include ones whose glyph the font shares with a radical (工 大 人
+// 一 月), and a real radical (⼯) beside them.
 const char* const FormJson = R"({"styles": [{}, {"borders": {"bottom": {"style": "thin"}}}],
  "sheets": [{"name": "表一", "cols": 3, "rows": 3,
-  "cells": [{"col": 0, "row": 0, "text": "申请单位", "input": 5},
-            {"col": 1, "row": 0, "text": "城建公司", "style": 1},
+  "cells": [{"col": 0, "row": 0, "text": "工程名称", "input": 5},
+            {"col": 1, "row": 0, "text": "人民大道一号 ⼯ 月", "style": 1},
             {"col": 0, "row": 1, "text": "合同编号", "input": 5},
             {"col": 1, "row": 1, "text": "1234.5"}],
   "merges": [{"col": 1, "row": 2, "cols": 2, "rows": 1}]},
@@ -119,14 +119,14 @@ TEST_F(SheetCommandsTest, ExportPrintsEverySheetAndOverlayLeavesTheFormTextOff)
     const auto r = Zkvol({"export", volume, "1", "-o", pdf});
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string all = PdfText(pdf);
-    for (const char* text : {"申请单位", "城建公司", "1234.5", "附录内容"})
+    for (const char* text : {"工程名称", "人民大道一号 ⼯ 月", "1234.5", "附录内容"})
         EXPECT_TRUE(Has(all, text)) << text << " missing from:\n" << all;
 
     const std::string overlay = dir.File("overlay.pdf");
     ASSERT_EQ(Zkvol({"export", volume, "1", "-o", overlay, "--sheet", "0", "--overlay"}).status, 0);
     const std::string filled = PdfText(overlay);
-    EXPECT_FALSE(Has(filled, "申请单位")) << filled;
-    EXPECT_TRUE(Has(filled, "城建公司")) << filled;
+    EXPECT_FALSE(Has(filled, "工程名称")) << filled;
+    EXPECT_TRUE(Has(filled, "人民大道一号 ⼯ 月")) << filled;
     EXPECT_TRUE(Has(filled, "1234.5")) << filled;
     EXPECT_FALSE(Has(filled, "附录内容")) << filled;
 }
@@ -147,5 +147,5 @@ TEST_F(SheetCommandsTest, ExportErrors)
     EXPECT_EQ(fixture::ReadFile(pdf).size(), 4u);
     const auto forced = Zkvol({"export", volume, "1", "-o", pdf, "--force"});
     EXPECT_EQ(forced.status, 0) << forced.err;
-    EXPECT_TRUE(Has(PdfText(pdf), "申请单位"));
+    EXPECT_TRUE(Has(PdfText(pdf), "工程名称"));
 }

@@ -1,0 +1,406 @@
+#include "PdfTextLayer.h"
+
+#include "CellPainter.h"
+#include "SharedGlyphs.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRawFont>
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <cctype>
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <optional>
+
+namespace zksheet::view {
+
+namespace {
+
+// ---------------------------------------------------------------- CMap text
+
+struct Token
+{
+    enum Kind
+    {
+        Hex,
+        Open,
+        Close,
+        Word,
+        End
+    } kind = End;
+    QByteArray text; // hex digits or the word
+};
+
+class Tokens
+{
+public:
+    explicit Tokens(const QByteArray& s) : s_(s) {}
+    Token next()
+    {
+        while (i_ < s_.size()) {
+            const char c = s_[i_];
+            if (c == '%') {
+                while (i_ < s_.size() && s_[i_] != '\n' && s_[i_] != '\r')
+                    ++i_;
+            } else if (c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == 0) {
+                ++i_;
+            } else {
+                break;
+            }
+        }
+        Token t;
+        if (i_ >= s_.size())
+            return t;
+        const char c = s_[i_];
+        if (c == '[' || c == ']') {
+            ++i_;
+            t.kind = c == '[' ? Token::Open : Token::Close;
+            return t;
+        }
+        if (c == '<' && i_ + 1 < s_.size() && s_[i_ + 1] != '<') {
+            ++i_;
+            t.kind = Token::Hex;
+            while (i_ < s_.size() && s_[i_] != '>') {
+                const char h = s_[i_++];
+                if (std::isxdigit(static_cast<unsigned char>(h)))
+                    t.text += h;
+            }
+            ++i_; // '>'
+            return t;
+        }
+        t.kind = Token::Word;
+        const qsizetype start = i_;
+        if (c == '<' || c == '>') { // dictionary brackets
+            i_ += 2;
+        } else {
+            ++i_;
+            while (i_ < s_.size() && !QByteArrayView(" \n\r\t\f[]<>/%").contains(s_[i_]))
+                ++i_;
+        }
+        t.text = s_.mid(start, i_ - start);
+        return t;
+    }
+
+private:
+    const QByteArray& s_;
+    qsizetype i_ = 0;
+};
+
+std::optional<uint32_t> hexCode(const QByteArray& hex)
+{
+    if (hex.isEmpty() || hex.size() > 8)
+        return std::nullopt;
+    bool ok = false;
+    const uint32_t v = hex.toUInt(&ok, 16);
+    return ok ? std::optional<uint32_t>(v) : std::nullopt;
+}
+
+// UTF-16BE hex to code points; nullopt when malformed.
+std::optional<std::u32string> hexText(const QByteArray& hex)
+{
+    if (hex.size() % 4 != 0 || hex.isEmpty())
+        return std::nullopt;
+    std::u32string out;
+    for (qsizetype i = 0; i < hex.size(); i += 4) {
+        bool ok = false;
+        const uint32_t u = hex.mid(i, 4).toUInt(&ok, 16);
+        if (!ok)
+            return std::nullopt;
+        if (u >= 0xD800 && u < 0xDC00 && i + 8 <= hex.size()) {
+            const uint32_t lo = hex.mid(i + 4, 4).toUInt(&ok, 16);
+            if (ok && lo >= 0xDC00 && lo < 0xE000) {
+                out += char32_t(0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00));
+                i += 4;
+                continue;
+            }
+        }
+        out += char32_t(u);
+    }
+    return out;
+}
+
+QByteArray hex4(uint32_t v)
+{
+    return QByteArray::number(v, 16).toUpper().rightJustified(4, '0');
+}
+
+QByteArray utf16Hex(const std::u32string& text)
+{
+    QByteArray out;
+    for (char32_t c : text) {
+        if (c >= 0x10000) {
+            const uint32_t v = uint32_t(c) - 0x10000;
+            out += hex4(0xD800 + (v >> 10));
+            out += hex4(0xDC00 + (v & 0x3FF));
+        } else {
+            out += hex4(uint32_t(c));
+        }
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------- faces
+
+struct Face
+{
+    std::shared_ptr<const SharedGlyphs> glyphs;
+    bool twin = false;
+};
+
+// The faces named in a PDF, by PostScript name.
+class FaceIndex
+{
+public:
+    explicit FaceIndex(const PdfFaces& faces)
+    {
+        add(faces.fonts, false);
+        add(faces.twins, true);
+    }
+    const Face* find(const QByteArray& psName)
+    {
+        const auto it = faces_.find(psName);
+        if (it == faces_.end())
+            return nullptr;
+        if (!it->second.second.glyphs)
+            it->second.second.glyphs = SharedGlyphs::forCachedFace(it->second.first);
+        return &it->second.second;
+    }
+
+private:
+    void add(const std::vector<QFont>& fonts, bool twin)
+    {
+        for (const QFont& f : fonts) {
+            const QRawFont face = hanFace(f);
+            const QByteArray name = postScriptName(face);
+            if (!name.isEmpty() && !faces_.count(name))
+                faces_.emplace(name, std::pair{face, Face{nullptr, twin}});
+        }
+    }
+    std::map<QByteArray, std::pair<QRawFont, Face>> faces_;
+};
+
+// Code points whose glyph may stand for another character: Han characters
+// outside the unified block and what lies below it in the BMP.
+bool mayBeShared(char32_t c)
+{
+    return c >= 0x2E80 && !(c >= 0x4E00 && c <= 0x9FFF);
+}
+
+// The character each code of the face's map stands for; true when changed.
+bool correctMap(ToUnicodeMap& map, const Face& face, const LookAlikeRecord& record)
+{
+    bool changed = false;
+    for (auto& [code, text] : map) {
+        if (text.size() != 1)
+            continue;
+        const char32_t u = text[0];
+        if (!face.twin && !mayBeShared(u))
+            continue;
+        const std::vector<char32_t>& group = face.glyphs->group(u);
+        if (group.empty())
+            continue;
+        char32_t want = face.glyphs->preferred(u);
+        if (face.twin) {
+            // A twin glyph stands for the look-alike drawn with it.
+            want = u;
+            for (char32_t c : group) {
+                if (face.glyphs->isLookAlike(c) && record.drawn.count(c)) {
+                    want = c;
+                    break;
+                }
+            }
+        }
+        if (want != u) {
+            text = std::u32string(1, want);
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+} // namespace
+
+bool parseToUnicode(const QByteArray& cmap, ToUnicodeMap* out)
+{
+    Tokens tokens(cmap);
+    enum
+    {
+        Outside,
+        Chars,
+        Ranges
+    } state = Outside;
+    for (Token t = tokens.next(); t.kind != Token::End; t = tokens.next()) {
+        if (t.kind == Token::Word) {
+            if (t.text == "beginbfchar")
+                state = Chars;
+            else if (t.text == "beginbfrange")
+                state = Ranges;
+            else if (t.text == "endbfchar" || t.text == "endbfrange")
+                state = Outside;
+            else if (state != Outside)
+                return false;
+            continue;
+        }
+        if (state == Outside)
+            continue;
+        if (t.kind != Token::Hex)
+            return false;
+        const std::optional<uint32_t> lo = hexCode(t.text);
+        if (!lo)
+            return false;
+        if (state == Chars) {
+            const Token dst = tokens.next();
+            const auto text = dst.kind == Token::Hex ? hexText(dst.text) : std::nullopt;
+            if (!text)
+                return false;
+            (*out)[*lo] = *text;
+            continue;
+        }
+        const Token hiToken = tokens.next();
+        const std::optional<uint32_t> hi =
+            hiToken.kind == Token::Hex ? hexCode(hiToken.text) : std::nullopt;
+        if (!hi || *hi < *lo || *hi - *lo > 0xFFFF)
+            return false;
+        const Token dst = tokens.next();
+        if (dst.kind == Token::Hex) {
+            std::optional<std::u32string> text = hexText(dst.text);
+            if (!text)
+                return false;
+            for (uint32_t code = *lo; code <= *hi; ++code) {
+                (*out)[code] = *text;
+                text->back() = char32_t(uint32_t(text->back()) + 1);
+            }
+        } else if (dst.kind == Token::Open) {
+            uint32_t code = *lo;
+            for (Token e = tokens.next(); e.kind != Token::Close; e = tokens.next()) {
+                const auto text = e.kind == Token::Hex ? hexText(e.text) : std::nullopt;
+                if (!text || code > *hi)
+                    return false;
+                (*out)[code++] = *text;
+            }
+        } else {
+            return false;
+        }
+    }
+    return state == Outside;
+}
+
+QByteArray writeToUnicode(const ToUnicodeMap& map)
+{
+    QByteArray out = "/CIDInit /ProcSet findresource begin\n"
+                     "12 dict begin\n"
+                     "begincmap\n"
+                     "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+                     "/CMapName /Adobe-Identity-UCS def\n"
+                     "/CMapType 2 def\n"
+                     "1 begincodespacerange\n"
+                     "<0000> <FFFF>\n"
+                     "endcodespacerange\n";
+    std::vector<std::pair<uint32_t, const std::u32string*>> entries;
+    for (const auto& [code, text] : map)
+        if (code <= 0xFFFF && !text.empty())
+            entries.emplace_back(code, &text);
+    // At most 100 entries to a block, as the CMap format asks.
+    for (size_t i = 0; i < entries.size(); i += 100) {
+        const size_t n = std::min<size_t>(100, entries.size() - i);
+        out += QByteArray::number(qulonglong(n)) + " beginbfchar\n";
+        for (size_t k = i; k < i + n; ++k)
+            out += '<' + hex4(entries[k].first) + "> <" + utf16Hex(*entries[k].second) + ">\n";
+        out += "endbfchar\n";
+    }
+    out += "endcmap\n"
+           "CMapName currentdict /CMap defineresource pop\n"
+           "end\n"
+           "end\n";
+    return out;
+}
+
+PdfFaces defaultPdfFaces(const std::vector<QString>& extraFamilies)
+{
+    PdfFaces faces;
+    for (const bool bold : {false, true}) {
+        QFont f;
+        f.setFamilies(
+            {QString::fromLatin1(kLatinFontFamily), QString::fromLatin1(kDefaultFontFamily)});
+        f.setBold(bold);
+        faces.fonts.push_back(f);
+        for (const QString& family : extraFamilies) {
+            QFont g = f;
+            g.setFamilies({family});
+            faces.fonts.push_back(g);
+        }
+        QFont twin;
+        twin.setFamilies({QString::fromLatin1(kLookAlikeFontFamily)});
+        twin.setBold(bold);
+        faces.twins.push_back(twin);
+    }
+    return faces;
+}
+
+bool correctPdfText(const QString& path, const PdfFaces& faces, const LookAlikeRecord& record,
+                    QString* error)
+{
+    auto fail = [&](const QString& why) {
+        if (error)
+            *error = QStringLiteral("cannot correct the text of %1: %2").arg(path, why);
+        return false;
+    };
+    const QByteArray file = QFile::encodeName(path);
+    const QByteArray temp = file + ".text";
+    try {
+        QPDF pdf;
+        pdf.processFile(file.constData());
+        FaceIndex index(faces);
+        bool changed = false;
+        for (QPDFObjectHandle font : pdf.getAllObjects()) {
+            if (!font.isDictionary() || !font.getKey("/Type").isNameAndEquals("/Font") ||
+                !font.getKey("/Subtype").isNameAndEquals("/Type0"))
+                continue;
+            QPDFObjectHandle toUnicode = font.getKey("/ToUnicode");
+            QPDFObjectHandle base = font.getKey("/BaseFont");
+            if (!toUnicode.isStream() || !base.isName())
+                continue;
+            QByteArray name = QByteArray::fromStdString(base.getName()).mid(1);
+            if (name.size() > 7 && name[6] == '+')
+                name = name.mid(7); // subset tag
+            const Face* face = index.find(name);
+            if (!face || !face->glyphs || face->glyphs->empty())
+                continue;
+            const std::shared_ptr<Buffer> data = toUnicode.getStreamData(qpdf_dl_generalized);
+            ToUnicodeMap map;
+            if (!parseToUnicode(QByteArray(reinterpret_cast<const char*>(data->getBuffer()),
+                                           qsizetype(data->getSize())),
+                                &map))
+                return fail(QStringLiteral("unreadable character map of %1")
+                                .arg(QString::fromLatin1(name)));
+            if (!correctMap(map, *face, record))
+                continue;
+            toUnicode.replaceStreamData(writeToUnicode(map).toStdString(),
+                                        QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
+            changed = true;
+        }
+        if (!changed)
+            return true;
+        {
+            QPDFWriter writer(pdf, temp.constData());
+            writer.setDecodeLevel(qpdf_dl_none); // other streams stay as written
+            writer.setCompressStreams(true);
+            writer.write();
+        }
+        if (std::rename(temp.constData(), file.constData()) != 0) {
+            std::remove(temp.constData());
+            return fail(QStringLiteral("cannot replace the file"));
+        }
+        return true;
+    } catch (const std::exception& e) {
+        std::remove(temp.constData());
+        return fail(QString::fromLocal8Bit(e.what()));
+    }
+}
+
+} // namespace zksheet::view
