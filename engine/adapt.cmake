@@ -1,8 +1,12 @@
 # Produces the volume engine's sources from the pristine amalgamation:
 #   1. checks the vendored files against their recorded checksums,
 #   2. applies adaptation.patch (behaviour and name-length changes),
-#   3. renames the library prefix: sqlite3_ and sqlite_ become zkdb_.
+#   3. renames the library prefix: sqlite3_ and sqlite_ become zkdb_, also
+#      where a LIKE pattern escapes the underscore,
+#   4. checks that no form depending on the old prefix's length is left.
 # Inputs: SRC_DIR, PATCH, OUT_DIR.
+
+include("${CMAKE_CURRENT_LIST_DIR}/adapt_check.cmake")
 
 set(_expected_c "aef6b720ed8bbde30bb4110453239769fe31582b115ef675e66aba79abb04168")
 set(_expected_h "970ce4c830c1ad22e511f6d975b7d45370c9ab78687f8a11c7b453ed9366fc8c")
@@ -25,6 +29,9 @@ function(zk_rename in out)
   file(READ "${in}" _text)
   string(REPLACE "sqlite3_" "zkdb_" _text "${_text}")
   string(REPLACE "sqlite_" "zkdb_" _text "${_text}")
+  # LIKE patterns that escape the underscore: 'sqliteX_%' ESCAPE 'X', "sqlite\\_%".
+  string(REPLACE "sqliteX_" "zkdbX_" _text "${_text}")
+  string(REPLACE "sqlite\\\\_" "zkdb\\\\_" _text "${_text}")
   # The codec's entry points that the library calls.
   string(REPLACE "sqlite3CodecAttach" "zkdbCipherAttach" _text "${_text}")
   string(REPLACE "sqlite3CodecGetKey" "zkdbCipherGetKey" _text "${_text}")
@@ -33,6 +40,7 @@ function(zk_rename in out)
     message(FATAL_ERROR "library prefix left in ${out}")
   endif()
   file(WRITE "${out}.tmp" "${_text}")
+  zk_check_adapted("${out}.tmp")
   file(RENAME "${out}.tmp" "${out}")
 endfunction()
 
