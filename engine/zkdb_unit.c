@@ -13,6 +13,9 @@
 #define SQLITE_MAX_FUNCTION_ARG 100
 #define SQLITE_MAX_ATTACHED 10
 #define SQLITE_MAX_VARIABLE_NUMBER 999
+/* Positioned reads and writes: one system call per page instead of a seek and a read. */
+#define HAVE_PREAD 1
+#define HAVE_PWRITE 1
 
 /* The codec's attach and key lookup are referred to from inside the library. */
 #include "engine_hooks.h"
