@@ -198,7 +198,7 @@ struct BuildCounts
 };
 
 BuildCounts WriteVolume(sqlite3* db, const std::vector<SourceNode>& nodes,
-                        std::optional<int> pageSize)
+                        std::optional<int> pageSize, std::ostream& notes)
 {
     if (pageSize)
         Exec(db, ("PRAGMA page_size=" + std::to_string(*pageSize)).c_str());
@@ -229,7 +229,7 @@ BuildCounts WriteVolume(sqlite3* db, const std::vector<SourceNode>& nodes,
             zkdb_bind_int(object.get(), 1, objectId);
             auto bytes = ReadWholeFile(source.path);
             if (const auto form = SheetSourceOf(source.path))
-                bytes = ConvertSheetSource(*form, bytes, source.name, source.path.string());
+                bytes = ConvertSheetSource(*form, bytes, source.name, source.path.string(), notes);
             BindBlob(db, object.get(), 2, bytes);
             Run(db, object.get());
         }
@@ -291,7 +291,7 @@ int RunBuild(std::span<const std::string> args, CommandIo& io)
         if (key && zkdb_key(db.get(), key->Data(), static_cast<int>(VolumeKey::Size)) != SQLITE_OK)
             throw EZKDBError("Could not open volume", zkdb_errmsg(db.get()));
         key.reset();
-        counts = WriteVolume(db.get(), nodes, pageSize);
+        counts = WriteVolume(db.get(), nodes, pageSize, io.err);
     }
     file.Commit();
     io.out << *out << ": " << counts.folders << " folders, " << counts.tables << " tables\n";

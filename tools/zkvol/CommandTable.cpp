@@ -45,18 +45,24 @@ std::span<const Command> Commands()
                 "\n"
                 "Exit status 0 when the volume is sound, 1 when the check failed."},
         Command{"build", "[--no-key] SRC_DIR -o OUT.zkv4 [--page-size N]",
-                "make a new volume from a folder (.json and .csv files become sheets)", RunBuild,
+                "make a new volume from a folder (.json, .csv and .xlsx files become sheets)",
+                RunBuild,
                 "Makes a new volume from the folder SRC_DIR: sub-folders become folder\n"
                 "nodes, files become tables, both in byte order of their names. .json\n"
-                "files (the JSON form of a sheet document) and .csv files are turned into\n"
-                "sheet documents; other files are stored as they are. OUT.zkv4 is never\n"
+                "files (the JSON form of a sheet document), .csv files and .xlsx\n"
+                "workbooks are turned into sheet documents; other files are stored as\n"
+                "they are. OUT.zkv4 is never\n"
                 "replaced. --page-size takes a power of two from 512 to 32768 (1024 by\n"
                 "default). --no-key makes a plain volume without a cipher."},
-        Command{"sheet", "from-json FILE -o DOC | to-json DOC | from-csv FILE -o DOC",
-                "convert sheet documents", RunSheet,
-                "from-json writes the sheet document of a JSON form; to-json prints the\n"
-                "JSON form of a document; from-csv makes a one-sheet document from CSV\n"
-                "(UTF-8 with or without BOM, or GB18030). DOC is never replaced."},
+        Command{
+            "sheet",
+            "from-json FILE -o DOC | to-json DOC | from-csv FILE -o DOC | from-xlsx FILE -o DOC",
+            "convert sheet documents", RunSheet,
+            "from-json writes the sheet document of a JSON form; to-json prints the\n"
+            "JSON form of a document; from-csv makes a one-sheet document from CSV\n"
+            "(UTF-8 with or without BOM, or GB18030); from-xlsx makes a document from\n"
+            "an Excel or WPS workbook, one sheet per worksheet, with notes such as\n"
+            "formulas without a saved value on stderr. DOC is never replaced."},
         Command{"export",
                 "[--no-key] VOLUME OBJECT_ID -o OUT.pdf [--sheet N] [--overlay] [--force]",
                 "print a stored table to PDF", RunExport,

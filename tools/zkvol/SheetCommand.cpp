@@ -1,4 +1,4 @@
-// zkvol sheet from-json|to-json|from-csv: the sheet document forms.
+// zkvol sheet from-json|to-json|from-csv|from-xlsx: the sheet document forms.
 #include "Args.h"
 #include "Command.h"
 #include "OutputFile.h"
@@ -28,7 +28,7 @@ int RunSheet(std::span<const std::string> args, CommandIo& io)
         throw UsageError("missing sheet command");
     const std::string& verb = args[0];
     ArgList list(args.subspan(1));
-    if (verb == "from-json" || verb == "from-csv") {
+    if (verb == "from-json" || verb == "from-csv" || verb == "from-xlsx") {
         const auto outPath = list.TakeOption("-o");
         const auto positionals = list.Positionals(1);
         if (!outPath)
@@ -36,9 +36,11 @@ int RunSheet(std::span<const std::string> args, CommandIo& io)
         RefuseExisting(*outPath);
         const fs::path source = positionals[0];
         // The verb decides the form, whatever the file is called.
-        const SheetSource form = verb == "from-json" ? SheetSource::Json : SheetSource::Csv;
+        const SheetSource form = verb == "from-json"  ? SheetSource::Json
+                                 : verb == "from-csv" ? SheetSource::Csv
+                                                      : SheetSource::Xlsx;
         WriteNew(*outPath, ConvertSheetSource(form, ReadWholeFile(source), source.stem().string(),
-                                              source.string()));
+                                              source.string(), io.err));
         return ExitOk;
     }
     if (verb == "to-json") {

@@ -2,6 +2,7 @@
 
 #include "Command.h"
 #include "SheetDocument.h"
+#include "XlsxImport.h"
 
 #include <QByteArray>
 #include <QString>
@@ -51,20 +52,31 @@ std::optional<SheetSource> SheetSourceOf(const fs::path& path)
         return SheetSource::Json;
     if (ext == ".csv")
         return SheetSource::Csv;
+    if (ext == ".xlsx")
+        return SheetSource::Xlsx;
     return std::nullopt;
 }
 
 std::vector<std::uint8_t> ConvertSheetSource(SheetSource form,
                                              const std::vector<std::uint8_t>& bytes,
                                              const std::string& sheetName,
-                                             const std::string& origin)
+                                             const std::string& origin, std::ostream& notes)
 {
     const QByteArray input = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
                                                      qsizetype(bytes.size()));
-    const zksheet::DocumentResult doc =
-        form == SheetSource::Json
-            ? zksheet::documentFromJson(input)
-            : zksheet::documentFromCsv(input, QString::fromStdString(sheetName));
+    zksheet::DocumentResult doc;
+    if (form == SheetSource::Xlsx) {
+        zksheet::Result<zksheet::XlsxImport> book = zksheet::documentFromXlsx(input);
+        if (!book)
+            throw ToolError(origin + ": " + book.error.toStdString());
+        for (const QString& note : book->notes)
+            notes << "zkvol: " << origin << ": " << note.toStdString() << '\n';
+        doc = zksheet::DocumentResult::success(std::move(book->document));
+    } else {
+        doc = form == SheetSource::Json
+                  ? zksheet::documentFromJson(input)
+                  : zksheet::documentFromCsv(input, QString::fromStdString(sheetName));
+    }
     if (!doc)
         throw ToolError(origin + ": " + doc.error.toStdString());
     const QByteArray out = zksheet::writeDocument(*doc);

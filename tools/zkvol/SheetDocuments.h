@@ -1,10 +1,11 @@
-// Sheet documents from the files people write: JSON and CSV, turned into the
-// control's binary form.
+// Sheet documents from the files people write: JSON, CSV and workbooks,
+// turned into the control's binary form.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@ enum class SheetSource
 {
     Json,
     Csv,
+    Xlsx,
 };
 
 // The form a source file is written in, by its extension (any letter case);
@@ -19,11 +21,13 @@ enum class SheetSource
 std::optional<SheetSource> SheetSourceOf(const std::filesystem::path& path);
 
 // The stored document for the bytes of a source; a CSV sheet is named
-// sheetName. ToolError naming `origin` when the source is malformed.
+// sheetName. ToolError naming `origin` when the source is malformed; what
+// the reader should know about a workbook goes to `notes`, one
+// "zkvol: ORIGIN: …" line each.
 std::vector<std::uint8_t> ConvertSheetSource(SheetSource form,
                                              const std::vector<std::uint8_t>& bytes,
                                              const std::string& sheetName,
-                                             const std::string& origin);
+                                             const std::string& origin, std::ostream& notes);
 
 // A whole file's bytes; ToolError when it cannot be read or is too large.
 std::vector<std::uint8_t> ReadWholeFile(const std::filesystem::path& path);

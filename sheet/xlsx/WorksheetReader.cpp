@@ -1,0 +1,319 @@
+#include "WorksheetReader.h"
+#include "DateSerial.h"
+#include "PageSetupImport.h"
+#include "RichText.h"
+#include "Utf.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace zksheet::xlsx {
+
+namespace {
+
+constexpr double kPixelsPerPoint = 96.0 / 72.0;
+
+struct ColumnRange
+{
+    int first = 0, last = 0; // 0-based, inclusive
+    double width = -1;       // pixels, -1 when not given
+    bool hidden = false;
+};
+
+QString cellName(int col, int row)
+{
+    QString letters;
+    for (int c = col + 1; c > 0; c = (c - 1) / 26)
+        letters.prepend(QChar(char16_t(u'A' + (c - 1) % 26)));
+    return letters + QString::number(row + 1);
+}
+
+bool on(QStringView v)
+{
+    return v == QLatin1String("1") || v == QLatin1String("true");
+}
+
+} // namespace
+
+bool parseCellRef(QStringView ref, int* col, int* row)
+{
+    qsizetype i = 0;
+    if (i < ref.size() && ref[i] == QLatin1Char('$'))
+        ++i;
+    long long c = 0;
+    const qsizetype letters = i;
+    while (i < ref.size() && ref[i].isLetter() && ref[i].unicode() < 128) {
+        c = c * 26 + (ref[i].toUpper().unicode() - 'A' + 1);
+        if (c > kMaxCols)
+            return false;
+        ++i;
+    }
+    if (i == letters)
+        return false;
+    if (i < ref.size() && ref[i] == QLatin1Char('$'))
+        ++i;
+    long long r = 0;
+    const qsizetype digits = i;
+    while (i < ref.size() && ref[i].isDigit() && ref[i].unicode() < 128) {
+        r = r * 10 + (ref[i].unicode() - '0');
+        if (r > kMaxRows)
+            return false;
+        ++i;
+    }
+    if (i == digits || i != ref.size() || r < 1)
+        return false;
+    *col = int(c - 1);
+    *row = int(r - 1);
+    return true;
+}
+
+bool parseRange(QStringView ref, int* c0, int* r0, int* c1, int* r1)
+{
+    const qsizetype colon = ref.indexOf(QLatin1Char(':'));
+    if (colon < 0) {
+        if (!parseCellRef(ref, c0, r0))
+            return false;
+        *c1 = *c0;
+        *r1 = *r0;
+        return true;
+    }
+    if (!parseCellRef(ref.left(colon), c0, r0) || !parseCellRef(ref.mid(colon + 1), c1, r1))
+        return false;
+    if (*c1 < *c0)
+        std::swap(*c0, *c1);
+    if (*r1 < *r0)
+        std::swap(*r0, *r1);
+    return true;
+}
+
+double columnPixels(double chars, int digit)
+{
+    if (!(chars > 0))
+        return 0;
+    const double px = std::trunc((256.0 * chars + std::trunc(128.0 / digit)) / 256.0 * digit);
+    return std::clamp(px, 0.0, kMaxColWidth);
+}
+
+bool readWorksheet(XmlPart& xml, WorksheetContext& ctx, Sheet& sheet, QString* error)
+{
+    const QString where = QStringLiteral("sheet \"%1\"").arg(sheet.name);
+    // Maximum digit width of the default font: 7 pixels at 11 points.
+    const int digit = std::max(1, int(std::lround(7.0 * ctx.styles.defaultFontSize / 11.0)));
+    std::vector<ColumnRange> columns;
+    std::map<int, double> rowHeights;
+    double baseColWidth = 8, defaultColWidth = -1;
+    int row = -1, col = -1;
+    int maxCol = -1, maxRow = -1;
+
+    auto fail = [&](const QString& why) {
+        *error = where + QStringLiteral(": ") + why;
+        return false;
+    };
+
+    while (xml.next()) {
+        if (!xml.isStart())
+            continue;
+        const QStringView n = xml.name();
+        if (n == QLatin1String("c")) {
+            const QStringView r = xml.attr(QLatin1String("r"));
+            if (r.isEmpty()) {
+                ++col;
+                if (row < 0)
+                    row = 0;
+            } else if (!parseCellRef(r, &col, &row)) {
+                return fail(QStringLiteral("bad cell reference \"%1\"").arg(r.left(32)));
+            }
+            if (col >= kMaxCols)
+                return fail(QStringLiteral("more than %1 columns").arg(kMaxCols));
+            const uint32_t xf = xml.attr(QLatin1String("s")).toUInt();
+            const QString type = xml.attr(QLatin1String("t")).toString();
+            QString value, inlineText;
+            bool hasValue = false, hasFormula = false, hasInline = false;
+            const int d = xml.depth();
+            while (xml.next()) {
+                if (xml.isEnd() && xml.depth() == d - 1)
+                    break;
+                if (!xml.isStart())
+                    continue;
+                if (xml.name() == QLatin1String("v")) {
+                    value = xml.elementText();
+                    hasValue = true;
+                } else if (xml.name() == QLatin1String("f")) {
+                    hasFormula = true;
+                    xml.skipElement();
+                } else if (xml.name() == QLatin1String("is")) {
+                    inlineText = readStringItem(xml);
+                    hasInline = true;
+                } else {
+                    xml.skipElement();
+                }
+            }
+            if (!xml.ok())
+                break;
+
+            Cell cell;
+            cell.col = col;
+            cell.row = row;
+            cell.style = ctx.styles.styleOf(xf);
+            const NumberFormat& format = ctx.styles.formatOf(xf);
+            const QString here = cellName(col, row);
+            if (hasFormula && (!hasValue || value.isEmpty()) && !hasInline) {
+                ++ctx.formulasWithoutValue;
+            } else if (type == QLatin1String("s")) {
+                bool ok = false;
+                const uint idx = value.trimmed().toUInt(&ok);
+                if (!ok || idx >= ctx.sharedStrings.size())
+                    return fail(
+                        QStringLiteral("cell %1: no shared string %2").arg(here, value.left(32)));
+                cell.text = format.formatText(ctx.sharedStrings[idx]);
+            } else if (type == QLatin1String("inlineStr")) {
+                cell.text = format.formatText(hasInline ? inlineText : value);
+            } else if (type == QLatin1String("str")) {
+                cell.text = format.formatText(decodeEscapes(value));
+            } else if (type == QLatin1String("b")) {
+                if (hasValue)
+                    cell.text = value.trimmed() == QLatin1String("0") ? QStringLiteral("FALSE")
+                                                                      : QStringLiteral("TRUE");
+            } else if (type == QLatin1String("e")) {
+                cell.text = value;
+            } else if (type == QLatin1String("d")) {
+                if (hasValue) {
+                    const std::optional<double> serial =
+                        serialOfIsoDate(value.trimmed(), ctx.date1904);
+                    if (!serial)
+                        return fail(
+                            QStringLiteral("cell %1: bad date \"%2\"").arg(here, value.left(40)));
+                    cell.number = *serial;
+                    cell.text = format.formatNumber(*serial, ctx.date1904);
+                }
+            } else if (type.isEmpty() || type == QLatin1String("n")) {
+                if (hasValue && !value.trimmed().isEmpty()) {
+                    bool ok = false;
+                    const double v = value.trimmed().toDouble(&ok);
+                    if (!ok || !std::isfinite(v))
+                        return fail(
+                            QStringLiteral("cell %1: bad number \"%2\"").arg(here, value.left(40)));
+                    cell.number = v;
+                    cell.text = format.formatNumber(v, ctx.date1904);
+                }
+            } else {
+                return fail(
+                    QStringLiteral("cell %1: unknown cell type \"%2\"").arg(here, type.left(16)));
+            }
+            if (cell.text.isEmpty())
+                cell.number.reset(); // an empty text would show the number
+            if (cell.text.isEmpty() && cell.style == 0)
+                continue;
+            const qsizetype bytes = utf8Length(cell.text);
+            if (bytes < 0 || bytes > kMaxTextBytes)
+                return fail(
+                    QStringLiteral("cell %1: text longer than %2 UTF-8 bytes or not valid Unicode")
+                        .arg(here)
+                        .arg(kMaxTextBytes));
+            if (--ctx.cellBudget < 0)
+                return fail(QStringLiteral("too many cells in the workbook"));
+            maxCol = std::max(maxCol, col);
+            maxRow = std::max(maxRow, row);
+            sheet.cells.push_back(std::move(cell));
+        } else if (n == QLatin1String("row")) {
+            const QStringView r = xml.attr(QLatin1String("r"));
+            if (r.isEmpty()) {
+                ++row;
+            } else {
+                bool ok = false;
+                const long long v = r.toLongLong(&ok);
+                if (!ok || v < 1 || v > kMaxRows)
+                    return fail(QStringLiteral("bad row number \"%1\"").arg(r.left(32)));
+                row = int(v - 1);
+            }
+            if (row >= kMaxRows)
+                return fail(QStringLiteral("more than %1 rows").arg(kMaxRows));
+            col = -1;
+            if (on(xml.attr(QLatin1String("hidden")))) {
+                rowHeights[row] = 0;
+            } else if (const QStringView ht = xml.attr(QLatin1String("ht")); !ht.isEmpty()) {
+                bool ok = false;
+                const double pt = ht.toDouble(&ok);
+                if (ok && std::isfinite(pt) && pt >= 0)
+                    rowHeights[row] = std::min(pt * kPixelsPerPoint, kMaxRowHeight);
+            }
+        } else if (n == QLatin1String("col")) {
+            if (columns.size() >= size_t(kMaxCols))
+                return fail(QStringLiteral("more than %1 column ranges").arg(kMaxCols));
+            ColumnRange c;
+            bool ok1 = false, ok2 = false;
+            c.first = xml.attr(QLatin1String("min")).toInt(&ok1) - 1;
+            c.last = xml.attr(QLatin1String("max")).toInt(&ok2) - 1;
+            if (!ok1 || !ok2 || c.first < 0 || c.last < c.first)
+                continue;
+            c.last = std::min(c.last, kMaxCols - 1);
+            c.hidden = on(xml.attr(QLatin1String("hidden")));
+            bool ok = false;
+            const double w = xml.attr(QLatin1String("width")).toDouble(&ok);
+            if (ok && std::isfinite(w) && w >= 0)
+                c.width = columnPixels(w, digit);
+            columns.push_back(c);
+        } else if (n == QLatin1String("sheetFormatPr")) {
+            bool ok = false;
+            const double base = xml.attr(QLatin1String("baseColWidth")).toDouble(&ok);
+            if (ok && base >= 0 && base <= 255)
+                baseColWidth = base;
+            const double dcw = xml.attr(QLatin1String("defaultColWidth")).toDouble(&ok);
+            if (ok && dcw > 0 && dcw <= 255)
+                defaultColWidth = dcw;
+            const double drh = xml.attr(QLatin1String("defaultRowHeight")).toDouble(&ok);
+            if (ok && drh > 0 && drh * kPixelsPerPoint <= kMaxRowHeight)
+                sheet.defaultRowHeight = drh * kPixelsPerPoint;
+        } else if (n == QLatin1String("sheetView")) {
+            if (xml.attr(QLatin1String("showGridLines")) == QLatin1String("0") ||
+                xml.attr(QLatin1String("showGridLines")) == QLatin1String("false"))
+                sheet.showGrid = false;
+            const QStringView headers = xml.attr(QLatin1String("showRowColHeaders"));
+            if (headers == QLatin1String("0") || headers == QLatin1String("false"))
+                sheet.showTopLabel = sheet.showSideLabel = false;
+        } else if (n == QLatin1String("mergeCell")) {
+            int c0, r0, c1, r1;
+            if (!parseRange(xml.attr(QLatin1String("ref")), &c0, &r0, &c1, &r1))
+                return fail(QStringLiteral("bad merged range \"%1\"")
+                                .arg(xml.attr(QLatin1String("ref")).left(32)));
+            if (c0 == c1 && r0 == r1)
+                continue; // one cell: nothing to merge
+            if (int64_t(sheet.merges.size()) >= ctx.maxMerges)
+                return fail(QStringLiteral("more than %1 merged ranges").arg(ctx.maxMerges));
+            sheet.merges.push_back(Merge{c0, r0, c1 - c0 + 1, r1 - r0 + 1});
+            maxCol = std::max(maxCol, c1);
+            maxRow = std::max(maxRow, r1);
+        } else if (n == QLatin1String("pageSetup") || n == QLatin1String("pageSetUpPr") ||
+                   n == QLatin1String("pageMargins") || n == QLatin1String("printOptions")) {
+            applyPageElement(xml, sheet);
+        } else if (n == QLatin1String("extLst") || n == QLatin1String("conditionalFormatting") ||
+                   n == QLatin1String("dataValidations") || n == QLatin1String("headerFooter")) {
+            xml.skipElement();
+        }
+    }
+    if (!xml.ok()) {
+        *error = xml.error();
+        return false;
+    }
+
+    sheet.cols = maxCol + 1;
+    sheet.rows = maxRow + 1;
+    sheet.defaultColWidth = defaultColWidth > 0 ? columnPixels(defaultColWidth, digit)
+                                                : std::ceil((baseColWidth * digit + 5) / 8.0) * 8.0;
+    if (!(sheet.defaultColWidth > 0))
+        sheet.defaultColWidth = 64;
+    for (const ColumnRange& c : columns) {
+        if (c.width < 0 && !c.hidden)
+            continue;
+        for (int k = c.first; k <= c.last && k < sheet.cols; ++k)
+            sheet.colWidths[k] = c.hidden ? 0.0 : c.width;
+    }
+    for (auto it = rowHeights.begin(); it != rowHeights.end() && it->first < sheet.rows; ++it)
+        sheet.rowHeights.insert(*it);
+    sheet.sortCells();
+    sheet.invalidateCaches();
+    return true;
+}
+
+} // namespace zksheet::xlsx
