@@ -1,29 +1,24 @@
+// The control's operations, its view state and layout. Keys, mouse and menu
+// are in TCellInput.cpp.
 #include "TCell.h"
 
+#include "ClipboardText.h"
 #include "ControlPrinter.h"
-#include "PageLayout.h"
+#include "NoticeOverlay.h"
+#include "ScreenPainter.h"
 #include "SheetPrinter.h"
 
-#include <QApplication>
 #include <QClipboard>
-#include <QContextMenuEvent>
-#include <QDrag>
-#include <QKeyEvent>
-#include <QLabel>
-#include <QMenu>
-#include <QMimeData>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTabBar>
-#include <QTimer>
-#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
 
 using zksheet::Cell;
 using zksheet::Document;
-using zksheet::Merge;
 using zksheet::Sheet;
 using zksheet::view::CellRange;
 using zksheet::view::Text;
@@ -32,22 +27,9 @@ namespace {
 
 constexpr double kMinZoom = 0.25;
 constexpr double kMaxZoom = 4.0;
-constexpr double kZoomStep = 1.1;
-constexpr int kNoticeMs = 5000;
 constexpr int kPlaceholderCols = 26;
 constexpr int kPlaceholderRows = 100;
-constexpr int kFillHandle = 6;
 constexpr double kMaxScroll = 1 << 30;
-
-QString quoteField(const QString& s)
-{
-    if (!s.contains(QLatin1Char('\t')) && !s.contains(QLatin1Char('\n')) &&
-        !s.contains(QLatin1Char('\r')) && !s.contains(QLatin1Char('"')))
-        return s;
-    QString q = s;
-    q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + q + QLatin1Char('"');
-}
 
 } // namespace
 
@@ -78,22 +60,7 @@ TCell::TCell(QWidget* parent)
     connect(tabs_, &QTabBar::customContextMenuRequested, this,
             [this](const QPoint& pos) { showMenu(tabs_->mapToGlobal(pos), true); });
 
-    notice_ = new QLabel(viewport());
-    notice_->setWordWrap(true);
-    notice_->setAlignment(Qt::AlignCenter);
-    notice_->setAutoFillBackground(true);
-    notice_->setMargin(8);
-    notice_->setStyleSheet(QStringLiteral(
-        "QLabel { background: #fff4ce; color: #3b2f00; border: 1px solid #e0c060; }"));
-    notice_->hide();
-    noticeTimer_ = new QTimer(this);
-    noticeTimer_->setSingleShot(true);
-    connect(noticeTimer_, &QTimer::timeout, this, [this] {
-        if (persistent_ == Persistent::None)
-            notice_->hide();
-        else
-            refreshPersistentNotice();
-    });
+    notice_ = new zksheet::view::NoticeOverlay(viewport());
 
     rebuildTabs();
 }
@@ -143,10 +110,10 @@ void TCell::LocalizeControl(int localeId)
 {
     lang_ = zksheet::view::languageForLocale(localeId);
     rebuildTabs();
-    if (persistent_ != Persistent::None)
-        refreshPersistentNotice();
+    if (notice_->hasLasting())
+        showUnreadableNotice();
     else
-        notice_->hide();
+        notice_->clear();
 }
 
 int TCell::ReadFromBuffer(const QByteArray& buffer)
@@ -157,9 +124,8 @@ int TCell::ReadFromBuffer(const QByteArray& buffer)
     if (!read) {
         doc_ = Document{};
         states_.clear();
-        persistent_ = Persistent::Unreadable;
-        persistentDetail_ = read.error;
-        refreshPersistentNotice();
+        unreadableDetail_ = read.error;
+        showUnreadableNotice();
         rebuildTabs();
         relayout();
         return 0;
@@ -168,7 +134,7 @@ int TCell::ReadFromBuffer(const QByteArray& buffer)
     for (const Sheet& s : doc_.sheets)
         s.buildCaches();
     states_.assign(doc_.sheets.size(), ViewState{});
-    clearNotice();
+    notice_->clear();
     rebuildTabs();
     relayout();
     return 1;
@@ -211,7 +177,7 @@ void TCell::DeleteSheet(int first, int count)
         states_.clear();
         pageSetups_.clear();
         cur_ = 0;
-        clearNotice();
+        notice_->clear();
         rebuildTabs();
         relayout();
         return;
@@ -268,9 +234,9 @@ void TCell::PrintSheet(int ask, int sheet)
     if (out.cancelled)
         return;
     if (!out.printed)
-        showNotice(txt(Text::NoticePrintFailed).arg(out.error), false);
+        showNotice(txt(Text::NoticePrintFailed).arg(out.error));
     else if (!out.pdfFile.isEmpty() && printer_->pdfOutput().isEmpty())
-        showNotice(txt(Text::NoticePrintedToPdf).arg(out.pdfFile), false);
+        showNotice(txt(Text::NoticePrintedToPdf).arg(out.pdfFile));
 }
 
 void TCell::PrintPara(int p1, int p2, int p3, int p4)
@@ -365,96 +331,32 @@ void TCell::zoomBy(double factor)
 
 QPoint TCell::cursorCell() const
 {
-    return QPoint(state().col, state().row);
-}
-
-CellRange TCell::normalized(int c0, int r0, int c1, int r1) const
-{
-    const Sheet& sh = shownSheet();
-    CellRange r{std::min(c0, c1), std::min(r0, r1), std::max(c0, c1), std::max(r0, r1)};
-    // Grow over merges that the rectangle cuts, until stable.
-    for (bool grown = true; grown;) {
-        grown = false;
-        sh.forEachMergeIn(r.c0, r.r0, r.c1, r.r1, [&](const Merge& m) {
-            const CellRange g{std::min(r.c0, m.col), std::min(r.r0, m.row),
-                              std::max(r.c1, m.col + m.cols - 1),
-                              std::max(r.r1, m.row + m.rows - 1)};
-            if (g.c0 != r.c0 || g.r0 != r.r0 || g.c1 != r.c1 || g.r1 != r.r1) {
-                r = g;
-                grown = true;
-            }
-        });
-    }
-    return r;
+    return QPoint(state().selection.col(), state().selection.row());
 }
 
 CellRange TCell::selection() const
 {
     if (!sheetAt(cur_))
         return CellRange{};
-    const ViewState& st = state();
-    return normalized(st.anchorCol, st.anchorRow, st.col, st.row);
+    return state().selection.range(shownSheet());
 }
 
 void TCell::selectRange(const CellRange& range)
 {
     const Sheet* sh = sheetAt(cur_);
-    if (!sh || sh->cols <= 0 || sh->rows <= 0)
-        return;
-    ViewState& st = state();
-    st.anchorCol = std::clamp(range.c1, 0, sh->cols - 1);
-    st.anchorRow = std::clamp(range.r1, 0, sh->rows - 1);
-    st.col = std::clamp(range.c0, 0, sh->cols - 1);
-    st.row = std::clamp(range.r0, 0, sh->rows - 1);
-    viewport()->update();
+    if (sh && state().selection.select(*sh, range))
+        viewport()->update();
 }
 
 QString TCell::selectionText() const
 {
     const Sheet* sh = sheetAt(cur_);
-    if (!sh)
-        return {};
-    CellRange sel = selection();
-    // Trailing empty rows and columns add nothing.
-    int lastCol = -1, lastRow = -1;
-    sh->forEachCellIn(sel.c0, sel.r0, sel.c1, sel.r1, [&](const Cell& c) {
-        if (!zksheet::view::displayText(c).isEmpty()) {
-            lastCol = std::max(lastCol, c.col);
-            lastRow = std::max(lastRow, c.row);
-        }
-    });
-    if (lastCol < 0)
-        return {};
-    sel.c1 = lastCol;
-    sel.r1 = lastRow;
-    QStringList rows;
-    QStringList fields;
-    int row = sel.r0;
-    fields.fill(QString(), sel.c1 - sel.c0 + 1);
-    auto flush = [&]() {
-        rows << fields.join(QLatin1Char('\t'));
-        fields.fill(QString(), sel.c1 - sel.c0 + 1);
-    };
-    sh->forEachCellIn(sel.c0, sel.r0, sel.c1, sel.r1, [&](const Cell& c) {
-        while (row < c.row) {
-            flush();
-            ++row;
-        }
-        const Merge* m = sh->mergeAt(c.col, c.row);
-        if (m && (m->col != c.col || m->row != c.row))
-            return;
-        fields[c.col - sel.c0] = quoteField(zksheet::view::displayText(c));
-    });
-    while (row <= sel.r1) {
-        flush();
-        ++row;
-    }
-    return rows.join(QLatin1Char('\n'));
+    return sh ? zksheet::view::clipboardText(*sh, selection()) : QString();
 }
 
 QString TCell::noticeText() const
 {
-    return notice_->isHidden() ? QString() : notice_->text();
+    return notice_->text();
 }
 
 // ---------------------------------------------------------------- clipboard
@@ -462,7 +364,7 @@ QString TCell::noticeText() const
 void TCell::copySelection()
 {
     if (!allowCopy_) {
-        showNotice(txt(Text::NoticeCopyRefused), false);
+        showNotice(txt(Text::NoticeCopyRefused));
         return;
     }
     if (QClipboard* cb = QGuiApplication::clipboard())
@@ -472,54 +374,35 @@ void TCell::copySelection()
 void TCell::cutSelection()
 {
     if (!allowCut_) {
-        showNotice(txt(Text::NoticeCutRefused), false);
+        showNotice(txt(Text::NoticeCutRefused));
         return;
     }
     if (!allowCopy_) {
-        showNotice(txt(Text::NoticeCopyRefused), false);
+        showNotice(txt(Text::NoticeCopyRefused));
         return;
     }
     // The cells stay: the table is read-only.
     if (QClipboard* cb = QGuiApplication::clipboard())
         cb->setText(selectionText());
-    showNotice(txt(Text::NoticeReadOnly), false);
+    showNotice(txt(Text::NoticeReadOnly));
 }
 
 void TCell::paste()
 {
-    showNotice(txt(allowPaste_ ? Text::NoticeReadOnly : Text::NoticePasteRefused), false);
+    showNotice(txt(allowPaste_ ? Text::NoticeReadOnly : Text::NoticePasteRefused));
 }
 
 // ---------------------------------------------------------------- notices
 
-void TCell::showNotice(const QString& text, bool persistent)
+void TCell::showNotice(const QString& text)
 {
-    notice_->setText(text);
-    const QRect area = cellArea();
-    const int w = std::min(area.width() - 16, 520);
-    notice_->setFixedWidth(std::max(w, 120));
-    notice_->adjustSize();
-    notice_->move(area.left() + (area.width() - notice_->width()) / 2, area.top() + 12);
-    notice_->show();
-    notice_->raise();
-    if (persistent)
-        noticeTimer_->stop();
-    else
-        noticeTimer_->start(kNoticeMs);
+    notice_->showPassing(text, cellArea());
 }
 
-void TCell::clearNotice()
+void TCell::showUnreadableNotice()
 {
-    persistent_ = Persistent::None;
-    persistentDetail_.clear();
-    noticeTimer_->stop();
-    notice_->hide();
-}
-
-void TCell::refreshPersistentNotice()
-{
-    if (persistent_ == Persistent::Unreadable)
-        showNotice(txt(Text::NoticeUnreadable) + QLatin1Char('\n') + persistentDetail_, true);
+    notice_->showLasting(txt(Text::NoticeUnreadable) + QLatin1Char('\n') + unreadableDetail_,
+                         cellArea());
 }
 
 // ---------------------------------------------------------------- layout
@@ -587,8 +470,7 @@ void TCell::relayout()
     const QRect vp = viewport()->geometry();
     tabs_->setGeometry(vp.left(), vp.bottom() + 1, vp.width(),
                        tabs_->isVisible() ? tabs_->height() : 0);
-    if (!notice_->isHidden())
-        showNotice(notice_->text(), persistent_ != Persistent::None);
+    notice_->place(cellArea());
     viewport()->update();
 }
 
@@ -605,8 +487,7 @@ void TCell::resizeEvent(QResizeEvent* event)
     const QRect vp = viewport()->geometry();
     tabs_->setGeometry(vp.left(), vp.bottom() + 1, vp.width(), tabs_->sizeHint().height());
     updateScrollBars();
-    if (!notice_->isHidden())
-        showNotice(notice_->text(), persistent_ != Persistent::None);
+    notice_->place(cellArea());
 }
 
 void TCell::scrollContentsBy(int, int)
@@ -617,418 +498,24 @@ void TCell::scrollContentsBy(int, int)
 
 // ---------------------------------------------------------------- painting
 
-QRectF TCell::cellRectOnScreen(int c0, int r0, int c1, int r1) const
+zksheet::view::ScreenGeometry TCell::geometry() const
 {
-    const Sheet& sh = shownSheet();
-    const double ox = sideLabelWidth() - horizontalScrollBar()->value();
-    const double oy = topLabelHeight() - verticalScrollBar()->value();
-    const double x0 = sh.colX(c0) * zoom_ + ox, x1 = sh.colX(c1 + 1) * zoom_ + ox;
-    const double y0 = sh.rowY(r0) * zoom_ + oy, y1 = sh.rowY(r1 + 1) * zoom_ + oy;
-    return QRectF(QPointF(x0, y0), QPointF(x1, y1));
+    return zksheet::view::ScreenGeometry{shownSheet(),
+                                         zoom_,
+                                         horizontalScrollBar()->value(),
+                                         verticalScrollBar()->value(),
+                                         sideLabelWidth(),
+                                         topLabelHeight(),
+                                         cellArea()};
 }
 
 void TCell::paintEvent(QPaintEvent*)
 {
     QPainter p(viewport());
-    const Sheet& sh = shownSheet();
-    const QRect area = cellArea();
-    const int sx = horizontalScrollBar()->value(), sy = verticalScrollBar()->value();
-    const int side = sideLabelWidth(), top = topLabelHeight();
-    p.fillRect(viewport()->rect(), QColor(0xe6, 0xe6, 0xe6));
-    if (sh.cols <= 0 || sh.rows <= 0)
-        return;
-
-    const CellRange visible{sh.colAtX(sx / zoom_), sh.rowAtY(sy / zoom_),
-                            sh.colAtX((sx + area.width()) / zoom_),
-                            sh.rowAtY((sy + area.height()) / zoom_)};
-    const QRectF sheetRect = cellRectOnScreen(0, 0, sh.cols - 1, sh.rows - 1).intersected(area);
-    p.fillRect(sheetRect, Qt::white);
-
-    p.save();
-    p.setClipRect(area);
-    p.translate(side - sx, top - sy);
-    p.scale(zoom_, zoom_);
-    zksheet::view::PaintOptions opt;
-    opt.grid = sh.showGrid;
-    zksheet::view::paintCells(p, doc_, sh, visible, opt);
-    p.restore();
-
-    const bool hasDoc = sheetAt(cur_) != nullptr;
-    const CellRange sel = selection();
-    if (hasDoc) {
-        p.save();
-        p.setClipRect(area);
-        const QRectF sr = cellRectOnScreen(sel.c0, sel.r0, sel.c1, sel.r1);
-        if (sel.c0 != sel.c1 || sel.r0 != sel.r1)
-            p.fillRect(sr, QColor(0x1a, 0x73, 0xe8, 40));
-        QPen pen(QColor(0x1a, 0x73, 0xe8));
-        pen.setWidth(2);
-        p.setPen(pen);
-        p.setBrush(Qt::NoBrush);
-        const QPoint cur = cursorCell();
-        const Merge* m = sh.mergeAt(cur.x(), cur.y());
-        const QRectF cr =
-            m ? cellRectOnScreen(m->col, m->row, m->col + m->cols - 1, m->row + m->rows - 1)
-              : cellRectOnScreen(cur.x(), cur.y(), cur.x(), cur.y());
-        p.drawRect(sr.adjusted(1, 1, -1, -1));
-        if (cr != sr)
-            p.drawRect(cr.adjusted(1, 1, -1, -1));
-        if (allowExtend_)
-            p.fillRect(QRectF(sr.right() - kFillHandle / 2.0, sr.bottom() - kFillHandle / 2.0,
-                              kFillHandle, kFillHandle),
-                       pen.color());
-        p.restore();
-    }
-
-    zksheet::view::LabelColours colours;
-    if (top > 0) {
-        p.save();
-        p.setClipRect(QRect(side, 0, area.width(), top));
-        p.translate(side - sx, 0);
-        p.scale(zoom_, zoom_);
-        zksheet::view::paintColumnLabels(p, sh, visible.c0, visible.c1, 0,
-                                         zksheet::view::kColumnLabelHeight, colours,
-                                         hasDoc ? sel.c0 : -1, hasDoc ? sel.c1 : -2);
-        p.restore();
-    }
-    if (side > 0) {
-        p.save();
-        p.setClipRect(QRect(0, top, side, area.height()));
-        p.translate(0, top - sy);
-        p.scale(zoom_, zoom_);
-        zksheet::view::paintRowLabels(p, sh, visible.r0, visible.r1, 0,
-                                      zksheet::view::rowLabelWidth(sh.rows), colours,
-                                      hasDoc ? sel.r0 : -1, hasDoc ? sel.r1 : -2);
-        p.restore();
-    }
-    if (top > 0 && side > 0)
-        p.fillRect(QRect(0, 0, side, top), colours.background);
-}
-
-// ---------------------------------------------------------------- cursor
-
-void TCell::placeCursor(int col, int row, bool extend)
-{
-    const Sheet* sh = sheetAt(cur_);
-    if (!sh || sh->cols <= 0 || sh->rows <= 0)
-        return;
-    ViewState& st = state();
-    st.col = std::clamp(col, 0, sh->cols - 1);
-    st.row = std::clamp(row, 0, sh->rows - 1);
-    if (!extend) {
-        st.anchorCol = st.col;
-        st.anchorRow = st.row;
-    }
-    ensureCursorVisible();
-    viewport()->update();
-}
-
-void TCell::moveCursor(int dc, int dr, bool extend)
-{
-    const Sheet* sh = sheetAt(cur_);
-    if (!sh || sh->cols <= 0 || sh->rows <= 0)
-        return;
-    const ViewState& st = state();
-    int col = st.col, row = st.row;
-    // Step over a merged block as one cell, and over hidden columns and rows.
-    if (const Merge* m = sh->mergeAt(col, row)) {
-        if (dc > 0)
-            col = m->col + m->cols - 1;
-        if (dr > 0)
-            row = m->row + m->rows - 1;
-        if (dc < 0)
-            col = m->col;
-        if (dr < 0)
-            row = m->row;
-    }
-    auto step = [](int from, int delta, int count, auto size) {
-        int to = std::clamp(from + delta, 0, count - 1);
-        const int dir = delta > 0 ? 1 : -1;
-        while (delta != 0 && to > 0 && to < count - 1 && size(to) <= 0)
-            to += dir;
-        return size(to) > 0 ? to : from;
-    };
-    if (dc != 0)
-        col = step(col, dc, sh->cols, [&](int c) { return sh->colWidth(c); });
-    if (dr != 0)
-        row = step(row, dr, sh->rows, [&](int r) { return sh->rowHeight(r); });
-    if (!extend)
-        if (const Merge* m = sh->mergeAt(col, row)) {
-            col = m->col;
-            row = m->row;
-        }
-    placeCursor(col, row, extend);
-}
-
-void TCell::ensureCursorVisible()
-{
-    const QPoint cur = cursorCell();
-    const QRectF r = cellRectOnScreen(cur.x(), cur.y(), cur.x(), cur.y());
-    const QRect area = cellArea();
-    QScrollBar* h = horizontalScrollBar();
-    QScrollBar* v = verticalScrollBar();
-    if (r.left() < area.left())
-        h->setValue(h->value() - int(std::ceil(area.left() - r.left())));
-    else if (r.right() > area.right() + 1 && r.width() <= area.width())
-        h->setValue(h->value() + int(std::ceil(r.right() - area.right() - 1)));
-    if (r.top() < area.top())
-        v->setValue(v->value() - int(std::ceil(area.top() - r.top())));
-    else if (r.bottom() > area.bottom() + 1 && r.height() <= area.height())
-        v->setValue(v->value() + int(std::ceil(r.bottom() - area.bottom() - 1)));
-}
-
-bool TCell::cellAtPoint(QPoint pos, int* col, int* row) const
-{
-    const Sheet& sh = shownSheet();
-    if (sh.cols <= 0 || sh.rows <= 0)
-        return false;
-    const double x = (pos.x() - sideLabelWidth() + horizontalScrollBar()->value()) / zoom_;
-    const double y = (pos.y() - topLabelHeight() + verticalScrollBar()->value()) / zoom_;
-    *col = sh.colAtX(x);
-    *row = sh.rowAtY(y);
-    return true;
-}
-
-// ---------------------------------------------------------------- input
-
-void TCell::keyPressEvent(QKeyEvent* e)
-{
-    const bool ctrl = e->modifiers() & Qt::ControlModifier;
-    const bool shift = e->modifiers() & Qt::ShiftModifier;
-    if (e->matches(QKeySequence::Copy)) {
-        copySelection();
-        return;
-    }
-    if (e->matches(QKeySequence::Cut)) {
-        cutSelection();
-        return;
-    }
-    if (e->matches(QKeySequence::Paste)) {
-        paste();
-        return;
-    }
-    if (e->matches(QKeySequence::SelectAll)) {
-        const Sheet* sh = sheetAt(cur_);
-        if (sh)
-            selectRange(CellRange{0, 0, sh->cols - 1, sh->rows - 1});
-        return;
-    }
-    if (e->matches(QKeySequence::ZoomIn) || (ctrl && e->key() == Qt::Key_Equal)) {
-        zoomBy(kZoomStep);
-        return;
-    }
-    if (e->matches(QKeySequence::ZoomOut)) {
-        zoomBy(1 / kZoomStep);
-        return;
-    }
-    if (ctrl && e->key() == Qt::Key_0) {
-        setZoom(1.0);
-        return;
-    }
-    const int pageRows = std::max(1, int(cellArea().height() / (20 * zoom_)) - 1);
-    switch (e->key()) {
-    case Qt::Key_PageUp:
-        if (ctrl)
-            setCurrentSheet(GetCurSheet() - 1);
-        else {
-            // A page of view and cursor together, as other spreadsheets do.
-            verticalScrollBar()->setValue(verticalScrollBar()->value() - cellArea().height());
-            moveCursor(0, -pageRows, shift);
-        }
-        return;
-    case Qt::Key_PageDown:
-        if (ctrl)
-            setCurrentSheet(GetCurSheet() + 1);
-        else {
-            verticalScrollBar()->setValue(verticalScrollBar()->value() + cellArea().height());
-            moveCursor(0, pageRows, shift);
-        }
-        return;
-    case Qt::Key_Left:
-        moveCursor(-1, 0, shift);
-        return;
-    case Qt::Key_Right:
-    case Qt::Key_Tab:
-        moveCursor(1, 0, shift);
-        return;
-    case Qt::Key_Up:
-        moveCursor(0, -1, shift);
-        return;
-    case Qt::Key_Down:
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        moveCursor(0, 1, shift);
-        return;
-    case Qt::Key_Home:
-        placeCursor(0, ctrl ? 0 : state().row, shift);
-        return;
-    case Qt::Key_End:
-        if (const Sheet* sh = sheetAt(cur_)) {
-            const CellRange used = zksheet::view::printedRange(doc_, *sh);
-            if (!used.isEmpty())
-                placeCursor(used.c1, ctrl ? used.r1 : state().row, shift);
-        }
-        return;
-    default:
-        break;
-    }
-    QAbstractScrollArea::keyPressEvent(e);
-}
-
-void TCell::wheelEvent(QWheelEvent* e)
-{
-    if (e->modifiers() & Qt::ControlModifier) {
-        const int steps = e->angleDelta().y() / 120;
-        if (steps != 0)
-            zoomBy(std::pow(kZoomStep, steps));
-        e->accept();
-        return;
-    }
-    QAbstractScrollArea::wheelEvent(e);
-}
-
-void TCell::mousePressEvent(QMouseEvent* e)
-{
-    setFocus(Qt::MouseFocusReason);
-    if (e->button() != Qt::LeftButton) {
-        QAbstractScrollArea::mousePressEvent(e);
-        return;
-    }
-    const Sheet* sh = sheetAt(cur_);
-    int col = 0, row = 0;
-    if (!sh || !cellAtPoint(e->pos(), &col, &row))
-        return;
-    const QPoint pos = e->pos();
-    const bool shift = e->modifiers() & Qt::ShiftModifier;
-    const bool inTop = pos.y() < topLabelHeight();
-    const bool inSide = pos.x() < sideLabelWidth();
-    pressPos_ = pos;
-    mayDrag_ = false;
-    const CellRange sel = selection();
-    const QRectF sr = cellRectOnScreen(sel.c0, sel.r0, sel.c1, sel.r1);
-    const QRectF handle(sr.right() - kFillHandle, sr.bottom() - kFillHandle, 2 * kFillHandle,
-                        2 * kFillHandle);
-    if (!inTop && !inSide && handle.contains(pos)) {
-        // The fill handle: filling would change cells.
-        showNotice(txt(allowExtend_ ? Text::NoticeReadOnly : Text::NoticeExtendRefused), false);
-        return;
-    }
-    if (inTop && inSide) {
-        selectRange(CellRange{0, 0, sh->cols - 1, sh->rows - 1});
-        return;
-    }
-    if (inTop) {
-        ViewState& st = state();
-        if (!shift)
-            st.anchorCol = col;
-        st.anchorRow = sh->rows - 1;
-        st.col = col;
-        st.row = 0;
-        dragMode_ = Drag::Columns;
-        viewport()->update();
-        return;
-    }
-    if (inSide) {
-        ViewState& st = state();
-        if (!shift)
-            st.anchorRow = row;
-        st.anchorCol = sh->cols - 1;
-        st.col = 0;
-        st.row = row;
-        dragMode_ = Drag::Rows;
-        viewport()->update();
-        return;
-    }
-    if (!shift && allowDragdrop_ && (sel.c0 != sel.c1 || sel.r0 != sel.r1) &&
-        sel.contains(col, row)) {
-        mayDrag_ = true; // a drag of the selection may start
-        return;
-    }
-    dragMode_ = Drag::Cells;
-    placeCursor(col, row, shift);
-    if (!shift)
-        if (const Merge* m = sh->mergeAt(col, row))
-            placeCursor(m->col, m->row, false);
-}
-
-void TCell::mouseMoveEvent(QMouseEvent* e)
-{
-    const Sheet* sh = sheetAt(cur_);
-    if (!sh || !(e->buttons() & Qt::LeftButton))
-        return;
-    if (mayDrag_) {
-        if ((e->pos() - pressPos_).manhattanLength() < QApplication::startDragDistance())
-            return;
-        mayDrag_ = false;
-        // Dragging out is a copy, so copying must be allowed too.
-        if (!allowCopy_) {
-            showNotice(txt(Text::NoticeCopyRefused), false);
-            return;
-        }
-        auto* mime = new QMimeData; // owned by the drag
-        mime->setText(selectionText());
-        QDrag* drag = new QDrag(this); // Qt deletes it when done
-        drag->setMimeData(mime);
-        drag->exec(Qt::CopyAction);
-        return;
-    }
-    int col = 0, row = 0;
-    if (dragMode_ == Drag::None || !cellAtPoint(e->pos(), &col, &row))
-        return;
-    ViewState& st = state();
-    if (dragMode_ == Drag::Columns)
-        st.col = col;
-    else if (dragMode_ == Drag::Rows)
-        st.row = row;
-    else
-        placeCursor(col, row, true);
-    viewport()->update();
-}
-
-void TCell::mouseReleaseEvent(QMouseEvent* e)
-{
-    if (mayDrag_) {
-        // A click inside the selection without a drag moves the cursor there.
-        mayDrag_ = false;
-        int col = 0, row = 0;
-        if (cellAtPoint(e->pos(), &col, &row))
-            placeCursor(col, row, false);
-    }
-    dragMode_ = Drag::None;
-}
-
-void TCell::contextMenuEvent(QContextMenuEvent* e)
-{
-    showMenu(e->globalPos(), false);
-}
-
-void TCell::showMenu(QPoint globalPos, bool forTabs)
-{
-    QMenu menu(this);
-    if (!forTabs) {
-        QAction* copy = menu.addAction(txt(Text::MenuCopy), this, &TCell::copySelection);
-        copy->setEnabled(allowCopy_ && sheetAt(cur_));
-        menu.addAction(txt(Text::MenuSelectAll), this, [this] {
-            if (const Sheet* sh = sheetAt(cur_))
-                selectRange(CellRange{0, 0, sh->cols - 1, sh->rows - 1});
-        });
-        menu.addSeparator();
-    }
-    if (GetTotalSheets() > 0) {
-        QMenu* sheets = menu.addMenu(txt(Text::MenuSheets));
-        for (int i = 0; i < GetTotalSheets(); ++i) {
-            QAction* a =
-                sheets->addAction(tabs_->tabText(i), this, [this, i] { setCurrentSheet(i); });
-            a->setCheckable(true);
-            a->setChecked(i == GetCurSheet());
-        }
-        menu.addAction(txt(Text::MenuFirstSheet), this, [this] { setCurrentSheet(0); });
-        menu.addAction(txt(Text::MenuLastSheet), this,
-                       [this] { setCurrentSheet(GetTotalSheets() - 1); });
-        menu.addSeparator();
-    }
-    menu.addAction(txt(Text::MenuZoomIn), this, [this] { zoomBy(kZoomStep); });
-    menu.addAction(txt(Text::MenuZoomOut), this, [this] { zoomBy(1 / kZoomStep); });
-    menu.addAction(txt(Text::MenuZoomReset), this, [this] { setZoom(1.0); });
-    menu.exec(globalPos);
+    zksheet::view::ScreenMarks marks;
+    marks.shown = sheetAt(cur_) != nullptr;
+    marks.selection = selection();
+    marks.cursor = cursorCell();
+    marks.fillHandle = allowExtend_;
+    zksheet::view::paintScreen(p, viewport()->rect(), doc_, geometry(), marks);
 }

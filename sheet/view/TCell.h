@@ -6,6 +6,8 @@
 
 #include "CellPainter.h"
 #include "ISheetControl.h"
+#include "ScreenGeometry.h"
+#include "Selection.h"
 #include "SheetDocument.h"
 #include "SheetTexts.h"
 
@@ -17,13 +19,12 @@
 #include <memory>
 #include <vector>
 
-class QLabel;
 class QTabBar;
-class QTimer;
 
 namespace zksheet::view {
 class ControlPrinter;
-}
+class NoticeOverlay;
+} // namespace zksheet::view
 
 class TCell : public QAbstractScrollArea, public ISheetControl
 {
@@ -105,14 +106,8 @@ protected:
 private:
     struct ViewState
     {
-        int col = 0, row = 0;             // cursor
-        int anchorCol = 0, anchorRow = 0; // other corner of the selection
+        zksheet::view::Selection selection;
         int scrollX = 0, scrollY = 0;
-    };
-    enum class Persistent
-    {
-        None,
-        Unreadable
     };
 
     const zksheet::Sheet& shownSheet() const;
@@ -123,22 +118,20 @@ private:
     int topLabelHeight() const;
     int sideLabelWidth() const;
     QRect cellArea() const;
-    QRectF cellRectOnScreen(int c0, int r0, int c1, int r1) const;
-    bool cellAtPoint(QPoint pos, int* col, int* row) const;
+    zksheet::view::ScreenGeometry geometry() const;
     void relayout();
     void rebuildTabs();
     void updateScrollBars();
     void saveScroll();
     void moveCursor(int dc, int dr, bool extend);
     void placeCursor(int col, int row, bool extend);
+    void selectAll();
     void ensureCursorVisible();
-    void showNotice(const QString& text, bool persistent);
-    void clearNotice();
-    void refreshPersistentNotice();
+    void showNotice(const QString& text);
+    void showUnreadableNotice();
     QString txt(zksheet::view::Text id) const;
     void zoomBy(double factor);
     void showMenu(QPoint globalPos, bool forTabs);
-    zksheet::view::CellRange normalized(int c0, int r0, int c1, int r1) const;
 
     zksheet::Document doc_;
     zksheet::Sheet placeholder_;
@@ -147,8 +140,7 @@ private:
     ViewState emptyState_;
     double zoom_ = 1.0;
     zksheet::view::Language lang_ = zksheet::view::Language::English;
-    Persistent persistent_ = Persistent::None;
-    QString persistentDetail_;
+    QString unreadableDetail_; // why the buffer in the control was refused
 
     bool allowCopy_ = true, allowCut_ = true, allowDragChart_ = true, allowDragdrop_ = true,
          allowExtend_ = true, allowPaste_ = true;
@@ -158,8 +150,7 @@ private:
     QString lastPdf_;
 
     QTabBar* tabs_ = nullptr;
-    QLabel* notice_ = nullptr;
-    QTimer* noticeTimer_ = nullptr;
+    zksheet::view::NoticeOverlay* notice_ = nullptr;
     bool rebuildingTabs_ = false;
     bool selecting_ = false;
     bool mayDrag_ = false;
