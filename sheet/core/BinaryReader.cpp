@@ -408,6 +408,12 @@ bool readPage(In& in, PageSetup& p)
     p.centerH = flags & kPageCenterH;
     p.centerV = flags & kPageCenterV;
     p.scale = scale;
+    if (!in.atEnd()) { // since title rows: appended
+        uint32_t titles = 0;
+        if (!in.varMax(titles, kMaxRows, "title rows"))
+            return false;
+        p.titleRows = int(titles);
+    }
     if (QString e = validatePage(p, QStringLiteral("page set-up")); !e.isEmpty())
         return in.fail(e);
     return true;

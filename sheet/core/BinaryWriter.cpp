@@ -173,6 +173,8 @@ void writeSheet(Out& o, const Sheet& sh)
             o.f64(p.marginRight);
             o.f64(p.marginBottom);
             o.u16(uint16_t(p.scale));
+            if (p.titleRows != 0)
+                o.var(u(p.titleRows));
         });
     }
     if (!(sh.print == PrintParams{})) {

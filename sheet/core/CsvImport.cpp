@@ -5,12 +5,110 @@
 #include "CsvImport.h"
 #include "Utf.h"
 
+#include <QStringList>
+
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <iconv.h>
+#include <limits>
 
 namespace zksheet {
 
 namespace {
+
+// Fitted column widths, document pixels: the painter's padding each side,
+// and a little slack against rounding; never narrower or wider than these.
+constexpr double kCellPadX = 3.0, kCellPadY = 1.0, kFitSlack = 2.0;
+constexpr double kMinFitWidth = 24.0, kMaxFitWidth = 320.0;
+
+class EstimatedMeasure final : public TextMeasure
+{
+public:
+    double width(const QString& line, const Style& style) const override
+    {
+        const double em = style.fontSize * 96.0 / 72.0;
+        double w = 0;
+        for (const QChar c : line)
+            w += c.unicode() < 0x2E80 ? 0.6 * em : em;
+        return w;
+    }
+    double lineHeight(const Style& style) const override
+    {
+        return style.fontSize * 96.0 / 72.0 * 1.45;
+    }
+    int wrappedLines(const QString& text, const Style& style, double room) const override
+    {
+        int lines = 0;
+        for (const QString& line : text.split(QLatin1Char('\n')))
+            lines += std::max(1, int(std::ceil(width(line, style) / std::max(room, 1.0))));
+        return lines;
+    }
+};
+
+Style headerStyle()
+{
+    Style h;
+    h.bold = true;
+    h.h = HAlign::Center;
+    h.fillColor = 0xFFF2F2F2u;
+    h.bottom = Border{uint8_t(BorderStyle::Thin), 0xFF000000u};
+    return h;
+}
+
+// Column widths to content, wrapping above the cap, first row as a header
+// that repeats on every printed page.
+void fitToContent(Document& doc, Sheet& sh, const TextMeasure& measure)
+{
+    if (sh.rows == 0 || sh.cols == 0)
+        return;
+    doc.styles.push_back(headerStyle()); // 1
+    Style wrapped = doc.styles[0];
+    wrapped.wrap = true;
+    doc.styles.push_back(wrapped); // 2
+    Style wrappedHeader = doc.styles[1];
+    wrappedHeader.wrap = true;
+    doc.styles.push_back(wrappedHeader); // 3
+    const uint32_t kHeader = 1, kWrapped = 2, kWrappedHeader = 3;
+
+    std::vector<double> widths(size_t(sh.cols), 0.0);
+    for (Cell& c : sh.cells) {
+        if (c.row == 0)
+            c.style = kHeader;
+        const Style& st = doc.styles[c.style];
+        double& w = widths[size_t(c.col)];
+        for (const QString& line : c.text.split(QLatin1Char('\n')))
+            if (measure.widthBound(line, st) > w)
+                w = std::max(w, measure.width(line, st));
+    }
+    const double room = kMaxFitWidth - 2 * kCellPadX - kFitSlack;
+    for (int col = 0; col < sh.cols; ++col)
+        sh.colWidths[col] =
+            std::clamp(widths[size_t(col)] + 2 * kCellPadX + kFitSlack, kMinFitWidth, kMaxFitWidth);
+
+    // Texts wider than the cap wrap; their rows grow to hold every line.
+    for (Cell& c : sh.cells) {
+        const bool overCap = widths[size_t(c.col)] > room;
+        const bool lines = c.text.contains(QLatin1Char('\n'));
+        if (!overCap && !lines)
+            continue;
+        const Style& st = doc.styles[c.style];
+        double textWidth = 0;
+        for (const QString& line : c.text.split(QLatin1Char('\n')))
+            textWidth = std::max(textWidth, measure.width(line, st));
+        if (textWidth > room)
+            c.style = c.row == 0 ? kWrappedHeader : kWrapped;
+        const int n =
+            measure.wrappedLines(c.text, doc.styles[c.style], sh.colWidths[c.col] - 2 * kCellPadX);
+        const double need = std::ceil(n * measure.lineHeight(st) + 2 * kCellPadY + kFitSlack);
+        const auto height = sh.rowHeights.find(c.row);
+        if (need > (height == sh.rowHeights.end() ? sh.defaultRowHeight : height->second))
+            sh.rowHeights[c.row] = std::min(need, kMaxRowHeight);
+    }
+    if (sh.rows > 1)
+        sh.page.titleRows = 1;
+    sh.invalidateCaches();
+}
 
 std::optional<QString> fromGb18030(const QByteArray& bytes, QString* error)
 {
@@ -71,7 +169,19 @@ std::optional<QString> decodeCsvText(const QByteArray& bytes, QString* error, co
     return fromGb18030(bytes, error);
 }
 
-DocumentResult documentFromCsv(const QByteArray& bytes, const QString& sheetName)
+const TextMeasure& estimatedTextMeasure()
+{
+    static const EstimatedMeasure measure;
+    return measure;
+}
+
+double TextMeasure::widthBound(const QString&, const Style&) const
+{
+    return std::numeric_limits<double>::infinity();
+}
+
+DocumentResult documentFromCsv(const QByteArray& bytes, const QString& sheetName,
+                               const TextMeasure* measure)
 {
     QString err;
     std::optional<QString> decoded = decodeCsvText(bytes, &err);
@@ -181,6 +291,7 @@ DocumentResult documentFromCsv(const QByteArray& bytes, const QString& sheetName
     }
     sh.cols = maxCols;
     sh.rows = row;
+    fitToContent(doc, sh, measure ? *measure : estimatedTextMeasure());
     if (QString e = validateDocument(doc); !e.isEmpty())
         return DocumentResult::failure(QStringLiteral("CSV: ") + e);
     sh.buildCaches();

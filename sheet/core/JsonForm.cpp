@@ -221,6 +221,8 @@ QByteArray pageJson(const PageSetup& p)
         o.boolean("centerH", true);
     if (p.centerV)
         o.boolean("centerV", true);
+    if (p.titleRows != 0)
+        o.integer("titleRows", p.titleRows);
     return o.done();
 }
 
@@ -524,9 +526,9 @@ public:
     bool page(const QJsonValue& v, const QString& path, PageSetup& p)
     {
         QJsonObject o;
-        if (!object(v, path, o) ||
-            !keys(o, path,
-                  {"paper", "landscape", "margins", "scale", "fitToWidth", "centerH", "centerV"}))
+        if (!object(v, path, o) || !keys(o, path,
+                                         {"paper", "landscape", "margins", "scale", "fitToWidth",
+                                          "centerH", "centerV", "titleRows"}))
             return false;
         if (auto it = o.find(QLatin1String("paper")); it != o.end()) {
             auto paper = it->isString() ? paperFromName(it->toString()) : std::nullopt;
@@ -552,7 +554,9 @@ public:
         return boolField(o, "landscape", path, p.landscape) &&
                intField(o, "scale", path, kMinScale, kMaxScale, p.scale) &&
                boolField(o, "fitToWidth", path, p.fitToWidth) &&
-               boolField(o, "centerH", path, p.centerH) && boolField(o, "centerV", path, p.centerV);
+               boolField(o, "centerH", path, p.centerH) &&
+               boolField(o, "centerV", path, p.centerV) &&
+               intField(o, "titleRows", path, 0, kMaxRows, p.titleRows);
     }
 
     bool sheet(const QJsonValue& v, const QString& path, Sheet& sh, size_t styleCount)

@@ -19,8 +19,8 @@ constexpr PaperInfo kPapers[] = {
     {"B4", 250, 353},          {"JisB5", 182, 257},
     {"JisB4", 257, 364},       {"Letter", 215.9, 279.4},
     {"Legal", 215.9, 355.6},   {"Executive", 184.15, 266.7},
-    {"Tabloid", 279.4, 431.8}, {"K16", 195, 270},
-    {"K8", 270, 390},
+    {"Tabloid", 279.4, 431.8}, {"K16", 184, 260},
+    {"K8", 260, 368},
 };
 static_assert(sizeof(kPapers) / sizeof(kPapers[0]) == kMaxPaper + 1);
 
@@ -79,6 +79,31 @@ const char* paperName(Paper p)
 {
     auto i = size_t(p);
     return i <= kMaxPaper ? kPapers[i].name : nullptr;
+}
+
+QString paperDisplayName(Paper p)
+{
+    switch (p) {
+    case Paper::K16:
+        return QStringLiteral("16开");
+    case Paper::K8:
+        return QStringLiteral("8开");
+    case Paper::JisB5:
+        return QStringLiteral("JIS B5");
+    case Paper::JisB4:
+        return QStringLiteral("JIS B4");
+    default:
+        return QString::fromLatin1(paperName(p) ? paperName(p) : "");
+    }
+}
+
+PageSetup effectivePageSetup(const PageSetup& own, const PrintChoices& choices)
+{
+    if (!choices.page)
+        return own;
+    PageSetup p = *choices.page;
+    p.titleRows = own.titleRows;
+    return p;
 }
 
 std::optional<Paper> paperFromName(const QString& name)

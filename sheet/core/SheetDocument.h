@@ -141,8 +141,8 @@ enum class Paper : uint8_t
     Legal = 8,     // 215.9 × 355.6
     Executive = 9, // 184.15 × 266.7
     Tabloid = 10,  // 279.4 × 431.8
-    K16 = 11,      // 16开 195 × 270
-    K8 = 12,       // 8开 270 × 390
+    K16 = 11,      // 16开 184 × 260
+    K8 = 12,       // 8开 260 × 368
 };
 inline constexpr uint8_t kMaxPaper = 12;
 
@@ -151,6 +151,8 @@ std::pair<double, double> paperSizeMm(Paper p);
 // "A4", "A3", ... as used in the JSON form; nullptr for an unknown value.
 const char* paperName(Paper p);
 std::optional<Paper> paperFromName(const QString& name);
+// The name a Chinese user knows the paper by: "A4", "16开", "JIS B5", ...
+QString paperDisplayName(Paper p);
 
 struct PageSetup
 {
@@ -162,6 +164,7 @@ struct PageSetup
     bool fitToWidth = false;    // scale so that all columns fit the page width (never enlarges)
     bool centerH = false;       // centre the printed block horizontally on the page
     bool centerV = false;       // centre the printed block vertically on the page
+    int titleRows = 0;          // rows 0..titleRows-1 repeat at the top of every page
     bool operator==(const PageSetup&) const = default;
 };
 
@@ -181,6 +184,29 @@ struct PrintParams
     bool labels() const { return p4 != 0; }
     bool operator==(const PrintParams&) const = default;
 };
+
+// Page set-up chosen for a run of the program (nothing is stored): applies
+// to every sheet printed after it, batches included. Unset parts leave each
+// sheet's own set-up in force.
+struct PrintChoices
+{
+    // Paper, orientation, margins, scale or fit to width, centring; the
+    // sheet keeps its own title rows unless titleRows is set.
+    std::optional<PageSetup> page;
+    // A paper of its own size (portrait width × height, mm) instead of page->paper.
+    std::optional<std::pair<double, double>> customPaperMm;
+    std::optional<bool> pageNumbers; // footer "第 N 页 共 M 页"; unset: print parameter p3
+    std::optional<int> titleRows;    // unset: the sheet's own
+    // Overlay output only (套打偏移): moves everything printed right and
+    // down by these millimetres (negative: left, up) to meet a pre-printed form.
+    double overlayOffsetXMm = 0, overlayOffsetYMm = 0;
+    bool operator==(const PrintChoices&) const = default;
+};
+inline constexpr double kMinCustomPaperMm = 50.0, kMaxCustomPaperMm = 2000.0;
+inline constexpr double kMaxOverlayOffsetMm = 100.0;
+
+// The sheet's page set-up with the run's choices applied (paper size aside).
+PageSetup effectivePageSetup(const PageSetup& own, const PrintChoices& choices);
 
 // ---------------------------------------------------------------- sheet
 namespace detail {
@@ -349,8 +375,31 @@ bool looksLikeBinaryDocument(const QByteArray& bytes);
 DocumentResult documentFromJson(const QByteArray& json);
 QByteArray documentToJson(const Document& doc); // indented, defaults omitted
 
+// Measures text as it will be printed, in document pixels. The document
+// model has no fonts; the printing code supplies one that measures with them.
+class TextMeasure
+{
+public:
+    virtual ~TextMeasure() = default;
+    // Advance of one line of text set in `style`.
+    virtual double width(const QString& line, const Style& style) const = 0;
+    // Height of one line set in `style`.
+    virtual double lineHeight(const Style& style) const = 0;
+    // Lines `text` takes when wrapped into `width` (newlines break too).
+    virtual int wrappedLines(const QString& text, const Style& style, double width) const = 0;
+    // A cheap upper bound of width(line, style), to skip measuring what
+    // cannot be the widest; infinity when there is none.
+    virtual double widthBound(const QString& line, const Style& style) const;
+};
+// A rough measure from character counts, for when no fonts are at hand.
+const TextMeasure& estimatedTextMeasure();
+
 // CSV import (CsvImport.cpp): UTF-8 (BOM optional) or GB18030; one sheet.
-DocumentResult documentFromCsv(const QByteArray& bytes, const QString& sheetName);
+// Columns get the width their widest value needs (measured with `measure`,
+// or estimated), up to a cap above which texts wrap; the first row is styled
+// as a header and repeats at the top of every printed page.
+DocumentResult documentFromCsv(const QByteArray& bytes, const QString& sheetName,
+                               const TextMeasure* measure = nullptr);
 
 // Checks every rule a reader enforces (limits, ranges, order, overlaps,
 // style indices). Empty string when valid. writeDocument() of a document

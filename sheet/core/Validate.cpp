@@ -161,6 +161,10 @@ QString validatePage(const PageSetup& p, const QString& where)
                              .arg(p.scale)
                              .arg(kMinScale)
                              .arg(kMaxScale));
+    if (p.titleRows < 0 || p.titleRows > kMaxRows)
+        return at(
+            where,
+            QStringLiteral("title rows %1 out of range 0..%2").arg(p.titleRows).arg(kMaxRows));
     return {};
 }
 

@@ -17,13 +17,15 @@ bool styleShows(const Style& st)
 }
 
 // Greedy bands over [0, last]; `size(i)` is the extent of index i, `inside(i)`
-// the first index of a merge that a break before i would cut (or i).
-template <class Size, class MergeStart>
-std::vector<std::pair<int, int>> makeBands(int last, double room, Size size, MergeStart mergeStart)
+// the first index of a merge that a break before i would cut (or i);
+// `room(first)` is the room of a band that starts at first.
+template <class Room, class Size, class MergeStart>
+std::vector<std::pair<int, int>> makeBands(int last, Room roomAt, Size size, MergeStart mergeStart)
 {
     std::vector<std::pair<int, int>> bands;
     int first = 0;
     while (first <= last) {
+        const double room = roomAt(first);
         double used = 0;
         int end = first; // one past the band
         while (end <= last && (end == first || used + size(end) <= room + kFit)) {
@@ -73,23 +75,48 @@ PrintedPage PagePlan::page(int index) const
     pg.cells =
         CellRange{colBands[ci].first, rowBands[ri].first, colBands[ci].second, rowBands[ri].second};
     const double freeW = area.width() / scale - labelWidth - colBandWidths[ci];
-    const double freeH = (area.height() - footerHeight) / scale - labelHeight - rowBandHeights[ri];
+    const int titles = rowBands[ri].first >= titleRows ? titleRows : 0;
+    pg.titleRows = titles;
+    const double freeH = (area.height() - footerHeight) / scale - labelHeight -
+                         (titles > 0 ? titleHeight : 0.0) - rowBandHeights[ri];
     pg.origin =
         QPointF(centerH ? std::max(0.0, freeW / 2) : 0.0, centerV ? std::max(0.0, freeH / 2) : 0.0);
     return pg;
 }
 
+QString pageFooterText(int page, int pages)
+{
+    return QStringLiteral("第 %1 页 共 %2 页").arg(page).arg(pages);
+}
+
+PageFormat pageFormatFor(const Sheet& sh, const PrintParams& params, const PrintChoices& choices)
+{
+    PageFormat f;
+    f.page = effectivePageSetup(sh.page, choices);
+    if (choices.titleRows)
+        f.page.titleRows = std::clamp(*choices.titleRows, 0, kMaxRows);
+    f.labels = params.labels();
+    f.pageNumbers = choices.pageNumbers.value_or(params.pageNumbers());
+    return f;
+}
+
 PagePlan planPages(const Document& doc, const Sheet& sh, QSizeF area, const PrintParams& params)
 {
+    return planPagesWith(doc, sh, area, pageFormatFor(sh, params));
+}
+
+PagePlan planPagesWith(const Document& doc, const Sheet& sh, QSizeF area, const PageFormat& format)
+{
+    const PageSetup& page = format.page;
     PagePlan plan;
     plan.area = area;
-    plan.centerH = sh.page.centerH;
-    plan.centerV = sh.page.centerV;
-    if (params.labels()) {
+    plan.centerH = page.centerH;
+    plan.centerV = page.centerV;
+    if (format.labels) {
         plan.labelWidth = rowLabelWidth(sh.rows);
         plan.labelHeight = kColumnLabelHeight;
     }
-    if (params.pageNumbers())
+    if (format.pageNumbers)
         plan.footerHeight = kFooterHeight;
 
     const CellRange used = printedRange(doc, sh);
@@ -97,18 +124,24 @@ PagePlan planPages(const Document& doc, const Sheet& sh, QSizeF area, const Prin
         return plan;
 
     const double usedWidth = sh.colX(used.c1 + 1) + plan.labelWidth;
-    if (sh.page.fitToWidth) {
+    if (page.fitToWidth) {
         plan.scale = usedWidth > 0 ? std::min(1.0, area.width() / usedWidth) : 1.0;
         plan.scale = std::max(plan.scale, kMinScale / 100.0);
     } else {
-        plan.scale = std::clamp(sh.page.scale, kMinScale, kMaxScale) / 100.0;
+        plan.scale = std::clamp(page.scale, kMinScale, kMaxScale) / 100.0;
     }
 
     const double roomW = std::max(1.0, area.width() / plan.scale - plan.labelWidth);
     const double roomH =
         std::max(1.0, (area.height() - plan.footerHeight) / plan.scale - plan.labelHeight);
+    // Title rows repeat only where they leave most of the page to the rest.
+    const int titles = std::clamp(page.titleRows, 0, used.r1 + 1);
+    if (titles > 0 && titles <= used.r1 && sh.rowY(titles) <= roomH / 2) {
+        plan.titleRows = titles;
+        plan.titleHeight = sh.rowY(titles);
+    }
     plan.colBands = makeBands(
-        used.c1, roomW, [&](int c) { return sh.colWidth(c); },
+        used.c1, [&](int) { return roomW; }, [&](int c) { return sh.colWidth(c); },
         [&](int c) {
             int start = c;
             sh.forEachMergeIn(c, used.r0, c, used.r1, [&](const Merge& m) {
@@ -118,7 +151,9 @@ PagePlan planPages(const Document& doc, const Sheet& sh, QSizeF area, const Prin
             return start;
         });
     plan.rowBands = makeBands(
-        used.r1, roomH, [&](int r) { return sh.rowHeight(r); },
+        used.r1,
+        [&](int first) { return first >= plan.titleRows ? roomH - plan.titleHeight : roomH; },
+        [&](int r) { return sh.rowHeight(r); },
         [&](int r) {
             int start = r;
             sh.forEachMergeIn(used.c0, r, used.c1, r, [&](const Merge& m) {

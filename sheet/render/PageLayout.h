@@ -21,8 +21,9 @@ CellRange printedRange(const Document& doc, const Sheet& sheet);
 struct PrintedPage
 {
     CellRange cells;
-    QPointF origin; // top-left of the printed block (labels included), document pixels
-                    // from the area's top-left (the painter is scaled by PagePlan::scale)
+    int titleRows = 0; // rows 0..titleRows-1 printed above the cells (columns as cells)
+    QPointF origin;    // top-left of the printed block (labels included), document pixels
+                       // from the area's top-left (the painter is scaled by PagePlan::scale)
 };
 
 struct PagePlan
@@ -32,6 +33,8 @@ struct PagePlan
     double labelWidth = 0;   // row labels, document pixels (0: none)
     double labelHeight = 0;  // column labels, document pixels (0: none)
     double footerHeight = 0; // area units kept free at the bottom for the page number
+    int titleRows = 0;       // rows repeated at the top of every page after the first band
+    double titleHeight = 0;  // their height, document pixels
     bool centerH = false, centerV = false;
     std::vector<std::pair<int, int>> colBands;         // inclusive column ranges, left to right
     std::vector<std::pair<int, int>> rowBands;         // inclusive row ranges, top to bottom
@@ -45,7 +48,24 @@ struct PagePlan
     PrintedPage page(int index) const;
 };
 
+// How a sheet is laid out on paper, the sheet's own set-up with the run's
+// choices applied.
+struct PageFormat
+{
+    PageSetup page;
+    bool labels = false;      // row and column labels
+    bool pageNumbers = false; // footer "第 N 页 共 M 页"
+};
+PageFormat pageFormatFor(const Sheet& sheet, const PrintParams& params,
+                         const PrintChoices& choices = {});
+
 // `area` is the paper's paint area (inside the margins) in document pixels.
+PagePlan planPagesWith(const Document& doc, const Sheet& sheet, QSizeF area,
+                       const PageFormat& format);
+// The same with the sheet's own page set-up.
 PagePlan planPages(const Document& doc, const Sheet& sheet, QSizeF area, const PrintParams& params);
+
+// The footer of page `page` (from 1) of `pages`.
+QString pageFooterText(int page, int pages);
 
 } // namespace zksheet::view

@@ -13,7 +13,7 @@ constexpr int kPdfDpi = 1200;
 const PrintParams kOverlayParams{0, 1, 0, 0};
 
 bool writePdf(const Document& doc, const std::vector<std::pair<int, PrintParams>>& jobs,
-              const QString& path, bool overlay, QString* error)
+              const QString& path, bool overlay, QString* error, const PrintChoices& choices)
 {
     for (const auto& [sheet, params] : jobs) {
         if (sheet < 0 || sheet >= int(doc.sheets.size())) {
@@ -44,6 +44,8 @@ bool writePdf(const Document& doc, const std::vector<std::pair<int, PrintParams>
         view::SheetPrintOptions o;
         o.params = overlay ? kOverlayParams : params;
         o.hideOverlayInput = overlay;
+        o.overlayOutput = overlay;
+        o.choices = choices;
         if (!writer.addSheet(doc, sheet, o, error)) {
             writer.finish();
             QFile::remove(path);
@@ -61,13 +63,13 @@ bool writePdf(const Document& doc, const std::vector<std::pair<int, PrintParams>
 } // namespace
 
 bool printSheetToPdf(const Document& doc, int sheet, const QString& path, const PrintParams& params,
-                     bool overlay, QString* error)
+                     bool overlay, QString* error, const PrintChoices& choices)
 {
-    return writePdf(doc, {{sheet, params}}, path, overlay, error);
+    return writePdf(doc, {{sheet, params}}, path, overlay, error, choices);
 }
 
 bool printSheetsToPdf(const Document& doc, const std::vector<int>& sheets, const QString& path,
-                      bool overlay, QString* error)
+                      bool overlay, QString* error, const PrintChoices& choices)
 {
     std::vector<std::pair<int, PrintParams>> jobs;
     if (sheets.empty()) {
@@ -79,7 +81,7 @@ bool printSheetsToPdf(const Document& doc, const std::vector<int>& sheets, const
             jobs.emplace_back(s, ok ? doc.sheets[size_t(s)].print : PrintParams{});
         }
     }
-    return writePdf(doc, jobs, path, overlay, error);
+    return writePdf(doc, jobs, path, overlay, error, choices);
 }
 
 } // namespace zksheet

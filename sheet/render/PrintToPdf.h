@@ -14,12 +14,13 @@ namespace zksheet {
 // One sheet with the given print parameters. overlay: the overlay print, i.e.
 // parameters (0, 1, 0, 0) whatever `params` says and the input-type-5 cells
 // left off the paper. False, with a reason in *error, when nothing was written.
+// choices: the run's page set-up (overlay offsets apply to overlay output only).
 bool printSheetToPdf(const Document& doc, int sheet, const QString& path, const PrintParams& params,
-                     bool overlay, QString* error = nullptr);
+                     bool overlay, QString* error = nullptr, const PrintChoices& choices = {});
 
 // Several sheets into one PDF, in the order given, each with its own print
 // parameters (or overlay as above); an empty list prints every sheet.
 bool printSheetsToPdf(const Document& doc, const std::vector<int>& sheets, const QString& path,
-                      bool overlay, QString* error = nullptr);
+                      bool overlay, QString* error = nullptr, const PrintChoices& choices = {});
 
 } // namespace zksheet

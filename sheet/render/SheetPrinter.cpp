@@ -66,9 +66,20 @@ QSizeF paintAreaDocPx(const QPageLayout& layout)
 
 } // namespace
 
-QPageLayout pageLayoutFor(const PageSetup& s)
+QPageLayout pageLayoutFor(const Sheet& sheet, const PrintChoices& choices)
 {
-    const QPageSize size = pageSizeFor(s.paper);
+    return pageLayoutFor(effectivePageSetup(sheet.page, choices), choices.customPaperMm);
+}
+
+QPageLayout pageLayoutFor(const PageSetup& s, std::optional<std::pair<double, double>> custom)
+{
+    QPageSize size = pageSizeFor(s.paper);
+    if (custom) {
+        const double w = std::clamp(custom->first, kMinCustomPaperMm, kMaxCustomPaperMm);
+        const double h = std::clamp(custom->second, kMinCustomPaperMm, kMaxCustomPaperMm);
+        size = QPageSize(QSizeF(w, h), QPageSize::Millimeter,
+                         QStringLiteral("%1 × %2 mm").arg(w).arg(h), QPageSize::ExactMatch);
+    }
     QSizeF mm = size.size(QPageSize::Millimeter);
     if (s.landscape)
         mm.transpose();
@@ -127,8 +138,9 @@ bool PageWriter::addSheet(const Document& doc, int sheetIndex, const SheetPrintO
         return false;
     }
     const Sheet& sh = doc.sheets[size_t(sheetIndex)];
-    const QPageLayout layout = o.pageLayout.value_or(pageLayoutFor(sh.page));
-    const PagePlan plan = planPages(doc, sh, paintAreaDocPx(layout), o.params);
+    const QPageLayout layout = o.pageLayout.value_or(pageLayoutFor(sh, o.choices));
+    const PagePlan plan =
+        planPagesWith(doc, sh, paintAreaDocPx(layout), pageFormatFor(sh, o.params, o.choices));
 
     PaintOptions paint;
     paint.grid = o.params.gridAndBorders() && sh.showGrid;
@@ -152,47 +164,66 @@ bool PageWriter::addSheet(const Document& doc, int sheetIndex, const SheetPrintO
         return startPage(layout, error);
     const int first = o.fromPage > 0 ? std::clamp(o.fromPage, 1, total) : 1;
     const int last = o.toPage > 0 ? std::clamp(o.toPage, first, total) : total;
+    const double k = device_.logicalDpiX() / kDocDpi;
+    // Overlay output moves as a whole to meet the pre-printed form.
+    QTransform base;
+    if (o.overlayOutput) {
+        const auto mm = [&](double v) {
+            return std::clamp(v, -kMaxOverlayOffsetMm, kMaxOverlayOffsetMm) / kMmPerInch *
+                   device_.logicalDpiX();
+        };
+        base.translate(mm(o.choices.overlayOffsetXMm), mm(o.choices.overlayOffsetYMm));
+    }
     for (int n = first; n <= last; ++n) {
         if (!startPage(layout, error))
             return false;
         QPainter& p = painter_;
-        const double k = device_.logicalDpiX() / kDocDpi;
         const PrintedPage pg = plan.page(n - 1);
         const CellRange& cr = pg.cells;
-        const double x0 = sh.colX(cr.c0), y0 = sh.rowY(cr.r0);
-        const double bw = sh.colX(cr.c1 + 1) - x0, bh = sh.rowY(cr.r1 + 1) - y0;
-
         p.save();
-        p.resetTransform();
+        p.setTransform(base);
         p.scale(k * plan.scale, k * plan.scale);
         p.translate(pg.origin);
+        // The title rows first, then the page's own rows below them.
+        std::vector<CellRange> blocks;
+        if (pg.titleRows > 0)
+            blocks.push_back(CellRange{cr.c0, 0, cr.c1, pg.titleRows - 1});
+        blocks.push_back(cr);
+        const double x0 = sh.colX(cr.c0), bw = sh.colX(cr.c1 + 1) - x0;
         if (plan.labelHeight > 0) {
             p.save();
             p.translate(plan.labelWidth - x0, 0);
             paintColumnLabels(p, sh, cr.c0, cr.c1, 0, plan.labelHeight, labels, -1, -2, false);
             p.restore();
         }
-        if (plan.labelWidth > 0) {
+        double top = plan.labelHeight;
+        for (const CellRange& b : blocks) {
+            const double y0 = sh.rowY(b.r0), bh = sh.rowY(b.r1 + 1) - y0;
+            if (plan.labelWidth > 0) {
+                p.save();
+                p.translate(0, top - y0);
+                paintRowLabels(p, sh, b.r0, b.r1, 0, plan.labelWidth, labels, -1, -2, false);
+                p.restore();
+            }
             p.save();
-            p.translate(0, plan.labelHeight - y0);
-            paintRowLabels(p, sh, cr.r0, cr.r1, 0, plan.labelWidth, labels, -1, -2, false);
+            p.translate(plan.labelWidth - x0, top - y0);
+            p.setClipRect(
+                QRectF(x0 - kClipSlack, y0 - kClipSlack, bw + 2 * kClipSlack, bh + 2 * kClipSlack));
+            paintCells(p, doc, sh, b, paint);
             p.restore();
+            top += bh;
         }
-        p.translate(plan.labelWidth - x0, plan.labelHeight - y0);
-        p.setClipRect(
-            QRectF(x0 - kClipSlack, y0 - kClipSlack, bw + 2 * kClipSlack, bh + 2 * kClipSlack));
-        paintCells(p, doc, sh, cr, paint);
         p.restore();
 
         if (plan.footerHeight > 0) {
             p.save();
-            p.resetTransform();
+            p.setTransform(base);
             p.scale(k, k);
             p.setFont(labelFont(&device_));
             p.setPen(Qt::black);
             const QRectF foot(0, plan.area.height() - plan.footerHeight, plan.area.width(),
                               plan.footerHeight);
-            p.drawText(foot, Qt::AlignCenter, QStringLiteral("%1 / %2").arg(n).arg(total));
+            p.drawText(foot, Qt::AlignCenter, pageFooterText(n, total));
             p.restore();
         }
     }

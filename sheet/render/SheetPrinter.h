@@ -16,14 +16,20 @@ class QPagedPaintDevice;
 
 namespace zksheet::view {
 
-// The paper, orientation and margins that a sheet's page set-up asks for.
-QPageLayout pageLayoutFor(const PageSetup& setup);
+// The paper, orientation and margins that a sheet's page set-up asks for;
+// customPaperMm: a paper of that portrait size (mm) instead of setup.paper.
+QPageLayout pageLayoutFor(const PageSetup& setup,
+                          std::optional<std::pair<double, double>> customPaperMm = std::nullopt);
+// The paper, orientation and margins of a sheet with the run's choices.
+QPageLayout pageLayoutFor(const Sheet& sheet, const PrintChoices& choices);
 
 struct SheetPrintOptions
 {
     PrintParams params;
     bool hideOverlayInput = false;         // leave input-type-5 cells off the paper
-    std::optional<QPageLayout> pageLayout; // instead of the sheet's own page set-up
+    bool overlayOutput = false;            // overlay output: the choices' overlay offsets apply
+    PrintChoices choices;                  // the run's page set-up
+    std::optional<QPageLayout> pageLayout; // instead of the paper and margins of the above
     int fromPage = 0, toPage = 0;          // 1-based page range of the sheet; 0: all
 };
 

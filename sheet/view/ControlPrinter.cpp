@@ -85,7 +85,8 @@ ControlPrinter::Outcome ControlPrinter::print(const Document& doc, int sheet, bo
     }
     pr.setDocName(jobName);
     pr.setPrintRange(QPrinter::AllPages);
-    pr.setPageLayout(options.pageLayout.value_or(pageLayoutFor(doc.sheets[size_t(sheet)].page)));
+    pr.setPageLayout(
+        options.pageLayout.value_or(pageLayoutFor(doc.sheets[size_t(sheet)], options.choices)));
 
     if (ask) {
         QPrintDialog dialog(&pr, parent);

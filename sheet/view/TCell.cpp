@@ -209,7 +209,7 @@ void TCell::PrintPageSetup()
     const Sheet* s = sheetAt(cur_);
     const auto it = pageSetups_.find(cur_);
     const QPageLayout start = it != pageSetups_.end() ? it->second
-                              : s                     ? zksheet::view::pageLayoutFor(s->page)
+                              : s                     ? zksheet::view::pageLayoutFor(*s, choices_)
                                   : zksheet::view::pageLayoutFor(zksheet::PageSetup{});
     const std::optional<QPageLayout> chosen = printer_->pageSetup(this, start, lang_);
     // The choice holds for this sheet while the document stays loaded; the
@@ -225,6 +225,9 @@ void TCell::PrintSheet(int ask, int sheet)
         return;
     zksheet::view::SheetPrintOptions options;
     options.params = s->print;
+    options.choices = choices_;
+    // Overlay printing is this control with the overlay print parameters.
+    options.overlayOutput = s->print == zksheet::PrintParams{0, 1, 0, 0};
     if (const auto it = pageSetups_.find(sheet); it != pageSetups_.end())
         options.pageLayout = it->second;
     const QString name = s->name.isEmpty() ? txt(Text::UntitledSheet).arg(sheet + 1) : s->name;

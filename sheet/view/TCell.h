@@ -82,6 +82,9 @@ public:
     // The notice shown over the sheet, empty when none.
     QString noticeText() const;
     QTabBar* tabBar() const { return tabs_; }
+    // The run's page set-up: applies to every sheet printed after it is set.
+    void setPrintChoices(const zksheet::PrintChoices& choices) { choices_ = choices; }
+    const zksheet::PrintChoices& printChoices() const { return choices_; }
     // Where the last print job's PDF went (empty for a printer job or none).
     QString lastPdfFile() const { return lastPdf_; }
 
@@ -147,6 +150,7 @@ private:
 
     std::unique_ptr<zksheet::view::ControlPrinter> printer_;
     std::map<int, QPageLayout> pageSetups_; // per sheet, from the page set-up dialog
+    zksheet::PrintChoices choices_;
     QString lastPdf_;
 
     QTabBar* tabs_ = nullptr;

@@ -113,7 +113,7 @@ const Case kCases[] = {
       "showGrid": false,
       "colWidths": [[0, 0], [3, 120.25], [16383, 10000]],
       "rowHeights": [[0, 40], [1048575, 1]],
-      "page": {"paper": "JisB5", "landscape": true, "margins": {"left": 10, "top": 12.5, "right": 0, "bottom": 500}, "scale": 85, "fitToWidth": true, "centerH": true, "centerV": true},
+      "page": {"paper": "JisB5", "landscape": true, "margins": {"left": 10, "top": 12.5, "right": 0, "bottom": 500}, "scale": 85, "fitToWidth": true, "centerH": true, "centerV": true, "titleRows": 3},
       "print": [0, 1, 1, -7],
       "cells": [
         {"col": 16383, "row": 1048575, "text": "corner", "input": 255}

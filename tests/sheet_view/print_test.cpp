@@ -188,7 +188,8 @@ TEST(Print, PageCountFollowsThePlanAndParametersAddFooterAndLabels)
         const QString text = fixtures::pdfText(pdf);
         const QStringList tokens = text.split(QRegularExpression(QStringLiteral("\\s+")));
         const bool extras = params.p3 != 0;
-        const QRegularExpression footer(QStringLiteral("\\b1\\s*/\\s*%1\\b").arg(expected));
+        const QRegularExpression footer(
+            QStringLiteral("第\\s*1\\s*页\\s*共\\s*%1\\s*页").arg(expected));
         EXPECT_EQ(text.contains(footer), extras);
         EXPECT_EQ(tokens.contains(QStringLiteral("E")), extras);   // column label E
         EXPECT_EQ(tokens.contains(QStringLiteral("150")), extras); // last row label

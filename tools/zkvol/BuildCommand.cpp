@@ -1,5 +1,6 @@
 #include "Args.h"
 #include "Command.h"
+#include "GuiApplication.h"
 #include "NodePictures.h"
 #include "OutputFile.h"
 #include "SheetDocuments.h"
@@ -7,6 +8,8 @@
 #include "ZkdbError.h"
 
 #include <zkdb.h>
+
+#include <QGuiApplication>
 
 #include <algorithm>
 #include <filesystem>
@@ -261,6 +264,7 @@ std::optional<int> ParsePageSize(const std::optional<std::string>& text)
 
 int RunBuild(std::span<const std::string> args, CommandIo& io)
 {
+    const auto app = EnsureGuiApplication(); // CSV widths are measured in fonts
     ArgList list(args);
     const bool bNoKey = list.TakeFlag("--no-key");
     const auto out = list.TakeOption("-o");

@@ -64,7 +64,8 @@ std::span<const Command> Commands()
             "an Excel or WPS workbook, one sheet per worksheet, with notes such as\n"
             "formulas without a saved value on stderr. DOC is never replaced."},
         Command{"export",
-                "[--no-key] VOLUME OBJECT_ID -o OUT.pdf [--sheet N] [--overlay] [--force]",
+                "[--no-key] VOLUME OBJECT_ID -o OUT.pdf [--sheet N] [--overlay] [--force] "
+                "[--page-numbers] [--title-rows N] [--offset X,Y]",
                 "print a stored table to PDF", RunExport,
                 "Prints the stored table OBJECT_ID to a PDF file through the viewer's own\n"
                 "printing, every sheet by default or sheet N (from 0) with --sheet.\n"

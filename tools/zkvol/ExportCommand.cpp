@@ -1,44 +1,19 @@
 // zkvol export: a stored table printed to PDF through the control's printing.
 #include "Args.h"
 #include "Command.h"
+#include "GuiApplication.h"
 #include "OutputFile.h"
 #include "PrintToPdf.h"
 #include "SheetDocument.h"
-#include "TerminalText.h"
 #include "ToolSupport.h"
 #include "Unit_DataBase.h"
 
 #include <QGuiApplication>
+#include <QStringList>
 
-#include <cstdio>
-#include <cstdlib>
+#include <cmath>
+
 #include <memory>
-
-namespace {
-
-// Qt's notes about the desktop session (runtime folder, platform) mean nothing
-// to a shell user; only real failures are worth a line.
-void QuietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& message)
-{
-    if (type == QtCriticalMsg || type == QtFatalMsg)
-        std::fprintf(stderr, "zkvol: %s\n", TerminalSafe(message.toStdString()).c_str());
-}
-
-// Fonts need a GUI application; a shell may have no display.
-std::unique_ptr<QGuiApplication> EnsureGuiApplication()
-{
-    if (QCoreApplication::instance())
-        return nullptr;
-    qInstallMessageHandler(QuietQtMessages);
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static int argc = 1;
-    static char name[] = "zkvol";
-    static char* argv[] = {name, nullptr};
-    return std::make_unique<QGuiApplication>(argc, argv);
-}
-
-} // namespace
 
 int RunExport(std::span<const std::string> args, CommandIo&)
 {
@@ -48,6 +23,28 @@ int RunExport(std::span<const std::string> args, CommandIo&)
     const bool bForce = list.TakeFlag("--force");
     const auto outPath = list.TakeOption("-o");
     const auto sheetArg = list.TakeOption("--sheet");
+    zksheet::PrintChoices choices;
+    if (list.TakeFlag("--page-numbers"))
+        choices.pageNumbers = true;
+    if (const auto titles = list.TakeOption("--title-rows")) {
+        choices.titleRows = ParseInt32(*titles, "--title-rows");
+        if (*choices.titleRows < 0 || *choices.titleRows > zksheet::kMaxRows)
+            throw UsageError("--title-rows must be 0 .. " + std::to_string(zksheet::kMaxRows));
+    }
+    if (const auto offset = list.TakeOption("--offset")) {
+        // "X,Y" millimetres, for overlay output.
+        const QStringList xy = QString::fromStdString(*offset).split(QLatin1Char(','));
+        bool okX = false, okY = false;
+        if (xy.size() == 2) {
+            choices.overlayOffsetXMm = xy[0].toDouble(&okX);
+            choices.overlayOffsetYMm = xy[1].toDouble(&okY);
+        }
+        const double lim = zksheet::kMaxOverlayOffsetMm;
+        if (!okX || !okY || std::abs(choices.overlayOffsetXMm) > lim ||
+            std::abs(choices.overlayOffsetYMm) > lim)
+            throw UsageError("--offset takes X,Y in millimetres, each within ±" +
+                             std::to_string(int(lim)));
+    }
     const auto positionals = list.Positionals(2);
     const std::int32_t objectId = ParseInt32(positionals[1], "OBJECT_ID");
     if (!outPath)
@@ -82,7 +79,7 @@ int RunExport(std::span<const std::string> args, CommandIo&)
     NewFile file(*outPath, bForce);
     QString error;
     if (!zksheet::printSheetsToPdf(*doc, sheets, QString::fromStdString(file.TempPath()), bOverlay,
-                                   &error))
+                                   &error, choices))
         throw ToolError("cannot print to " + *outPath + ": " + error.toStdString());
     file.Commit();
     return ExitOk;

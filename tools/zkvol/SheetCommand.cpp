@@ -1,9 +1,12 @@
 // zkvol sheet from-json|to-json|from-csv|from-xlsx: the sheet document forms.
 #include "Args.h"
 #include "Command.h"
+#include "GuiApplication.h"
 #include "OutputFile.h"
 #include "SheetDocument.h"
 #include "SheetDocuments.h"
+
+#include <QGuiApplication>
 
 #include <QByteArray>
 
@@ -39,6 +42,7 @@ int RunSheet(std::span<const std::string> args, CommandIo& io)
         const SheetSource form = verb == "from-json"  ? SheetSource::Json
                                  : verb == "from-csv" ? SheetSource::Csv
                                                       : SheetSource::Xlsx;
+        const auto app = form == SheetSource::Csv ? EnsureGuiApplication() : nullptr;
         WriteNew(*outPath, ConvertSheetSource(form, ReadWholeFile(source), source.stem().string(),
                                               source.string(), io.err));
         return ExitOk;

@@ -1,6 +1,7 @@
 #include "SheetDocuments.h"
 
 #include "Command.h"
+#include "PrintTextMeasure.h"
 #include "SheetDocument.h"
 #include "XlsxImport.h"
 
@@ -72,10 +73,12 @@ std::vector<std::uint8_t> ConvertSheetSource(SheetSource form,
         for (const QString& note : book->notes)
             notes << "zkvol: " << origin << ": " << note.toStdString() << '\n';
         doc = zksheet::DocumentResult::success(std::move(book->document));
+    } else if (form == SheetSource::Json) {
+        doc = zksheet::documentFromJson(input);
     } else {
-        doc = form == SheetSource::Json
-                  ? zksheet::documentFromJson(input)
-                  : zksheet::documentFromCsv(input, QString::fromStdString(sheetName));
+        // Column widths are measured in the fonts the table prints in.
+        const zksheet::view::PrintTextMeasure measure;
+        doc = zksheet::documentFromCsv(input, QString::fromStdString(sheetName), &measure);
     }
     if (!doc)
         throw ToolError(origin + ": " + doc.error.toStdString());

@@ -23,7 +23,8 @@ std::optional<SheetSource> SheetSourceOf(const std::filesystem::path& path);
 // The stored document for the bytes of a source; a CSV sheet is named
 // sheetName. ToolError naming `origin` when the source is malformed; what
 // the reader should know about a workbook goes to `notes`, one
-// "zkvol: ORIGIN: …" line each.
+// "zkvol: ORIGIN: …" line each. CSV needs a GUI application
+// (EnsureGuiApplication) for its fonts.
 std::vector<std::uint8_t> ConvertSheetSource(SheetSource form,
                                              const std::vector<std::uint8_t>& bytes,
                                              const std::string& sheetName,

@@ -1,0 +1,86 @@
+#include "PrintTextMeasure.h"
+
+#include "CellPainter.h"
+
+#include <QFontMetricsF>
+#include <QTextLayout>
+
+#include <limits>
+
+namespace zksheet::view {
+
+namespace {
+
+constexpr int kPdfDpi = 1200;
+constexpr double kDotsPerMeter = kPdfDpi / 0.0254;
+
+} // namespace
+
+PrintTextMeasure::PrintTextMeasure() : device_(1, 1, QImage::Format_ARGB32_Premultiplied)
+{
+    device_.setDotsPerMeterX(int(kDotsPerMeter + 0.5));
+    device_.setDotsPerMeterY(int(kDotsPerMeter + 0.5));
+}
+
+const QFont& PrintTextMeasure::font(const Style& style) const
+{
+    const QString key = QStringLiteral("%1|%2|%3|%4|%5")
+                            .arg(style.fontFamily)
+                            .arg(style.fontSize)
+                            .arg(style.bold)
+                            .arg(style.italic)
+                            .arg(style.underline);
+    auto it = fonts_.find(key);
+    if (it == fonts_.end())
+        it = fonts_.insert(key, fontForStyle(style, &device_));
+    return *it;
+}
+
+double PrintTextMeasure::width(const QString& line, const Style& style) const
+{
+    return QFontMetricsF(font(style), &device_).horizontalAdvance(line);
+}
+
+double PrintTextMeasure::lineHeight(const Style& style) const
+{
+    return QFontMetricsF(font(style), &device_).height();
+}
+
+int PrintTextMeasure::wrappedLines(const QString& text, const Style& style, double width) const
+{
+    QString laid = text;
+    laid.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(laid, font(style), &device_);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    int lines = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        ++lines;
+    }
+    layout.endLayout();
+    return std::max(lines, 1);
+}
+
+double PrintTextMeasure::widthBound(const QString& line, const Style& style) const
+{
+    // Printable ASCII stays within 1.15 em in the control's fonts (bold
+    // included), CJK ideographs and full-width forms within 1 em, each plus a
+    // pixel of rounding; anything else is measured.
+    const double em = style.fontSize * 96.0 / 72.0;
+    double bound = 0;
+    for (const QChar c : line) {
+        const char16_t u = c.unicode();
+        if (u >= 0x20 && u < 0x7F)
+            bound += 1.15 * em + 1;
+        else if ((u >= 0x3000 && u <= 0x9FFF) || (u >= 0xFF01 && u <= 0xFF5E))
+            bound += em + 1;
+        else
+            return std::numeric_limits<double>::infinity();
+    }
+    return style.fontFamily.isEmpty() ? bound : std::numeric_limits<double>::infinity();
+}
+
+} // namespace zksheet::view
