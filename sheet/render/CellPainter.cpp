@@ -3,6 +3,7 @@
 #include "PrintedText.h"
 
 #include <QFontMetricsF>
+#include <QImage>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPen>
@@ -19,9 +20,14 @@ namespace {
 constexpr double kDocDpi = 96.0;
 constexpr double kPadX = 3.0;
 constexpr double kPadY = 1.0;
-// How far a long text may run into empty neighbours; also how far outside
-// the painted range we look for such texts.
-constexpr int kOverflowCols = 8;
+// How far a long text may run into empty neighbours, counted from its own
+// cell; also how far outside the painted range we look for such texts. Both
+// are fixed, so what a text covers never depends on what is being painted
+// (a window of the screen or a printed page).
+constexpr int kOverflowCols = 32;
+// Run-on is decided with the advance at the PDF's resolution, so that the
+// screen (hinted fonts) and the paper decide alike.
+constexpr double kDecisionDpi = 1200.0;
 constexpr double kLabelFontPt = 9.0;
 
 QColor argb(uint32_t c)
@@ -54,6 +60,18 @@ bool isNumberCell(const Cell& cell)
 }
 
 // Fonts are made once per style and painter.
+const QImage& decisionDevice()
+{
+    static const QImage device = [] {
+        QImage d(1, 1, QImage::Format_ARGB32_Premultiplied);
+        const int dpm = int(kDecisionDpi / 0.0254 + 0.5);
+        d.setDotsPerMeterX(dpm);
+        d.setDotsPerMeterY(dpm);
+        return d;
+    }();
+    return device;
+}
+
 class FontCache
 {
 public:
@@ -65,11 +83,21 @@ public:
             it = fonts_.emplace(style, fontForStyle(doc_.style(style), device_)).first;
         return it->second;
     }
+    // The advance on which run-on is decided, in document pixels.
+    double decisionAdvance(uint32_t style, const QString& text)
+    {
+        auto it = decisionFonts_.find(style);
+        if (it == decisionFonts_.end())
+            it = decisionFonts_.emplace(style, fontForStyle(doc_.style(style), &decisionDevice()))
+                     .first;
+        return QFontMetricsF(it->second, &decisionDevice()).horizontalAdvance(text);
+    }
 
 private:
     const Document& doc_;
     const QPaintDevice* device_;
     std::unordered_map<uint32_t, QFont> fonts_;
+    std::unordered_map<uint32_t, QFont> decisionFonts_;
 };
 
 bool cellIsBlank(const Sheet& sh, int c, int r)
@@ -81,7 +109,7 @@ bool cellIsBlank(const Sheet& sh, int c, int r)
 }
 
 void drawCellText(QPainter& p, const Sheet& sh, const Cell& cell, const Style& st, QRectF rect,
-                  bool merged, const CellRange& limit, FontCache& fonts, const PaintOptions& opt)
+                  bool merged, FontCache& fonts, const PaintOptions& opt)
 {
     const QString text = displayText(cell);
     // A hidden column or row hides its text too, instead of letting it run on.
@@ -105,9 +133,9 @@ void drawCellText(QPainter& p, const Sheet& sh, const Cell& cell, const Style& s
     const double advance = oneLine ? fm.horizontalAdvance(text) : 0;
     if (!merged && oneLine) {
         // An unwrapped text runs on into empty neighbours, as in other spreadsheets.
-        const double need = advance + 2 * kPadX;
-        const int lo = std::max(0, limit.c0 - kOverflowCols);
-        const int hi = std::min(sh.cols - 1, limit.c1 + kOverflowCols);
+        const double need = fonts.decisionAdvance(cell.style, text) + 2 * kPadX;
+        const int lo = std::max(0, cell.col - kOverflowCols);
+        const int hi = std::min(sh.cols - 1, cell.col + kOverflowCols);
         double extra = need - rect.width();
         int right = cell.col, left = cell.col;
         const bool growRight = h != HAlign::Right;
@@ -127,6 +155,8 @@ void drawCellText(QPainter& p, const Sheet& sh, const Cell& cell, const Style& s
             if (!grew)
                 break;
         }
+        if (opt.spans)
+            opt.spans->push_back(TextSpan{cell.col, cell.row, left, right});
         clip =
             QRectF(QPointF(sh.colX(left), rect.top()), QPointF(sh.colX(right + 1), rect.bottom()));
         if (h == HAlign::Center) {
@@ -358,14 +388,14 @@ void paintCells(QPainter& p, const Document& doc, const Sheet& sh, const CellRan
         if (!rg.contains(cell.col, cell.row) && st.wrap)
             return;
         drawCellText(p, sh, cell, st, cellRect(sh, cell.col, cell.row, cell.col, cell.row), false,
-                     rg, fonts, opt);
+                     fonts, opt);
     });
     for (const Merge& m : merges) {
         const Cell* anchor = sh.cellAt(m.col, m.row);
         if (!anchor || isHidden(*anchor, opt))
             continue;
         drawCellText(p, sh, *anchor, doc.style(anchor->style),
-                     cellRect(sh, m.col, m.row, m.col + m.cols - 1, m.row + m.rows - 1), true, rg,
+                     cellRect(sh, m.col, m.row, m.col + m.cols - 1, m.row + m.rows - 1), true,
                      fonts, opt);
     }
 

@@ -12,6 +12,8 @@
 #include <QRectF>
 #include <QString>
 
+#include <vector>
+
 class QPainter;
 class QPaintDevice;
 
@@ -33,6 +35,13 @@ struct CellRange
     bool contains(int c, int r) const { return c >= c0 && c <= c1 && r >= r0 && r <= r1; }
 };
 
+// The columns a one-line text covers, its own cell included (for checks).
+struct TextSpan
+{
+    int col = 0, row = 0, left = 0, right = 0;
+    bool operator==(const TextSpan&) const = default;
+};
+
 struct PaintOptions
 {
     bool grid = true;              // light grid lines between cells
@@ -45,6 +54,8 @@ struct PaintOptions
     QColor gridColor = QColor(0xd0, 0xd4, 0xd9);
     // Paper for a PDF: look-alike characters go to the twin face and are noted here.
     LookAlikeRecord* lookAlikes = nullptr;
+    // When set, each one-line text that may run on notes the columns it covers.
+    std::vector<TextSpan>* spans = nullptr;
 };
 
 // "A", "B", … "Z", "AA", … for columns counted from 0.
