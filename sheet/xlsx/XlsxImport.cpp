@@ -15,7 +15,6 @@ using namespace xlsx;
 
 namespace {
 
-constexpr int64_t kMaxRelationshipBytes = 16 << 20;
 constexpr int kMaxRelationships = 100000;
 
 struct Relationship
