@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -394,30 +395,50 @@ struct Decimal
     std::string frac;  // exactly `places` digits
 };
 
-Decimal roundDecimal(double x, int places)
+// |x| as 15 significant decimal digits and the exponent of the first.
+struct Significant
+{
+    char digits[15] = {};
+    int exp = 0;
+    bool zero = true;
+};
+
+Significant significant(double x)
+{
+    Significant sg;
+    x = std::fabs(x);
+    if (x == 0 || !std::isfinite(x))
+        return sg;
+    char buf[64];
+    const std::to_chars_result r =
+        std::to_chars(buf, buf + sizeof buf - 1, x, std::chars_format::scientific, 14);
+    *r.ptr = '\0';
+    int n = 0;
+    const char* p = buf;
+    for (; *p && *p != 'e'; ++p)
+        if (*p >= '0' && *p <= '9' && n < 15)
+            sg.digits[n++] = *p;
+    sg.exp = *p ? std::atoi(p + 1) : 0;
+    sg.zero = false;
+    return sg;
+}
+
+Decimal roundDecimal(const Significant& sg, int places)
 {
     Decimal d;
-    x = std::fabs(x);
-    if (x == 0 || !std::isfinite(x)) {
+    if (sg.zero) {
         d.frac.assign(size_t(places), '0');
         return d;
     }
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.14e", x);
-    std::string mant;
-    const char* p = buf;
-    for (; *p && *p != 'e'; ++p)
-        if (*p >= '0' && *p <= '9')
-            mant += *p;
-    const int exp = std::atoi(p + 1);
-    // Digit i of mant has the place value 10^(exp - i).
-    const int keep = exp + 1 + places;
+    // Digit i has the place value 10^(exp - i).
+    const int keep = sg.exp + 1 + places;
     std::string digits;
-    if (keep >= int(mant.size())) {
-        digits = mant + std::string(size_t(keep - int(mant.size())), '0');
+    if (keep >= 15) {
+        digits.assign(sg.digits, 15);
+        digits.append(size_t(keep - 15), '0');
     } else if (keep >= 0) {
-        digits = mant.substr(0, size_t(keep));
-        if (mant[size_t(keep)] >= '5') {
+        digits.assign(sg.digits, size_t(keep));
+        if (sg.digits[keep] >= '5') {
             int k = int(digits.size()) - 1;
             while (k >= 0 && digits[size_t(k)] == '9')
                 digits[size_t(k--)] = '0';
@@ -429,11 +450,18 @@ Decimal roundDecimal(double x, int places)
     }
     if (int(digits.size()) < places + 1)
         digits.insert(0, size_t(places + 1 - int(digits.size())), '0');
-    d.whole = digits.substr(0, digits.size() - size_t(places));
-    d.frac = digits.substr(digits.size() - size_t(places));
-    const size_t nz = d.whole.find_first_not_of('0');
-    d.whole = nz == std::string::npos ? std::string() : d.whole.substr(nz);
+    const size_t split = digits.size() - size_t(places);
+    size_t nz = 0;
+    while (nz < split && digits[nz] == '0')
+        ++nz;
+    d.whole.assign(digits, nz, split - nz);
+    d.frac.assign(digits, split, std::string::npos);
     return d;
+}
+
+Decimal roundDecimal(double x, int places)
+{
+    return roundDecimal(significant(x), places);
 }
 
 bool allZero(const std::string& s)
@@ -478,7 +506,22 @@ std::vector<QString> fillRight(const std::string& digits, const std::vector<QCha
 
 QString padded(long long v, int width)
 {
-    return QStringLiteral("%1").arg(v, width, 10, QLatin1Char('0'));
+    char buf[24];
+    int n = 0;
+    unsigned long long u = v < 0 ? 0ULL - (unsigned long long)v : (unsigned long long)v;
+    do {
+        buf[n++] = char('0' + u % 10);
+        u /= 10;
+    } while (u && n < 22);
+    while (n < width && n < 22)
+        buf[n++] = '0';
+    QString out;
+    out.reserve(n + 1);
+    if (v < 0)
+        out += QLatin1Char('-');
+    while (n > 0)
+        out += QLatin1Char(buf[--n]);
+    return out;
 }
 
 const char* const kMonths[] = {"January",   "February", "March",    "April",
@@ -643,7 +686,10 @@ QString generalNumber(double v)
     if (v == 0 || !std::isfinite(v))
         return QStringLiteral("0");
     const double a = std::fabs(v);
-    const int e = int(std::floor(std::log10(a)));
+    if (a < 1e11 && a == std::floor(a))
+        return QString::number(qint64(v));
+    const Significant sg = significant(a);
+    const int e = sg.exp;
     const QString sign = v < 0 ? QStringLiteral("-") : QString();
     auto stripFraction = [](QString s) {
         if (s.contains(QLatin1Char('.'))) {
@@ -654,8 +700,8 @@ QString generalNumber(double v)
         }
         return s;
     };
-    auto fixed = [](double x, int places) {
-        const Decimal d = roundDecimal(x, places);
+    auto fixed = [&sg](double, int places) {
+        const Decimal d = roundDecimal(sg, places);
         QString s = d.whole.empty() ? QStringLiteral("0") : QString::fromStdString(d.whole);
         if (places > 0)
             s += QLatin1Char('.') + QString::fromStdString(d.frac);
@@ -728,10 +774,19 @@ QString NumberFormat::formatNumber(double v, bool date1904) const
 {
     if (!std::isfinite(v))
         return QStringLiteral("#NUM!");
-    std::vector<const Section*> nums;
-    for (size_t i = 0; i < sections_->size() && nums.size() < 3; ++i)
+    struct
+    {
+        const Section* at[3];
+        size_t count = 0;
+        size_t size() const { return count; }
+        bool empty() const { return count == 0; }
+        const Section* operator[](size_t i) const { return at[i]; }
+        const Section* const* begin() const { return at; }
+        const Section* const* end() const { return at + count; }
+    } nums;
+    for (size_t i = 0; i < sections_->size() && nums.count < 3; ++i)
         if (int(i) != textSection_ && !(*sections_)[i].isText)
-            nums.push_back(&(*sections_)[i]);
+            nums.at[nums.count++] = &(*sections_)[i];
     if (nums.empty())
         return generalNumber(v);
 

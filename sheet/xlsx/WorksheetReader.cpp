@@ -105,6 +105,7 @@ bool readWorksheet(XmlPart& xml, WorksheetContext& ctx, Sheet& sheet, QString* e
     double baseColWidth = 8, defaultColWidth = -1;
     int row = -1, col = -1;
     int maxCol = -1, maxRow = -1;
+    QString value; // a cell's <v>, its buffer kept from cell to cell
 
     auto fail = [&](const QString& why) {
         *error = where + QStringLiteral(": ") + why;
@@ -116,7 +117,19 @@ bool readWorksheet(XmlPart& xml, WorksheetContext& ctx, Sheet& sheet, QString* e
             continue;
         const QStringView n = xml.name();
         if (n == QLatin1String("c")) {
-            const QStringView r = xml.attr(QLatin1String("r"));
+            // One pass over the attributes: this is the hottest loop.
+            QStringView r, sAttr, t;
+            for (const QXmlStreamAttribute& a : xml.attributes()) {
+                const QStringView an = a.name();
+                if (an.size() != 1 || !a.namespaceUri().isEmpty())
+                    continue;
+                if (an[0] == QLatin1Char('r'))
+                    r = a.value();
+                else if (an[0] == QLatin1Char('s'))
+                    sAttr = a.value();
+                else if (an[0] == QLatin1Char('t'))
+                    t = a.value();
+            }
             if (r.isEmpty()) {
                 ++col;
                 if (row < 0)
@@ -126,9 +139,29 @@ bool readWorksheet(XmlPart& xml, WorksheetContext& ctx, Sheet& sheet, QString* e
             }
             if (col >= kMaxCols)
                 return fail(QStringLiteral("more than %1 columns").arg(kMaxCols));
-            const uint32_t xf = xml.attr(QLatin1String("s")).toUInt();
-            const QString type = xml.attr(QLatin1String("t")).toString();
-            QString value, inlineText;
+            const uint32_t xf = sAttr.toUInt();
+            enum class Type
+            {
+                Number,
+                Shared,
+                Inline,
+                Formula,
+                Bool,
+                Error,
+                Date,
+                Unknown
+            };
+            const Type type = t.isEmpty() || t == QLatin1String("n") ? Type::Number
+                              : t == QLatin1String("s")              ? Type::Shared
+                              : t == QLatin1String("inlineStr")      ? Type::Inline
+                              : t == QLatin1String("str")            ? Type::Formula
+                              : t == QLatin1String("b")              ? Type::Bool
+                              : t == QLatin1String("e")              ? Type::Error
+                              : t == QLatin1String("d")              ? Type::Date
+                                                                     : Type::Unknown;
+            const QString typeName = type == Type::Unknown ? t.left(16).toString() : QString();
+            QString inlineText;
+            value.resize(0);
             bool hasValue = false, hasFormula = false, hasInline = false;
             const int d = xml.depth();
             while (xml.next()) {
@@ -137,7 +170,7 @@ bool readWorksheet(XmlPart& xml, WorksheetContext& ctx, Sheet& sheet, QString* e
                 if (!xml.isStart())
                     continue;
                 if (xml.name() == QLatin1String("v")) {
-                    value = xml.elementText();
+                    xml.appendElementText(value);
                     hasValue = true;
                 } else if (xml.name() == QLatin1String("f")) {
                     hasFormula = true;
@@ -157,49 +190,50 @@ bool readWorksheet(XmlPart& xml, WorksheetContext& ctx, Sheet& sheet, QString* e
             cell.row = row;
             cell.style = ctx.styles.styleOf(xf);
             const NumberFormat& format = ctx.styles.formatOf(xf);
-            const QString here = cellName(col, row);
+            const auto here = [col, row] { return cellName(col, row); };
+            const QStringView trimmed = QStringView(value).trimmed();
             if (hasFormula && (!hasValue || value.isEmpty()) && !hasInline) {
                 ++ctx.formulasWithoutValue;
-            } else if (type == QLatin1String("s")) {
+            } else if (type == Type::Shared) {
                 bool ok = false;
-                const uint idx = value.trimmed().toUInt(&ok);
+                const uint idx = trimmed.toUInt(&ok);
                 if (!ok || idx >= ctx.sharedStrings.size())
                     return fail(
-                        QStringLiteral("cell %1: no shared string %2").arg(here, value.left(32)));
+                        QStringLiteral("cell %1: no shared string %2").arg(here(), value.left(32)));
                 cell.text = format.formatText(ctx.sharedStrings[idx]);
-            } else if (type == QLatin1String("inlineStr")) {
+            } else if (type == Type::Inline) {
                 cell.text = format.formatText(hasInline ? inlineText : value);
-            } else if (type == QLatin1String("str")) {
+            } else if (type == Type::Formula) {
                 cell.text = format.formatText(decodeEscapes(value));
-            } else if (type == QLatin1String("b")) {
+            } else if (type == Type::Bool) {
                 if (hasValue)
-                    cell.text = value.trimmed() == QLatin1String("0") ? QStringLiteral("FALSE")
-                                                                      : QStringLiteral("TRUE");
-            } else if (type == QLatin1String("e")) {
+                    cell.text = trimmed == QLatin1String("0") ? QStringLiteral("FALSE")
+                                                              : QStringLiteral("TRUE");
+            } else if (type == Type::Error) {
                 cell.text = value;
-            } else if (type == QLatin1String("d")) {
+            } else if (type == Type::Date) {
                 if (hasValue) {
                     const std::optional<double> serial =
-                        serialOfIsoDate(value.trimmed(), ctx.date1904);
+                        serialOfIsoDate(trimmed.toString(), ctx.date1904);
                     if (!serial)
                         return fail(
-                            QStringLiteral("cell %1: bad date \"%2\"").arg(here, value.left(40)));
+                            QStringLiteral("cell %1: bad date \"%2\"").arg(here(), value.left(40)));
                     cell.number = *serial;
                     cell.text = format.formatNumber(*serial, ctx.date1904);
                 }
-            } else if (type.isEmpty() || type == QLatin1String("n")) {
-                if (hasValue && !value.trimmed().isEmpty()) {
+            } else if (type == Type::Number) {
+                if (hasValue && !trimmed.isEmpty()) {
                     bool ok = false;
-                    const double v = value.trimmed().toDouble(&ok);
+                    const double v = trimmed.toDouble(&ok);
                     if (!ok || !std::isfinite(v))
-                        return fail(
-                            QStringLiteral("cell %1: bad number \"%2\"").arg(here, value.left(40)));
+                        return fail(QStringLiteral("cell %1: bad number \"%2\"")
+                                        .arg(here(), value.left(40)));
                     cell.number = v;
                     cell.text = format.formatNumber(v, ctx.date1904);
                 }
             } else {
                 return fail(
-                    QStringLiteral("cell %1: unknown cell type \"%2\"").arg(here, type.left(16)));
+                    QStringLiteral("cell %1: unknown cell type \"%2\"").arg(here(), typeName));
             }
             if (cell.text.isEmpty())
                 cell.number.reset(); // an empty text would show the number
@@ -209,7 +243,7 @@ bool readWorksheet(XmlPart& xml, WorksheetContext& ctx, Sheet& sheet, QString* e
             if (bytes < 0 || bytes > kMaxTextBytes)
                 return fail(
                     QStringLiteral("cell %1: text longer than %2 UTF-8 bytes or not valid Unicode")
-                        .arg(here)
+                        .arg(here())
                         .arg(kMaxTextBytes));
             if (--ctx.cellBudget < 0)
                 return fail(QStringLiteral("too many cells in the workbook"));
@@ -311,7 +345,8 @@ bool readWorksheet(XmlPart& xml, WorksheetContext& ctx, Sheet& sheet, QString* e
     }
     for (auto it = rowHeights.begin(); it != rowHeights.end() && it->first < sheet.rows; ++it)
         sheet.rowHeights.insert(*it);
-    sheet.sortCells();
+    if (!sheet.cellsSorted())
+        sheet.sortCells();
     sheet.invalidateCaches();
     return true;
 }

@@ -106,6 +106,12 @@ QStringView XmlPart::qualifiedAttr(QLatin1StringView local) const
 QString XmlPart::elementText()
 {
     QString out;
+    appendElementText(out);
+    return out;
+}
+
+void XmlPart::appendElementText(QString& out)
+{
     const int d = depth_;
     while (next()) {
         if (token() == QXmlStreamReader::Characters)
@@ -113,7 +119,6 @@ QString XmlPart::elementText()
         else if (isEnd() && depth_ == d - 1)
             break;
     }
-    return out;
 }
 
 void XmlPart::skipElement()

@@ -41,6 +41,8 @@ public:
     // The character data of the current element up to its end, nested
     // elements' text included. Call on a StartElement.
     QString elementText();
+    // The same, appended to `out` (whose buffer a caller may reuse).
+    void appendElementText(QString& out);
     // Skips to the end of the current element. Call on a StartElement.
     void skipElement();
 
