@@ -77,7 +77,30 @@ struct SheetEntry
 {
     QString name;
     QString relId;
+    QString printTitles; // the _xlnm.Print_Titles reference, if any
 };
+
+// The title rows of a print-titles reference ("Sheet1!$1:$3" or
+// "'A b'!$A:$B,'A b'!$1:$2"): the number of leading rows that repeat, 0
+// for none; -1 when the rows do not start at the first row (the document
+// repeats leading rows only).
+int leadingTitleRows(const QString& ref)
+{
+    for (const QString& part : ref.split(QLatin1Char(','))) {
+        const QString range =
+            part.mid(part.lastIndexOf(QLatin1Char('!')) + 1).remove(QLatin1Char('$'));
+        const qsizetype colon = range.indexOf(QLatin1Char(':'));
+        if (colon < 0)
+            continue;
+        bool ok1 = false, ok2 = false;
+        const int first = range.left(colon).toInt(&ok1);
+        const int last = range.mid(colon + 1).toInt(&ok2);
+        if (!ok1 || !ok2 || first < 1 || last < first || last > kMaxRows)
+            continue; // columns (A:B) or nonsense
+        return first == 1 ? last : -1;
+    }
+    return 0;
+}
 
 } // namespace
 
@@ -120,9 +143,18 @@ Result<XlsxImport> documentFromXlsx(const QByteArray& bytes, const XlsxLimits& l
                 if (entries.size() >= size_t(kMaxSheets) * 4)
                     return R::failure(QStringLiteral("more than %1 sheets").arg(kMaxSheets));
                 entries.push_back(SheetEntry{xml.attr(QLatin1String("name")).toString(),
-                                             xml.qualifiedAttr(QLatin1String("id")).toString()});
-            } else if (xml.isStart(QLatin1String("definedNames")) ||
-                       xml.isStart(QLatin1String("extLst"))) {
+                                             xml.qualifiedAttr(QLatin1String("id")).toString(),
+                                             {}});
+            } else if (xml.isStart(QLatin1String("definedName"))) {
+                // Only print titles are used; other names are never resolved.
+                bool ok = false;
+                const uint sheet = xml.attr(QLatin1String("localSheetId")).toUInt(&ok);
+                if (xml.attr(QLatin1String("name")) == QLatin1String("_xlnm.Print_Titles") && ok &&
+                    sheet < entries.size())
+                    entries[sheet].printTitles = xml.elementText().left(1024);
+                else
+                    xml.skipElement();
+            } else if (xml.isStart(QLatin1String("extLst"))) {
                 xml.skipElement();
             }
         }
@@ -159,6 +191,7 @@ Result<XlsxImport> documentFromXlsx(const QByteArray& bytes, const XlsxLimits& l
     doc.styles = styles.styles;
     WorksheetContext ctx{styles, strings, date1904, limits.maxCells, limits.maxMergesPerSheet, 0};
     int skipped = 0;
+    QStringList titlesDropped;
     for (const SheetEntry& e : entries) {
         const auto rel = rels.find(e.relId);
         if (rel == rels.end())
@@ -179,6 +212,11 @@ Result<XlsxImport> documentFromXlsx(const QByteArray& bytes, const XlsxLimits& l
             return R::failure(xml.error());
         if (!readWorksheet(xml, ctx, sheet, &error))
             return R::failure(error);
+        const int titles = leadingTitleRows(e.printTitles);
+        if (titles > 0)
+            sheet.page.titleRows = titles;
+        else if (titles < 0)
+            titlesDropped.append(e.name);
     }
     if (doc.sheets.empty())
         return R::failure(QStringLiteral("the workbook has no worksheet"));
@@ -191,6 +229,11 @@ Result<XlsxImport> documentFromXlsx(const QByteArray& bytes, const XlsxLimits& l
                            "(formulas are not calculated; save the workbook in a spreadsheet "
                            "program to store their values)")
                 .arg(ctx.formulasWithoutValue));
+    if (!titlesDropped.isEmpty())
+        result.notes.append(
+            QStringLiteral("print titles that do not start at the first row are left out "
+                           "(sheets: %1)")
+                .arg(titlesDropped.join(QStringLiteral(", "))));
     if (skipped > 0)
         result.notes.append(
             QStringLiteral("%1 sheet(s) that are not worksheets (charts, dialogs) are left out")

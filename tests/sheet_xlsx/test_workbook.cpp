@@ -259,6 +259,32 @@ TEST(XlsxWorkbookTest, PageSetUp)
     }
 }
 
+TEST(XlsxWorkbookTest, PrintTitlesFromTheFirstRowRepeat)
+{
+    const QByteArray names =
+        "<definedName name=\"_xlnm.Print_Titles\" localSheetId=\"0\">A!$1:$3</definedName>"
+        "<definedName name=\"_xlnm.Print_Titles\" localSheetId=\"1\">'B b'!$A:$A,'B "
+        "b'!$2:$2</definedName>"
+        "<definedName name=\"_xlnm.Print_Titles\" localSheetId=\"2\">C!$A:$B</definedName>"
+        "<definedName name=\"_xlnm.Print_Area\" localSheetId=\"3\">D!$A$1:$B$2</definedName>"
+        "<definedName name=\"_xlnm.Print_Titles\" localSheetId=\"9\">X!$1:$1</definedName>"
+        "<definedName name=\"other\">[1]Sheet1!$A$1</definedName>";
+    const QByteArray rows = "<sheetData><row r=\"5\"><c r=\"A5\"><v>1</v></c></row></sheetData>";
+    Parts parts = workbookParts({{"A", rows}, {"B b", rows}, {"C", rows}, {"D", rows}});
+    for (auto& [name, content] : parts)
+        if (name == "xl/workbook.xml")
+            content.replace("</sheets>", "</sheets><definedNames>" + names + "</definedNames>");
+    const auto r = documentFromXlsx(zipOf(parts));
+    ASSERT_TRUE(r.ok()) << r.error.toStdString();
+    const auto& sheets = r->document.sheets;
+    EXPECT_EQ(sheets[0].page.titleRows, 3);
+    EXPECT_EQ(sheets[1].page.titleRows, 0); // starts at row 2: left out, noted
+    EXPECT_EQ(sheets[2].page.titleRows, 0);
+    EXPECT_EQ(sheets[3].page.titleRows, 0);
+    ASSERT_EQ(r->notes.size(), 1);
+    EXPECT_TRUE(r->notes[0].contains("B b")) << r->notes[0].toStdString();
+}
+
 TEST(XlsxWorkbookTest, ChartSheetsAreLeftOutWithANote)
 {
     Parts parts = workbookParts({{QStringLiteral("A"), ""}, {QStringLiteral("Chart"), ""}});
