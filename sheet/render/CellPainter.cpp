@@ -108,6 +108,41 @@ bool cellIsBlank(const Sheet& sh, int c, int r)
     return !cell || displayText(*cell).isEmpty();
 }
 
+// The columns [left, right] an unwrapped text of width `need` covers: its own
+// cell and the empty neighbours it runs into, decided from the sheet alone.
+std::pair<int, int> runOnColumns(const Sheet& sh, const Cell& cell, HAlign h, double need)
+{
+    const int lo = std::max(0, cell.col - kOverflowCols);
+    const int hi = std::min(sh.cols - 1, cell.col + kOverflowCols);
+    double extra = need - sh.colWidth(cell.col);
+    int right = cell.col, left = cell.col;
+    const bool growRight = h != HAlign::Right;
+    const bool growLeft = h != HAlign::Left;
+    while (extra > 0) {
+        bool grew = false;
+        if (growRight && right + 1 <= hi && cellIsBlank(sh, right + 1, cell.row)) {
+            ++right;
+            extra -= sh.colWidth(right) * (growLeft ? 2 : 1);
+            grew = true;
+        }
+        if (growLeft && extra > 0 && left - 1 >= lo && cellIsBlank(sh, left - 1, cell.row)) {
+            --left;
+            extra -= sh.colWidth(left) * (growRight ? 2 : 1);
+            grew = true;
+        }
+        if (!grew)
+            break;
+    }
+    return {left, right};
+}
+
+HAlign effectiveAlign(const Cell& cell, const Style& st)
+{
+    if (st.h != HAlign::General)
+        return st.h;
+    return isNumberCell(cell) ? HAlign::Right : HAlign::Left;
+}
+
 void drawCellText(QPainter& p, const Sheet& sh, const Cell& cell, const Style& st, QRectF rect,
                   bool merged, FontCache& fonts, const PaintOptions& opt)
 {
@@ -116,9 +151,7 @@ void drawCellText(QPainter& p, const Sheet& sh, const Cell& cell, const Style& s
     if (text.isEmpty() || rect.width() <= 0 || rect.height() <= 0)
         return;
     const QFont& font = fonts.font(cell.style);
-    HAlign h = st.h;
-    if (h == HAlign::General)
-        h = isNumberCell(cell) ? HAlign::Right : HAlign::Left;
+    const HAlign h = effectiveAlign(cell, st);
     int flags = 0;
     flags |= h == HAlign::Left    ? Qt::AlignLeft
              : h == HAlign::Right ? Qt::AlignRight
@@ -133,28 +166,8 @@ void drawCellText(QPainter& p, const Sheet& sh, const Cell& cell, const Style& s
     const double advance = oneLine ? fm.horizontalAdvance(text) : 0;
     if (!merged && oneLine) {
         // An unwrapped text runs on into empty neighbours, as in other spreadsheets.
-        const double need = fonts.decisionAdvance(cell.style, text) + 2 * kPadX;
-        const int lo = std::max(0, cell.col - kOverflowCols);
-        const int hi = std::min(sh.cols - 1, cell.col + kOverflowCols);
-        double extra = need - rect.width();
-        int right = cell.col, left = cell.col;
-        const bool growRight = h != HAlign::Right;
-        const bool growLeft = h != HAlign::Left;
-        while (extra > 0) {
-            bool grew = false;
-            if (growRight && right + 1 <= hi && cellIsBlank(sh, right + 1, cell.row)) {
-                ++right;
-                extra -= sh.colWidth(right) * (growLeft ? 2 : 1);
-                grew = true;
-            }
-            if (growLeft && extra > 0 && left - 1 >= lo && cellIsBlank(sh, left - 1, cell.row)) {
-                --left;
-                extra -= sh.colWidth(left) * (growRight ? 2 : 1);
-                grew = true;
-            }
-            if (!grew)
-                break;
-        }
+        const auto [left, right] =
+            runOnColumns(sh, cell, h, fonts.decisionAdvance(cell.style, text) + 2 * kPadX);
         if (opt.spans)
             opt.spans->push_back(TextSpan{cell.col, cell.row, left, right});
         clip =
@@ -297,6 +310,42 @@ void drawGrid(QPainter& p, const Sheet& sh, const CellRange& rg, const std::vect
 }
 
 } // namespace
+
+bool textIsCut(const Document& doc, const Sheet& sh, const Cell& cell)
+{
+    const QString text = displayText(cell);
+    if (text.isEmpty())
+        return false;
+    const Style& st = doc.style(cell.style);
+    FontCache fonts(doc, &decisionDevice());
+    const Merge* m = sh.mergeAt(cell.col, cell.row);
+    if (m && (m->col != cell.col || m->row != cell.row))
+        return false; // not shown at all: the merge's anchor is
+    const int c1 = m ? m->col + m->cols - 1 : cell.col;
+    const int r1 = m ? m->row + m->rows - 1 : cell.row;
+    const double width = sh.colX(c1 + 1) - sh.colX(cell.col);
+    const double height = sh.rowY(r1 + 1) - sh.rowY(cell.row);
+    if (width <= 0 || height <= 0)
+        return true;
+    const QFont& font = fonts.font(cell.style);
+    const QFontMetricsF fm(font, &decisionDevice());
+    const bool oneLine = !st.wrap && !text.contains(QLatin1Char('\n'));
+    if (oneLine) {
+        const double need = fonts.decisionAdvance(cell.style, text) + 2 * kPadX;
+        if (m)
+            return need > width + 0.5;
+        const auto [left, right] = runOnColumns(sh, cell, effectiveAlign(cell, st), need);
+        return need > sh.colX(right + 1) - sh.colX(left) + 0.5;
+    }
+    // Wrapped or several lines: cut when there are more lines than fit.
+    const QRectF box = fm.boundingRect(
+        QRectF(0, 0, std::max(1.0, width - 2 * kPadX), 1e6),
+        int(Qt::AlignLeft | Qt::AlignTop) | (st.wrap ? int(Qt::TextWrapAnywhere) : 0), text);
+    const double pitch = std::max(1.0, fm.lineSpacing());
+    const int lines = std::max(1, int(box.height() / pitch + 0.5));
+    const int fit = std::max(1, int((height - 2 * kPadY) / pitch + 0.25));
+    return lines > fit || (!st.wrap && box.width() > width - 2 * kPadX + 0.5);
+}
 
 QString columnLabel(int col)
 {

@@ -67,6 +67,10 @@ QFont fontForStyle(const Style& style, const QPaintDevice* device);
 // The font of the row and column labels, likewise.
 QFont labelFont(const QPaintDevice* device);
 
+// True when the cell's text does not show whole: wider than the cell and the
+// empty neighbours it runs into, or its lines taller than the cell.
+bool textIsCut(const Document& doc, const Sheet& sheet, const Cell& cell);
+
 // Fills, grid, texts and borders of the cells in `range` (and the merges that
 // reach into it).
 void paintCells(QPainter& p, const Document& doc, const Sheet& sheet, const CellRange& range,

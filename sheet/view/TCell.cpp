@@ -41,8 +41,8 @@ TCell::TCell(QWidget* parent)
     placeholder_.buildCaches();
 
     setFocusPolicy(Qt::StrongFocus);
-    setAcceptDrops(false); // nothing can be dropped into a read-only table
-    viewport()->setMouseTracking(false);
+    setAcceptDrops(false);              // nothing can be dropped into a read-only table
+    viewport()->setMouseTracking(true); // the label borders' resize cursor
     horizontalScrollBar()->setSingleStep(20);
     verticalScrollBar()->setSingleStep(20);
 

@@ -82,6 +82,8 @@ public:
     // The notice shown over the sheet, empty when none.
     QString noticeText() const;
     QTabBar* tabBar() const { return tabs_; }
+    // Where a cell of the sheet in view lies on the viewport.
+    QRect cellRectInView(int col, int row) const;
     // The run's page set-up: applies to every sheet printed after it is set.
     void setPrintChoices(const zksheet::PrintChoices& choices) { choices_ = choices; }
     const zksheet::PrintChoices& printChoices() const { return choices_; }
@@ -105,6 +107,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
+    bool viewportEvent(QEvent* event) override;
 
 private:
     struct ViewState
@@ -164,6 +167,14 @@ private:
         None,
         Cells,
         Columns,
-        Rows
+        Rows,
+        ColumnWidth, // a column label's border: the width, for this view only
+        RowHeight
     } dragMode_ = Drag::None;
+    int resizing_ = -1;     // the column or row whose far border is dragged
+    double resizeFrom_ = 0; // its size when the drag began
+    int resizePress_ = 0;   // where the drag began, viewport pixels
+    // The column or row whose far border is at `pos` in the label bands, or -1.
+    int columnBorderAt(QPoint pos) const;
+    int rowBorderAt(QPoint pos) const;
 };

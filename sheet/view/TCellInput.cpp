@@ -7,11 +7,13 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDrag>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QTabBar>
+#include <QToolTip>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -25,8 +27,69 @@ using zksheet::view::Text;
 namespace {
 
 constexpr double kZoomStep = 1.1;
+constexpr int kBorderGrip = 3;     // viewport pixels either side of a label border
+constexpr double kMinDragSize = 4; // document pixels: a dragged column or row stays visible
 
 } // namespace
+
+QRect TCell::cellRectInView(int col, int row) const
+{
+    return geometry().cellRect(col, row, col, row).toAlignedRect();
+}
+
+int TCell::columnBorderAt(QPoint pos) const
+{
+    const Sheet* sh = sheetAt(cur_);
+    const zksheet::view::ScreenGeometry g = geometry();
+    int col = 0, row = 0;
+    if (!sh || pos.y() >= g.top || pos.x() < g.side || !g.cellAt(pos, &col, &row))
+        return -1;
+    const QRectF r = g.cellRect(col, 0, col, 0);
+    if (std::abs(pos.x() - r.right()) <= kBorderGrip)
+        return col;
+    if (std::abs(pos.x() - r.left()) <= kBorderGrip && col > 0)
+        return col - 1;
+    return -1;
+}
+
+int TCell::rowBorderAt(QPoint pos) const
+{
+    const Sheet* sh = sheetAt(cur_);
+    const zksheet::view::ScreenGeometry g = geometry();
+    int col = 0, row = 0;
+    if (!sh || pos.x() >= g.side || pos.y() < g.top || !g.cellAt(pos, &col, &row))
+        return -1;
+    const QRectF r = g.cellRect(0, row, 0, row);
+    if (std::abs(pos.y() - r.bottom()) <= kBorderGrip)
+        return row;
+    if (std::abs(pos.y() - r.top()) <= kBorderGrip && row > 0)
+        return row - 1;
+    return -1;
+}
+
+bool TCell::viewportEvent(QEvent* e)
+{
+    if (e->type() != QEvent::ToolTip)
+        return QAbstractScrollArea::viewportEvent(e);
+    // A cell whose text does not show whole tells it in a tooltip.
+    const auto* help = static_cast<QHelpEvent*>(e);
+    const Sheet* sh = sheetAt(cur_);
+    const zksheet::view::ScreenGeometry g = geometry();
+    int col = 0, row = 0;
+    if (sh && g.area.contains(help->pos()) && g.cellAt(help->pos(), &col, &row)) {
+        if (const Merge* m = sh->mergeAt(col, row))
+            col = m->col, row = m->row;
+        const zksheet::Cell* cell = sh->cellAt(col, row);
+        if (cell && zksheet::view::textIsCut(doc_, *sh, *cell)) {
+            QToolTip::showText(help->globalPos(), zksheet::view::displayText(*cell), viewport());
+            e->accept();
+            return true;
+        }
+    }
+    QToolTip::hideText();
+    e->ignore();
+    return true;
+}
 
 // ---------------------------------------------------------------- cursor
 
@@ -201,6 +264,22 @@ void TCell::mousePressEvent(QMouseEvent* e)
         selectAll();
         return;
     }
+    // A label border: resize the column or row in this view (the stored
+    // document is never written).
+    if (const int c = columnBorderAt(pos); c >= 0) {
+        dragMode_ = Drag::ColumnWidth;
+        resizing_ = c;
+        resizeFrom_ = sh->colWidth(c);
+        resizePress_ = pos.x();
+        return;
+    }
+    if (const int r = rowBorderAt(pos); r >= 0) {
+        dragMode_ = Drag::RowHeight;
+        resizing_ = r;
+        resizeFrom_ = sh->rowHeight(r);
+        resizePress_ = pos.y();
+        return;
+    }
     if (inTop) {
         state().selection.pressColumn(*sh, col, shift);
         dragMode_ = Drag::Columns;
@@ -227,8 +306,33 @@ void TCell::mousePressEvent(QMouseEvent* e)
 
 void TCell::mouseMoveEvent(QMouseEvent* e)
 {
-    const Sheet* sh = sheetAt(cur_);
-    if (!sh || !(e->buttons() & Qt::LeftButton))
+    Sheet* sh = sheetAt(cur_);
+    if (dragMode_ == Drag::ColumnWidth || dragMode_ == Drag::RowHeight) {
+        if (!sh || resizing_ < 0)
+            return;
+        const bool cols = dragMode_ == Drag::ColumnWidth;
+        const int moved = (cols ? e->pos().x() : e->pos().y()) - resizePress_;
+        const double size = std::clamp(resizeFrom_ + moved / zoom_, kMinDragSize,
+                                       cols ? zksheet::kMaxColWidth : zksheet::kMaxRowHeight);
+        if (cols)
+            sh->setColWidth(resizing_, size);
+        else
+            sh->setRowHeight(resizing_, size);
+        relayout();
+        viewport()->update();
+        return;
+    }
+    if (!(e->buttons() & Qt::LeftButton)) {
+        // Hovering a label border shows that it can be dragged.
+        if (columnBorderAt(e->pos()) >= 0)
+            viewport()->setCursor(Qt::SplitHCursor);
+        else if (rowBorderAt(e->pos()) >= 0)
+            viewport()->setCursor(Qt::SplitVCursor);
+        else
+            viewport()->unsetCursor();
+        return;
+    }
+    if (!sh)
         return;
     if (mayDrag_) {
         if ((e->pos() - pressPos_).manhattanLength() < QApplication::startDragDistance())
@@ -268,6 +372,7 @@ void TCell::mouseReleaseEvent(QMouseEvent* e)
             placeCursor(col, row, false);
     }
     dragMode_ = Drag::None;
+    resizing_ = -1;
 }
 
 void TCell::contextMenuEvent(QContextMenuEvent* e)
