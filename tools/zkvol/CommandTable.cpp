@@ -64,16 +64,32 @@ std::span<const Command> Commands()
             "an Excel or WPS workbook, one sheet per worksheet, with notes such as\n"
             "formulas without a saved value on stderr. DOC is never replaced."},
         Command{"export",
-                "[--no-key] VOLUME OBJECT_ID -o OUT.pdf [--sheet N] [--overlay] [--force] "
-                "[--page-numbers] [--title-rows N] [--offset X,Y]",
-                "print a stored table to PDF", RunExport,
+                "[--no-key] VOLUME OBJECT_ID|--all|--node NODE_ID -o OUT.pdf [--sheet N] "
+                "[--overlay] [--page-numbers] [--title-rows N] [--offset X,Y] [--jobs N] "
+                "[--force]",
+                "print a stored table, or every table of the volume or of a branch, to PDF",
+                RunExport,
                 "Prints the stored table OBJECT_ID to a PDF file through the viewer's own\n"
                 "printing, every sheet by default or sheet N (from 0) with --sheet.\n"
                 "--overlay prints as overlay mode does: the cells' borders and the fixed\n"
                 "form text stay off the paper. OUT.pdf is never replaced unless --force\n"
                 "is given; it is written whole under a temporary name and then renamed.\n"
+                "--page-numbers adds the footer 第 N 页 共 M 页, --title-rows N repeats the\n"
+                "first N rows on every page, --offset X,Y moves overlay output by\n"
+                "millimetres.\n"
                 "\n"
-                "Exit status 1 when the object has no document."},
+                "--all prints every table of the volume, --node NODE_ID every table of\n"
+                "that node's branch (the node included), in tree order, each exactly as\n"
+                "the one-table export prints it (with the same options), into one PDF whose "
+                "bookmarks are the\n"
+                "tree: a folder holds its children and points at its first page, a table\n"
+                "points at its first page; folders with nothing printable below are left\n"
+                "out. A table without a sheet document, or one that cannot be read, is\n"
+                "skipped and named on stderr; the rest is still written. Tables print on\n"
+                "every core (--jobs N: on N); on a terminal, progress is shown on stderr.\n"
+                "\n"
+                "Exit status 1 when the object has no document, when the node does not\n"
+                "exist, or when any table was skipped."},
     };
     return table;
 }

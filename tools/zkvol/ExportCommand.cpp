@@ -1,50 +1,30 @@
 // zkvol export: a stored table printed to PDF through the control's printing.
 #include "Args.h"
 #include "Command.h"
+#include "ExportArchive.h"
 #include "GuiApplication.h"
 #include "OutputFile.h"
+#include "PrintChoiceArgs.h"
 #include "PrintToPdf.h"
 #include "SheetDocument.h"
 #include "ToolSupport.h"
 #include "Unit_DataBase.h"
 
 #include <QGuiApplication>
-#include <QStringList>
-
-#include <cmath>
 
 #include <memory>
 
-int RunExport(std::span<const std::string> args, CommandIo&)
+int RunExport(std::span<const std::string> args, CommandIo& io)
 {
+    if (IsArchiveExport(args))
+        return RunExportArchive(args, io);
     ArgList list(args);
     const bool bNoKey = list.TakeFlag("--no-key");
     const bool bOverlay = list.TakeFlag("--overlay");
     const bool bForce = list.TakeFlag("--force");
     const auto outPath = list.TakeOption("-o");
     const auto sheetArg = list.TakeOption("--sheet");
-    zksheet::PrintChoices choices;
-    if (list.TakeFlag("--page-numbers"))
-        choices.pageNumbers = true;
-    if (const auto titles = list.TakeOption("--title-rows")) {
-        choices.titleRows = ParseInt32(*titles, "--title-rows");
-        if (*choices.titleRows < 0 || *choices.titleRows > zksheet::kMaxRows)
-            throw UsageError("--title-rows must be 0 .. " + std::to_string(zksheet::kMaxRows));
-    }
-    if (const auto offset = list.TakeOption("--offset")) {
-        // "X,Y" millimetres, for overlay output.
-        const QStringList xy = QString::fromStdString(*offset).split(QLatin1Char(','));
-        bool okX = false, okY = false;
-        if (xy.size() == 2) {
-            choices.overlayOffsetXMm = xy[0].toDouble(&okX);
-            choices.overlayOffsetYMm = xy[1].toDouble(&okY);
-        }
-        const double lim = zksheet::kMaxOverlayOffsetMm;
-        if (!okX || !okY || std::abs(choices.overlayOffsetXMm) > lim ||
-            std::abs(choices.overlayOffsetYMm) > lim)
-            throw UsageError("--offset takes X,Y in millimetres, each within ±" +
-                             std::to_string(int(lim)));
-    }
+    const zksheet::PrintChoices choices = TakePrintChoices(list);
     const auto positionals = list.Positionals(2);
     const std::int32_t objectId = ParseInt32(positionals[1], "OBJECT_ID");
     if (!outPath)

@@ -1,0 +1,371 @@
+// zkvol export --all / --node: one PDF of many tables, with the tree as its
+// bookmarks. Outlines and pages are read back with qpdf.
+#include "VolumeFixture.h"
+#include "ZkvolRunner.h"
+
+#include <gtest/gtest.h>
+
+#include <qpdf/Pl_String.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFOutlineDocumentHelper.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using zkvoltest::Zkvol;
+
+namespace {
+
+// Fixed form text (input type 5) beside filled-in values, on two sheets.
+const char* const FormJson = R"({"sheets": [
+  {"name": "表一", "cols": 2, "rows": 2,
+   "cells": [{"col": 0, "row": 0, "text": "工程名称", "input": 5},
+             {"col": 1, "row": 0, "text": "人民大道一号"}]},
+  {"name": "附录", "cols": 1, "rows": 1, "cells": [{"col": 0, "row": 0, "text": "附录内容"}]}]})";
+
+// Enough rows for several pages.
+std::string LongCsv(const std::string& label, int rows)
+{
+    std::string csv = "序号,名称\n";
+    for (int i = 1; i <= rows; ++i)
+        csv += std::to_string(i) + "," + label + std::to_string(i) + "\n";
+    return csv;
+}
+
+struct Bookmark
+{
+    std::string title;
+    int depth;
+    int page; // 1-based
+    bool operator==(const Bookmark&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Bookmark& b)
+{
+    return os << std::string(size_t(b.depth) * 2, ' ') << b.title << " @" << b.page;
+}
+
+// The outline of a PDF in preorder.
+std::vector<Bookmark> Outline(const std::string& path)
+{
+    QPDF pdf;
+    pdf.processFile(path.c_str());
+    std::map<QPDFObjGen, int> pageNumber;
+    int n = 0;
+    for (auto& page : QPDFPageDocumentHelper(pdf).getAllPages())
+        pageNumber[page.getObjectHandle().getObjGen()] = ++n;
+    QPDFOutlineDocumentHelper outlines(pdf);
+    std::vector<Bookmark> out;
+    struct Pending
+    {
+        QPDFOutlineObjectHelper item;
+        int depth;
+    };
+    std::vector<Pending> stack;
+    auto top = outlines.getTopLevelOutlines();
+    for (auto it = top.rbegin(); it != top.rend(); ++it)
+        stack.push_back({*it, 0});
+    while (!stack.empty()) {
+        Pending p = stack.back();
+        stack.pop_back();
+        auto dest = p.item.getDestPage();
+        out.push_back(
+            {p.item.getTitle(), p.depth, dest.isNull() ? 0 : pageNumber[dest.getObjGen()]});
+        auto kids = p.item.getKids();
+        for (auto it = kids.rbegin(); it != kids.rend(); ++it)
+            stack.push_back({*it, p.depth + 1});
+    }
+    return out;
+}
+
+// Every page as what decides its look: its size and its drawing.
+struct Page
+{
+    std::string mediaBox;
+    std::string contents;
+    bool operator==(const Page&) const = default;
+};
+
+std::vector<Page> Pages(const std::string& path)
+{
+    QPDF pdf;
+    pdf.processFile(path.c_str());
+    std::vector<Page> pages;
+    for (auto& page : QPDFPageDocumentHelper(pdf).getAllPages()) {
+        std::string contents;
+        Pl_String sink("contents", nullptr, contents);
+        page.pipeContents(&sink);
+        pages.push_back({page.getAttribute("/MediaBox", false).unparse(), contents});
+    }
+    return pages;
+}
+
+std::string PdfText(const std::string& pdf)
+{
+    std::unique_ptr<FILE, int (*)(FILE*)> p(
+        popen(("pdftotext -layout '" + pdf + "' - 2>/dev/null").c_str(), "r"), pclose);
+    std::string text;
+    char buf[4096];
+    size_t n;
+    while (p && (n = fread(buf, 1, sizeof buf, p.get())) > 0)
+        text.append(buf, n);
+    return text;
+}
+
+bool Has(const std::string& text, const std::string& what)
+{
+    return text.find(what) != std::string::npos;
+}
+
+// A nested project: tables at several depths, a folder with nothing in it
+// and a folder whose only file is no sheet.
+class ArchiveExportTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const fs::path a = source / "一号楼" / "01 基础工程";
+        fs::create_directories(a);
+        fs::create_directories(source / "一号楼" / "空文件夹");
+        fs::create_directories(source / "二号楼");
+        fixture::WriteFile((a / "开工报告.json").string(), FormJson);
+        fixture::WriteFile((a / "钢筋清单.csv").string(), LongCsv("钢筋", 150));
+        fixture::WriteFile((source / "二号楼" / "桩基.csv").string(), LongCsv("桩", 3));
+        fixture::WriteFile((source / "工程概况.csv").string(), "项目,内容\n名称,示例工程\n");
+        ASSERT_EQ(Zkvol({"build", source.string(), "-o", volume}).status, 0);
+        const auto tree = Zkvol({"tree", "--tsv", volume});
+        ASSERT_EQ(tree.status, 0) << tree.err;
+        treeTsv = tree.out;
+    }
+
+    // The object id of the table with this name, from the tree listing.
+    std::string ObjectOf(const std::string& name) const
+    {
+        size_t at = treeTsv.find("\t" + name + "\n");
+        EXPECT_NE(at, std::string::npos) << name;
+        const size_t lineStart = treeTsv.rfind('\n', at) + 1;
+        const std::string line = treeTsv.substr(lineStart, at - lineStart);
+        return line.substr(line.rfind('\t') + 1);
+    }
+
+    std::string NodeOf(const std::string& name) const
+    {
+        size_t at = treeTsv.find("\t" + name + "\n");
+        const size_t lineStart = treeTsv.rfind('\n', at) + 1;
+        const std::string line = treeTsv.substr(lineStart, at - lineStart);
+        const size_t tab = line.find('\t');
+        return line.substr(tab + 1, line.find('\t', tab + 1) - tab - 1);
+    }
+
+    // The single export of a table, as pages.
+    std::vector<Page> Single(const std::string& name, const std::vector<std::string>& options = {})
+    {
+        const std::string pdf = dir.File("single.pdf");
+        std::vector<std::string> args{"export", volume, ObjectOf(name), "-o", pdf, "--force"};
+        args.insert(args.end(), options.begin(), options.end());
+        const auto r = Zkvol(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        return Pages(pdf);
+    }
+
+    fixture::TempDir dir;
+    const fs::path source = dir.Path() / "src";
+    const std::string volume = dir.File("v.zkv4");
+    std::string treeTsv;
+};
+
+} // namespace
+
+// The archive is the single exports one after another in tree order, with
+// the same options, and its bookmarks are the tree: folders hold their
+// children and point at their first page; empty folders are left out.
+TEST_F(ArchiveExportTest, OutlineIsTheTreeAndPagesAreTheSingleExports)
+{
+    const std::vector<std::vector<std::string>> variants = {
+        {},
+        {"--overlay", "--offset", "3,-2"},
+        {"--page-numbers", "--title-rows", "1"},
+    };
+    for (const auto& variant : variants) {
+        const bool overlay = !variant.empty() && variant[0] == "--overlay";
+        SCOPED_TRACE(variant.empty() ? "plain" : variant[0]);
+        const std::vector<std::string> order = {"开工报告", "钢筋清单", "桩基", "工程概况"};
+        std::vector<Page> expected;
+        std::map<std::string, int> first;
+        for (const std::string& table : order) {
+            first[table] = int(expected.size()) + 1;
+            const auto pages = Single(table, variant);
+            ASSERT_FALSE(pages.empty()) << table;
+            expected.insert(expected.end(), pages.begin(), pages.end());
+        }
+        ASSERT_GT(first["桩基"] - first["钢筋清单"], 1) << "the long table should span pages";
+
+        const std::string archive = dir.File("all.pdf");
+        std::vector<std::string> args{"export", volume, "--all", "-o", archive, "--force"};
+        args.insert(args.end(), variant.begin(), variant.end());
+        const auto r = Zkvol(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "") << "progress only on a terminal";
+
+        const std::vector<Page> pages = Pages(archive);
+        ASSERT_EQ(pages.size(), expected.size());
+        for (size_t i = 0; i < pages.size(); ++i)
+            EXPECT_TRUE(pages[i] == expected[i]) << "page " << i + 1;
+
+        const std::vector<Bookmark> want = {
+            {"一号楼", 0, first["开工报告"]},   {"01 基础工程", 1, first["开工报告"]},
+            {"开工报告", 2, first["开工报告"]}, {"钢筋清单", 2, first["钢筋清单"]},
+            {"二号楼", 0, first["桩基"]},       {"桩基", 1, first["桩基"]},
+            {"工程概况", 0, first["工程概况"]},
+        };
+        EXPECT_EQ(Outline(archive), want);
+
+        const std::string text = PdfText(archive);
+        EXPECT_EQ(Has(text, "工程名称"), !overlay) << "form text";
+        EXPECT_TRUE(Has(text, "人民大道一号")) << text;
+        EXPECT_TRUE(Has(text, "附录内容")) << text;
+    }
+}
+
+TEST_F(ArchiveExportTest, NodeExportsOnlyItsBranch)
+{
+    const std::string archive = dir.File("branch.pdf");
+    const auto r = Zkvol({"export", volume, "--node", NodeOf("01 基础工程"), "-o", archive});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto report = Single("开工报告");
+    const auto list = Single("钢筋清单");
+    const std::vector<Bookmark> want = {
+        {"01 基础工程", 0, 1},
+        {"开工报告", 1, 1},
+        {"钢筋清单", 1, int(report.size()) + 1},
+    };
+    EXPECT_EQ(Outline(archive), want);
+    EXPECT_EQ(Pages(archive).size(), report.size() + list.size());
+
+    // A table node is a branch of its own.
+    const std::string one = dir.File("one.pdf");
+    ASSERT_EQ(Zkvol({"export", volume, "--node", NodeOf("桩基"), "-o", one}).status, 0);
+    EXPECT_EQ(Outline(one), (std::vector<Bookmark>{{"桩基", 0, 1}}));
+}
+
+TEST_F(ArchiveExportTest, UsageAndNothingToWrite)
+{
+    const std::string out = dir.File("x.pdf");
+    struct Case
+    {
+        std::vector<std::string> args;
+        int status;
+    };
+    const std::vector<Case> cases = {
+        {{"export", volume, "--all"}, 2},                                 // no -o
+        {{"export", volume, "--all", "--node", "1", "-o", out}, 2},       // both
+        {{"export", volume, "--node", "x", "-o", out}, 2},                // not a number
+        {{"export", volume, "--all", "-o", out, "--jobs", "0"}, 2},       // no workers
+        {{"export", volume, "--node", "999", "-o", out}, 1},              // no such node
+        {{"export", volume, "--node", NodeOf("空文件夹"), "-o", out}, 1}, // no table below
+    };
+    for (const Case& c : cases) {
+        const auto r = Zkvol(c.args);
+        EXPECT_EQ(r.status, c.status) << c.args[3] << " " << r.err;
+        EXPECT_FALSE(fs::exists(out)) << r.err;
+    }
+    // An existing file stays unless --force.
+    fixture::WriteFile(out, "keep");
+    EXPECT_EQ(Zkvol({"export", volume, "--all", "-o", out}).status, 2);
+    EXPECT_EQ(fixture::ReadFile(out).size(), 4u);
+    EXPECT_EQ(Zkvol({"export", volume, "--all", "-o", out, "--force"}).status, 0);
+    EXPECT_GT(Pages(out).size(), 4u);
+}
+
+// Volumes made directly with the engine: shapes zkvol build never makes.
+class HandMadeArchiveTest : public ::testing::Test
+{
+protected:
+    // The binary document of a sheet whose one cell says `text`.
+    std::string DocumentHex(const std::string& text)
+    {
+        const std::string n = std::to_string(++count);
+        const std::string json = dir.File(n + ".json"), doc = dir.File(n + ".doc");
+        fixture::WriteFile(json, R"({"sheets": [{"name": "s", "cols": 1, "rows": 1,
+            "cells": [{"col": 0, "row": 0, "text": ")" +
+                                     text + R"("}]}]})");
+        EXPECT_EQ(Zkvol({"sheet", "from-json", json, "-o", doc}).status, 0);
+        std::string hex;
+        for (const std::uint8_t b : fixture::ReadFile(doc)) {
+            static const char digits[] = "0123456789ABCDEF";
+            hex += digits[b >> 4];
+            hex += digits[b & 15];
+        }
+        return "X'" + hex + "'";
+    }
+
+    std::string Make(const std::string& rows)
+    {
+        const std::string path = dir.File("v" + std::to_string(++count) + ".zkv4");
+        fixture::MakeVolume(
+            path, fixture::TestKey,
+            "CREATE TABLE treenode(ID INTEGER, ParentID INTEGER, TreeNodeTypeID INTEGER, "
+            "ImageID INTEGER, NodeName TEXT, ObjectID INTEGER, treeid INTEGER);"
+            "CREATE TABLE Object(id INTEGER PRIMARY KEY, Data BLOB);"
+            "CREATE TABLE treenodeimagedict(ID INTEGER PRIMARY KEY, Image BLOB);" +
+                rows);
+        return path;
+    }
+
+    fixture::TempDir dir;
+    int count = 0;
+};
+
+// Tables that cannot be printed are named, the rest is written, and the
+// status says something was left out.
+TEST_F(HandMadeArchiveTest, SkippedTablesAreNamedAndTheRestIsWritten)
+{
+    const std::string volume =
+        Make("INSERT INTO Object VALUES(1, " + DocumentHex("第一表") + "), (2, X'00010203'), (4, " +
+             DocumentHex("第四表") +
+             ");"
+             "INSERT INTO treenode VALUES(1, 0, 1, 1, '甲', 0, 1), (2, 1, 2, 3, '好表', 1, 1),"
+             "(3, 1, 2, 3, '坏表', 2, 1), (4, 0, 1, 1, '乙', 0, 1), (5, 4, 2, 3, '无文档', 3, 1),"
+             "(6, 0, 2, 3, '末表', 4, 1);");
+    const std::string out = dir.File("out.pdf");
+    const auto r = Zkvol({"export", volume, "--all", "-o", out});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_TRUE(Has(r.err, "坏表 (node 3, table 2)")) << r.err;
+    EXPECT_TRUE(Has(r.err, "无文档 (node 5, table 3)")) << r.err;
+    EXPECT_FALSE(Has(r.err, "好表")) << r.err;
+    const std::vector<Bookmark> want = {{"甲", 0, 1}, {"好表", 1, 1}, {"末表", 0, 2}};
+    EXPECT_EQ(Outline(out), want);
+    const std::string text = PdfText(out);
+    EXPECT_TRUE(Has(text, "第一表") && Has(text, "第四表")) << text;
+
+    // Nothing printable at all: nothing is written.
+    const std::string none = dir.File("none.pdf");
+    const auto bad = Zkvol({"export", volume, "--node", "3", "-o", none});
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_TRUE(Has(bad.err, "坏表")) << bad.err;
+    EXPECT_FALSE(fs::exists(none));
+}
+
+// Parent links that loop: every node is reached once on its path, and the
+// walk ends.
+TEST_F(HandMadeArchiveTest, CyclicTreeEnds)
+{
+    const std::string volume =
+        Make("INSERT INTO Object VALUES(1, " + DocumentHex("一") + "), (2, " + DocumentHex("二") +
+             ");"
+             "INSERT INTO treenode VALUES(1, 0, 1, 1, 'a', 0, 1), (2, 1, 1, 1, 'b', 1, 1),"
+             "(1, 2, 2, 3, 'a again', 2, 1), (7, 7, 1, 1, 'self', 1, 1);");
+    const std::string out = dir.File("cycle.pdf");
+    const auto r = Zkvol({"export", volume, "--all", "-o", out});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<Bookmark> want = {{"a", 0, 1}, {"b", 1, 1}, {"a again", 2, 2}};
+    EXPECT_EQ(Outline(out), want);
+    EXPECT_EQ(Pages(out).size(), 2u);
+}

@@ -1,0 +1,188 @@
+#include "ExportArchive.h"
+
+#include "ArchivePrinter.h"
+#include "Args.h"
+#include "GuiApplication.h"
+#include "OutputFile.h"
+#include "PrintChoiceArgs.h"
+#include "TerminalText.h"
+#include "ToolSupport.h"
+#include "TreeWalk.h"
+#include "Unit_DataBase.h"
+
+#include <QFileInfo>
+#include <QGuiApplication>
+
+#include <chrono>
+#include <cstdio>
+#include <iomanip>
+#include <sstream>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::int32_t TreeId = 1;
+
+// The nodes to archive, in tree order: the whole tree, or the branch of the
+// first node with id `root` that the walk meets.
+std::vector<zksheet::ArchiveNode> CollectNodes(const TTreeNodeRows& tree,
+                                               std::optional<std::int32_t> root,
+                                               std::vector<std::int32_t>* nodeIds)
+{
+    std::vector<zksheet::ArchiveNode> nodes;
+    int branchDepth = -1; // depth of the chosen node while inside its branch
+    bool bDone = false;
+    WalkTree(
+        tree,
+        [&](const TreeVisit& v) {
+            if (bDone)
+                return;
+            int depth = v.depth;
+            if (root) {
+                if (branchDepth >= 0 && v.depth <= branchDepth) {
+                    bDone = true;
+                    return;
+                }
+                if (branchDepth < 0) {
+                    if (v.row.ID != *root)
+                        return;
+                    branchDepth = v.depth;
+                }
+                depth -= branchDepth;
+            }
+            nodes.push_back({QString::fromStdString(v.row.NodeName), depth, v.row.ObjectID});
+            nodeIds->push_back(v.row.ID);
+        },
+        DefaultMaxVisits(tree));
+    return nodes;
+}
+
+// "12/1000 tables, 63 pages, 4.2 s" on one line that rewrites itself.
+class TerminalProgress
+{
+public:
+    explicit TerminalProgress(std::ostream& err) : rErr(err), bShown(isatty(fileno(stderr)) == 1) {}
+    ~TerminalProgress()
+    {
+        if (bWritten)
+            rErr << '\n' << std::flush;
+    }
+    TerminalProgress(const TerminalProgress&) = delete;
+    TerminalProgress& operator=(const TerminalProgress&) = delete;
+
+    void Show(const zksheet::ArchiveProgress& p)
+    {
+        if (!bShown)
+            return;
+        const auto now = Clock::now();
+        const bool bLast = p.tablesDone == p.tablesTotal;
+        if (bWritten && !bLast && now - last < std::chrono::milliseconds(200))
+            return;
+        last = now;
+        const double seconds = std::chrono::duration<double>(now - start).count();
+        std::ostringstream line;
+        line << "\rzkvol: " << p.tablesDone << '/' << p.tablesTotal << " tables, " << p.pages
+             << " pages, " << std::fixed << std::setprecision(1) << seconds << " s   ";
+        rErr << line.str() << std::flush;
+        bWritten = true;
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    std::ostream& rErr;
+    const bool bShown;
+    bool bWritten = false;
+    Clock::time_point start = Clock::now();
+    Clock::time_point last;
+};
+
+} // namespace
+
+bool IsArchiveExport(std::span<const std::string> args)
+{
+    for (const std::string& a : args) {
+        if (a == "--")
+            break;
+        if (a == "--all" || a == "--node" || a.starts_with("--node="))
+            return true;
+    }
+    return false;
+}
+
+int RunExportArchive(std::span<const std::string> args, CommandIo& io)
+{
+    ArgList list(args);
+    const bool bNoKey = list.TakeFlag("--no-key");
+    const bool bAll = list.TakeFlag("--all");
+    const auto nodeArg = list.TakeOption("--node");
+    const bool bOverlay = list.TakeFlag("--overlay");
+    const bool bPdfA = list.TakeFlag("--pdfa");
+    const bool bForce = list.TakeFlag("--force");
+    const auto outPath = list.TakeOption("-o");
+    const auto jobsArg = list.TakeOption("--jobs");
+    const zksheet::PrintChoices choices = TakePrintChoices(list);
+    const auto positionals = list.Positionals(1);
+    if (bAll == nodeArg.has_value())
+        throw UsageError("give either --all or --node NODE_ID");
+    std::optional<std::int32_t> root;
+    if (nodeArg)
+        root = ParseInt32(*nodeArg, "NODE_ID");
+    int jobs = 0;
+    if (jobsArg) {
+        jobs = ParseInt32(*jobsArg, "--jobs");
+        if (jobs < 1 || jobs > 1024)
+            throw UsageError("--jobs takes 1 to 1024");
+    }
+    if (!outPath)
+        throw UsageError("missing -o OUT.pdf");
+    if (!bForce)
+        RefuseExisting(*outPath);
+
+    const auto db = OpenVolumeReadOnly(positionals[0], bNoKey);
+    const TTreeNodeRows tree = TTreeNodeRows::Load(*db, TreeId);
+    std::vector<std::int32_t> nodeIds;
+    const std::vector<zksheet::ArchiveNode> nodes = CollectNodes(tree, root, &nodeIds);
+    if (root && nodes.empty())
+        throw ToolError("there is no node " + *nodeArg + " in the tree", ExitNotFound);
+
+    const auto app = EnsureGuiApplication();
+    NewFile file(*outPath, bForce);
+    zksheet::ArchiveOptions options;
+    options.overlay = bOverlay;
+    options.choices = choices;
+    options.pdfa = bPdfA;
+    options.threads = jobs;
+    options.title = root ? nodes.front().title
+                         : QFileInfo(QString::fromStdString(positionals[0])).completeBaseName();
+    const auto fetch = [&db](std::int32_t objectId, QString* why) -> std::optional<QByteArray> {
+        const auto data = db->GetObjectData(objectId);
+        if (!data) {
+            *why = QStringLiteral("it has no stored document");
+            return std::nullopt;
+        }
+        return QByteArray(reinterpret_cast<const char*>(data->data()), qsizetype(data->size()));
+    };
+    zksheet::ArchiveResult result;
+    {
+        TerminalProgress shown(io.err);
+        result = zksheet::printArchive(nodes, fetch, QString::fromStdString(file.TempPath()),
+                                       options, [&shown](const zksheet::ArchiveProgress& p) {
+                                           shown.Show(p);
+                                           return true;
+                                       });
+    }
+    for (const zksheet::ArchiveSkip& skip : result.skipped) {
+        const zksheet::ArchiveNode& node = nodes[size_t(skip.node)];
+        io.err << "zkvol: skipped " << TerminalSafe(node.title.toStdString()) << " (node "
+               << nodeIds[size_t(skip.node)] << ", table " << node.objectId
+               << "): " << TerminalSafe(skip.reason.toStdString()) << '\n';
+    }
+    if (!result.written) {
+        const bool bNothing = result.tablesPrinted == 0;
+        throw ToolError((bNothing ? "nothing written: " : "cannot write " + *outPath + ": ") +
+                            result.error.toStdString(),
+                        bNothing ? ExitNotFound : ExitError);
+    }
+    file.Commit();
+    return result.skipped.empty() ? ExitOk : ExitNotFound;
+}

@@ -1,0 +1,10 @@
+// The page set-up options of the PDF exports, shared so that an archive's
+// tables print exactly as the one-table export prints them.
+#pragma once
+
+#include "Args.h"
+#include "SheetDocument.h"
+
+// Takes --page-numbers, --title-rows N and --offset X,Y; UsageError when a
+// value is out of range.
+zksheet::PrintChoices TakePrintChoices(ArgList& list);
