@@ -163,11 +163,18 @@ void drawCellText(QPainter& p, const Sheet& sh, const Cell& cell, const Style& s
     QRectF clip = rect;
     const bool oneLine = !st.wrap && !text.contains(QLatin1Char('\n'));
     const QFontMetricsF fm(font, p.device());
-    const double advance = oneLine ? fm.horizontalAdvance(text) : 0;
+    // Paper is measured once, at the resolution decisions are made at; the
+    // screen decides with that advance only where the text may not fit.
+    const bool paperDpi = deviceDpi(p.device()) == int(kDecisionDpi);
+    const double advance = !oneLine   ? 0
+                           : paperDpi ? fonts.decisionAdvance(cell.style, text)
+                                      : fm.horizontalAdvance(text);
     if (!merged && oneLine) {
         // An unwrapped text runs on into empty neighbours, as in other spreadsheets.
-        const auto [left, right] =
-            runOnColumns(sh, cell, h, fonts.decisionAdvance(cell.style, text) + 2 * kPadX);
+        const bool plainlyFits = advance + 2 * kPadX < 0.9 * rect.width();
+        const double decision =
+            paperDpi || plainlyFits ? advance : fonts.decisionAdvance(cell.style, text);
+        const auto [left, right] = runOnColumns(sh, cell, h, decision + 2 * kPadX);
         if (opt.spans)
             opt.spans->push_back(TextSpan{cell.col, cell.row, left, right});
         clip =
@@ -185,18 +192,25 @@ void drawCellText(QPainter& p, const Sheet& sh, const Cell& cell, const Style& s
     p.setFont(font);
     p.setPen(opt.colours ? argb(st.textColor) : QColor(Qt::black));
     const QRectF inner = rect.adjusted(kPadX, kPadY, -kPadX, -kPadY);
-    p.save();
-    p.setClipRect(clip, Qt::IntersectClip);
+    // On the primary font's baseline: a line with Chinese (fallback) glyphs
+    // would otherwise sit lower than its Latin neighbours.
+    const double x = h == HAlign::Left    ? inner.left()
+                     : h == HAlign::Right ? inner.right() - advance
+                                          : inner.center().x() - advance / 2;
+    const double y = st.v == VAlign::Top ? inner.top() + fm.ascent()
+                     : st.v == VAlign::Bottom
+                         ? inner.bottom() - fm.descent()
+                         : inner.center().y() + (fm.ascent() - fm.descent()) / 2;
+    // A line inside its clip needs none (clipping is costly on paper).
+    constexpr double kSlack = 0.01;
+    const bool inside =
+        oneLine && x >= clip.left() - kSlack && x + advance <= clip.right() + kSlack &&
+        y - fm.ascent() >= clip.top() - kSlack && y + fm.descent() <= clip.bottom() + kSlack;
+    if (!inside) {
+        p.save();
+        p.setClipRect(clip, Qt::IntersectClip);
+    }
     if (oneLine) {
-        // On the primary font's baseline: a line with Chinese (fallback) glyphs
-        // would otherwise sit lower than its Latin neighbours.
-        const double x = h == HAlign::Left    ? inner.left()
-                         : h == HAlign::Right ? inner.right() - advance
-                                              : inner.center().x() - advance / 2;
-        const double y = st.v == VAlign::Top ? inner.top() + fm.ascent()
-                         : st.v == VAlign::Bottom
-                             ? inner.bottom() - fm.descent()
-                             : inner.center().y() + (fm.ascent() - fm.descent()) / 2;
         if (opt.lookAlikes)
             drawPrintedLine(p, QPointF(x, y), text, font, *opt.lookAlikes);
         else
@@ -212,7 +226,8 @@ void drawCellText(QPainter& p, const Sheet& sh, const Cell& cell, const Style& s
         else
             p.drawText(inner, text, option);
     }
-    p.restore();
+    if (!inside)
+        p.restore();
 }
 
 void drawBorderLine(QPainter& p, const Border& b, QPointF a, QPointF z, bool colours)

@@ -11,6 +11,7 @@
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <exception>
@@ -161,14 +162,17 @@ public:
         add(faces.fonts, false);
         add(faces.twins, true);
     }
-    const Face* find(const QByteArray& psName)
+    // The face of a PDF font, its glyph table made on first need.
+    Face* find(const QByteArray& psName)
     {
         const auto it = faces_.find(psName);
-        if (it == faces_.end())
-            return nullptr;
-        if (!it->second.second.glyphs)
-            it->second.second.glyphs = SharedGlyphs::forCachedFace(it->second.first);
-        return &it->second.second;
+        return it == faces_.end() ? nullptr : &it->second.second;
+    }
+    void loadGlyphs(const QByteArray& psName)
+    {
+        auto& [raw, face] = faces_.at(psName);
+        if (!face.glyphs)
+            face.glyphs = SharedGlyphs::forCachedFace(raw);
     }
 
 private:
@@ -184,11 +188,12 @@ private:
     std::map<QByteArray, std::pair<QRawFont, Face>> faces_;
 };
 
-// Code points whose glyph may stand for another character: Han characters
-// outside the unified block and what lies below it in the BMP.
+// Code points that Qt may have named for a glyph that stands for another
+// character: the lowest code point of a glyph shared with an ideograph lies
+// below the unified block (radicals, symbols, extension A).
 bool mayBeShared(char32_t c)
 {
-    return c >= 0x2E80 && !(c >= 0x4E00 && c <= 0x9FFF);
+    return c >= 0x2E80 && c < 0x4E00;
 }
 
 // The character each code of the face's map stands for; true when changed.
@@ -368,8 +373,8 @@ bool correctPdfText(const QString& path, const PdfFaces& faces, const LookAlikeR
             QByteArray name = QByteArray::fromStdString(base.getName()).mid(1);
             if (name.size() > 7 && name[6] == '+')
                 name = name.mid(7); // subset tag
-            const Face* face = index.find(name);
-            if (!face || !face->glyphs || face->glyphs->empty())
+            Face* face = index.find(name);
+            if (!face)
                 continue;
             const std::shared_ptr<Buffer> data = toUnicode.getStreamData(qpdf_dl_generalized);
             ToUnicodeMap map;
@@ -378,7 +383,16 @@ bool correctPdfText(const QString& path, const PdfFaces& faces, const LookAlikeR
                                 &map))
                 return fail(QStringLiteral("unreadable character map of %1")
                                 .arg(QString::fromLatin1(name)));
-            if (!correctMap(map, *face, record))
+            // Only a map that names a character outside the unified block can
+            // be wrong; the face's glyph table is made only then.
+            const bool suspect =
+                face->twin || std::any_of(map.begin(), map.end(), [](const auto& entry) {
+                    return entry.second.size() == 1 && mayBeShared(entry.second[0]);
+                });
+            if (!suspect)
+                continue;
+            index.loadGlyphs(name);
+            if (face->glyphs->empty() || !correctMap(map, *face, record))
                 continue;
             toUnicode.replaceStreamData(writeToUnicode(map).toStdString(),
                                         QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());

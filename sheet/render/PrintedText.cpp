@@ -25,10 +25,8 @@ QList<QTextLayout::FormatRange> twinRanges(const QString& text, const QFont& fon
 {
     QList<QTextLayout::FormatRange> ranges;
     std::shared_ptr<const SharedGlyphs> glyphs;
-    QFont twin = font;
-    twin.setFamilies({QString::fromLatin1(kLookAlikeFontFamily)});
-    QTextCharFormat format;
-    format.setFont(twin);
+    QTextCharFormat format; // set at the first look-alike: most texts have none
+    bool twinSet = false;
     for (qsizetype i = 0; i < text.size();) {
         const qsizetype start = i;
         char32_t c = text[i].unicode();
@@ -42,6 +40,12 @@ QList<QTextLayout::FormatRange> twinRanges(const QString& text, const QFont& fon
         if (!glyphs->isLookAlike(c))
             continue;
         record.drawn.insert(c);
+        if (!twinSet) {
+            QFont twin = font;
+            twin.setFamilies({QString::fromLatin1(kLookAlikeFontFamily)});
+            format.setFont(twin);
+            twinSet = true;
+        }
         if (!ranges.isEmpty() && ranges.back().start + ranges.back().length == start)
             ranges.back().length += int(i - start);
         else
