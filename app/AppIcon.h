@@ -2,5 +2,6 @@
 
 #include <QIcon>
 
-// The window icon, drawn here: a folder with a ruled sheet in front of it.
+// The window icon: a folder with a ruled sheet in front of it, from
+// app/icon/zkviewer.svg.
 QIcon MakeAppIcon();

@@ -9,6 +9,8 @@
 void SetUpViewerApplication(QApplication& app)
 {
     QApplication::setApplicationName(QStringLiteral("zkviewer"));
+    // Lets the desktop match the window to the installed entry and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.zkviewer.viewer"));
     InstallQtChineseTranslations(app);
     app.setStyleSheet(AppStyleSheet());
     QApplication::setWindowIcon(MakeAppIcon());
