@@ -16,7 +16,7 @@ struct CommandWords
     std::string options;    // "--tsv --no-key"
     std::string verbs;      // sub-commands such as "from-json to-json"
     std::string fileValued; // options whose value is a file: "-o"
-    std::string numbered;   // options whose value is a number: "--sheet"
+    std::string numbered;   // options with another value: "--sheet N", "--node NODE_ID"
     bool bVolumes = false;  // takes a volume
     bool bFolders = false;  // takes a folder
     bool bFiles = false;    // takes any file
@@ -59,6 +59,13 @@ std::vector<Token> Tokens(std::string_view usage)
     return tokens;
 }
 
+// A value such as FILE, DOC, DIR or OUT.pdf, rather than N, NODE_ID or X,Y.
+bool NamesAFile(const std::string& value)
+{
+    return value == "FILE" || value == "DOC" || value.ends_with("DIR") ||
+           value.find('.') != std::string::npos;
+}
+
 void Add(std::string& list, const std::string& word)
 {
     if ((" " + list + " ").find(" " + word + " ") != std::string::npos)
@@ -81,7 +88,7 @@ CommandWords Read(const Command& c)
             const bool bValue = !tokens[i].bClosesGroup && i + 1 < tokens.size() &&
                                 !tokens[i + 1].text.starts_with('-') && !IsWord(tokens[i + 1].text);
             if (bValue) {
-                Add(tokens[i + 1].text == "N" ? words.numbered : words.fileValued, t);
+                Add(NamesAFile(tokens[i + 1].text) ? words.fileValued : words.numbered, t);
                 ++i;
             }
         } else if (IsWord(t)) {

@@ -115,6 +115,7 @@ expect_completion "cat check " zkvol help c
 expect_completion "to-json " zkvol sheet to
 expect_completion "a.zkv4 b.txt sub " zkvol cat v.zkv4 1 -o ""
 expect_completion "" zkvol export v.zkv4 1 --sheet ""
+expect_completion "" zkvol export v.zkv4 --node ""
 expect_completion "sub " zkvol build ""
 
 exit $status
