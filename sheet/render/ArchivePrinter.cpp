@@ -29,7 +29,7 @@ Outcome printOne(const QByteArray& bytes, const QString& path, const ArchiveOpti
     if (!doc)
         return {false, 0, QStringLiteral("not a sheet document: %1").arg(doc.error)};
     QString error;
-    if (!printSheetsToPdf(*doc, {}, path, options.overlay, &error, options.choices))
+    if (!printSheetsToPdf(*doc, {}, path, options.overlay, &error, options.choices, options.pdfa))
         return {false, 0, QStringLiteral("cannot be printed: %1").arg(error)};
     const int pages = pdfPageCount(path, &error);
     if (pages < 0)

@@ -31,7 +31,7 @@ struct ArchiveOptions
 {
     bool overlay = false;
     PrintChoices choices; // the run's page set-up, as for one table
-    bool pdfa = false;    // PDF/A-1b parts, joined as AssemblyOptions says
+    bool pdfa = false;    // PDF/A-1b tables, joined as AssemblyOptions says
     int threads = 0;      // 0: one per core
     QString title;        // document title; see AssemblyOptions
 };

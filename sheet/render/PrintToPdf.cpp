@@ -13,7 +13,8 @@ constexpr int kPdfDpi = 1200;
 const PrintParams kOverlayParams{0, 1, 0, 0};
 
 bool writePdf(const Document& doc, const std::vector<std::pair<int, PrintParams>>& jobs,
-              const QString& path, bool overlay, QString* error, const PrintChoices& choices)
+              const QString& path, bool overlay, QString* error, const PrintChoices& choices,
+              bool pdfA = false)
 {
     for (const auto& [sheet, params] : jobs) {
         if (sheet < 0 || sheet >= int(doc.sheets.size())) {
@@ -38,6 +39,8 @@ bool writePdf(const Document& doc, const std::vector<std::pair<int, PrintParams>
     QPdfWriter pdf(path);
     pdf.setResolution(kPdfDpi);
     pdf.setCreator(QStringLiteral("zkviewer"));
+    if (pdfA)
+        pdf.setPdfVersion(QPagedPaintDevice::PdfVersion_A1b);
     pdf.setTitle(doc.sheets[size_t(jobs.front().first)].name);
     view::PageWriter writer(pdf);
     for (const auto& [sheet, params] : jobs) {
@@ -69,7 +72,7 @@ bool printSheetToPdf(const Document& doc, int sheet, const QString& path, const 
 }
 
 bool printSheetsToPdf(const Document& doc, const std::vector<int>& sheets, const QString& path,
-                      bool overlay, QString* error, const PrintChoices& choices)
+                      bool overlay, QString* error, const PrintChoices& choices, bool pdfA)
 {
     std::vector<std::pair<int, PrintParams>> jobs;
     if (sheets.empty()) {
@@ -81,7 +84,7 @@ bool printSheetsToPdf(const Document& doc, const std::vector<int>& sheets, const
             jobs.emplace_back(s, ok ? doc.sheets[size_t(s)].print : PrintParams{});
         }
     }
-    return writePdf(doc, jobs, path, overlay, error, choices);
+    return writePdf(doc, jobs, path, overlay, error, choices, pdfA);
 }
 
 } // namespace zksheet

@@ -20,7 +20,10 @@ bool printSheetToPdf(const Document& doc, int sheet, const QString& path, const 
 
 // Several sheets into one PDF, in the order given, each with its own print
 // parameters (or overlay as above); an empty list prints every sheet.
+// pdfA: written as PDF/A-1b by Qt's writer (fonts embedded, XMP metadata,
+// an sRGB output intent).
 bool printSheetsToPdf(const Document& doc, const std::vector<int>& sheets, const QString& path,
-                      bool overlay, QString* error = nullptr, const PrintChoices& choices = {});
+                      bool overlay, QString* error = nullptr, const PrintChoices& choices = {},
+                      bool pdfA = false);
 
 } // namespace zksheet

@@ -369,3 +369,34 @@ TEST_F(HandMadeArchiveTest, CyclicTreeEnds)
     EXPECT_EQ(Outline(out), want);
     EXPECT_EQ(Pages(out).size(), 2u);
 }
+
+// PDF/A-1b as the help promises it: the identification survives the joining,
+// every font is embedded, no object streams, version 1.4.
+TEST_F(ArchiveExportTest, PdfAKeepsItsIdentificationWhenJoined)
+{
+    const std::string out = dir.File("pdfa.pdf");
+    const auto r = Zkvol({"export", volume, "--all", "--pdfa", "-o", out});
+    ASSERT_EQ(r.status, 0) << r.err;
+    QPDF pdf;
+    pdf.processFile(out.c_str());
+    EXPECT_EQ(pdf.getPDFVersion(), "1.4");
+    QPDFObjectHandle root = pdf.getRoot();
+    QPDFObjectHandle metadata = root.getKey("/Metadata");
+    ASSERT_TRUE(metadata.isStream());
+    const auto xmp = metadata.getStreamData(qpdf_dl_generalized);
+    const std::string xml(reinterpret_cast<const char*>(xmp->getBuffer()), xmp->getSize());
+    EXPECT_TRUE(Has(xml, "pdfaid:part") && Has(xml, "1")) << xml;
+    EXPECT_TRUE(root.getKey("/OutputIntents").isArray());
+    EXPECT_TRUE(root.getKey("/Outlines").isDictionary());
+    int fonts = 0;
+    for (QPDFObjectHandle o : pdf.getAllObjects()) {
+        if (!o.isDictionary() || !o.getKey("/Type").isNameAndEquals("/FontDescriptor"))
+            continue;
+        ++fonts;
+        EXPECT_TRUE(o.hasKey("/FontFile") || o.hasKey("/FontFile2") || o.hasKey("/FontFile3"))
+            << o.getKey("/FontName").unparse();
+    }
+    EXPECT_GT(fonts, 0);
+    const auto raw = fixture::ReadFile(out);
+    EXPECT_FALSE(Has(std::string(raw.begin(), raw.end()), "/ObjStm"));
+}

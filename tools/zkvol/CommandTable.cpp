@@ -65,8 +65,8 @@ std::span<const Command> Commands()
             "formulas without a saved value on stderr. DOC is never replaced."},
         Command{"export",
                 "[--no-key] VOLUME OBJECT_ID|--all|--node NODE_ID -o OUT.pdf [--sheet N] "
-                "[--overlay] [--page-numbers] [--title-rows N] [--offset X,Y] [--jobs N] "
-                "[--force]",
+                "[--overlay] [--page-numbers] [--title-rows N] [--offset X,Y] [--pdfa] "
+                "[--jobs N] [--force]",
                 "print a stored table, or every table of the volume or of a branch, to PDF",
                 RunExport,
                 "Prints the stored table OBJECT_ID to a PDF file through the viewer's own\n"
@@ -77,6 +77,13 @@ std::span<const Command> Commands()
                 "--page-numbers adds the footer 第 N 页 共 M 页, --title-rows N repeats the\n"
                 "first N rows on every page, --offset X,Y moves overlay output by\n"
                 "millimetres.\n"
+                "\n"
+                "--pdfa writes through the PDF writer's PDF/A-1b mode: every font\n"
+                "embedded, XMP metadata naming PDF/A-1b, an sRGB output intent. An archive\n"
+                "keeps them when its tables are joined (PDF 1.4, no object streams, the\n"
+                "metadata and document information of its first table, whose title it\n"
+                "then carries). The file is not checked against the standard here; run a\n"
+                "validator where conformance must be proven.\n"
                 "\n"
                 "--all prints every table of the volume, --node NODE_ID every table of\n"
                 "that node's branch (the node included), in tree order, each exactly as\n"

@@ -149,8 +149,8 @@ int RunExportArchive(std::span<const std::string> args, CommandIo& io)
     NewFile file(*outPath, bForce);
     zksheet::ArchiveOptions options;
     options.overlay = bOverlay;
-    options.choices = choices;
     options.pdfa = bPdfA;
+    options.choices = choices;
     options.threads = jobs;
     options.title = root ? nodes.front().title
                          : QFileInfo(QString::fromStdString(positionals[0])).completeBaseName();

@@ -21,6 +21,7 @@ int RunExport(std::span<const std::string> args, CommandIo& io)
     ArgList list(args);
     const bool bNoKey = list.TakeFlag("--no-key");
     const bool bOverlay = list.TakeFlag("--overlay");
+    const bool bPdfA = list.TakeFlag("--pdfa");
     const bool bForce = list.TakeFlag("--force");
     const auto outPath = list.TakeOption("-o");
     const auto sheetArg = list.TakeOption("--sheet");
@@ -59,7 +60,7 @@ int RunExport(std::span<const std::string> args, CommandIo& io)
     NewFile file(*outPath, bForce);
     QString error;
     if (!zksheet::printSheetsToPdf(*doc, sheets, QString::fromStdString(file.TempPath()), bOverlay,
-                                   &error, choices))
+                                   &error, choices, bPdfA))
         throw ToolError("cannot print to " + *outPath + ": " + error.toStdString());
     file.Commit();
     return ExitOk;
