@@ -6,17 +6,21 @@
 #include "NodeImages.h"
 #include "NodeLook.h"
 #include "OverlayPrint.h"
+#include "PdfArchiveExport.h"
 #include "PrintProjectGlyphs.h"
 #include "PrintTree.h"
 #include "ProjectTreeItem.h"
+#include "TCell.h"
 #include "TreeNodeRows.h"
 #include "Unit_DataModule.h"
 
 #include <QApplication>
 #include <QFrame>
+#include <QMenu>
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
+#include <QStyle>
 #include <QToolButton>
 #include <QTreeWidgetItemIterator>
 
@@ -63,7 +67,8 @@ private:
     {
         for (QToolButton* button :
              {rForm.tbtn_check_all, rForm.tbtn_uncheck_all, rForm.tbtn_expand_all,
-              rForm.tbtn_collapse_all, rForm.tbtn_print, rForm.tbtn_print_format})
+              rForm.tbtn_collapse_all, rForm.tbtn_print, rForm.tbtn_print_format,
+              rForm.tbtn_export_pdf})
             button->setEnabled(enabled);
     }
 
@@ -133,6 +138,18 @@ void TFormPrintProject::BuildToolBar()
     tbtn_print_format =
         button("tbtn_print_format", 192, 33, QStringLiteral("套打"), PrintFormatGlyph());
 
+    spSkinBevel5 = bevel("spSkinBevel5", 225);
+    tbtn_export_pdf = button("tbtn_export_pdf", 233, 44, QStringLiteral("导出PDF…"),
+                             style()->standardIcon(QStyle::SP_DialogSaveButton));
+    tbtn_export_pdf->setPopupMode(QToolButton::MenuButtonPopup);
+    auto* exportMenu = new QMenu(tbtn_export_pdf);
+    act_export_pdf = exportMenu->addAction(QStringLiteral("导出PDF…"));
+    act_export_pdf_format = exportMenu->addAction(QStringLiteral("套打导出PDF…"));
+    tbtn_export_pdf->setMenu(exportMenu);
+    tbtn_export_pdf->setDefaultAction(act_export_pdf);
+    tbtn_export_pdf->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+    tbtn_export_pdf->setToolTip(QStringLiteral("导出PDF…"));
+
     // Never seen; Esc presses it. Not a default button, so Enter does not.
     Button1 = new QPushButton(spSkinToolBar1);
     Button1->setObjectName(QStringLiteral("Button1"));
@@ -154,6 +171,10 @@ void TFormPrintProject::BuildToolBar()
     connect(tbtn_print_format, &QToolButton::clicked, this,
             Guarded(this, &TFormPrintProject::tbtn_print_formatClick));
     connect(Button1, &QPushButton::clicked, this, Guarded(this, &TFormPrintProject::Button1Click));
+    connect(act_export_pdf, &QAction::triggered, this,
+            [this] { RunHandler([this] { ExportPdf(false); }); });
+    connect(act_export_pdf_format, &QAction::triggered, this,
+            [this] { RunHandler([this] { ExportPdf(true); }); });
 }
 
 void TFormPrintProject::BuildTree()
@@ -458,6 +479,16 @@ void TFormPrintProject::PrintBatch(bool overlay)
         else
             PrintTable();
     }
+}
+
+void TFormPrintProject::ExportPdf(bool overlay)
+{
+    if (bPrinting || !DataModule1.pDataBase)
+        return;
+    const TBatch batch(*this);
+    const auto* cell = dynamic_cast<const TCell*>(pCell);
+    ExportCheckedTablesToPdf(this, *DataModule1.pDataBase, *tv_project, overlay,
+                             cell ? cell->printChoices() : zksheet::PrintChoices{});
 }
 
 void TFormPrintProject::PrintTable()

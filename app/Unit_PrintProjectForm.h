@@ -8,6 +8,7 @@
 #include <vector>
 
 class ISheetControl;
+class QAction;
 class QFrame;
 class QPushButton;
 class QToolButton;
@@ -71,6 +72,12 @@ public:
     QToolButton* tbtn_print = nullptr;
     QFrame* spSkinBevel4 = nullptr;
     QToolButton* tbtn_print_format = nullptr;
+    // 导出PDF…: the checked tables into one bookmarked PDF, normally or in
+    // overlay mode, as the two print buttons print them.
+    QFrame* spSkinBevel5 = nullptr;
+    QToolButton* tbtn_export_pdf = nullptr;
+    QAction* act_export_pdf = nullptr;
+    QAction* act_export_pdf_format = nullptr;
     QPushButton* Button1 = nullptr;
     TPrintTree* tv_project = nullptr;
 
@@ -87,6 +94,7 @@ public slots:
     void Button1Click();
     void tbtn_printClick();
     void tbtn_print_formatClick();
+    void ExportPdf(bool overlay);
 
     // Esc, and any other way of closing, goes through Button1.
     void reject() override;

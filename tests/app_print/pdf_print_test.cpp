@@ -8,6 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFOutlineDocumentHelper.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+
+#include <map>
+
 using namespace apptest;
 using namespace printtest;
 
@@ -133,4 +139,72 @@ TEST_F(PdfBatch, OverlayOutputLacksFormTextAndBorders)
     EXPECT_EQ(doc.sheets[0].print, zksheet::PrintParams{});
     for (const zksheet::Cell& cell : doc.sheets[0].cells)
         EXPECT_FALSE(cell.printHide);
+}
+
+namespace {
+
+// The outline of a PDF in preorder, as "depth title @page" lines.
+std::vector<std::string> Outline(const std::filesystem::path& path)
+{
+    QPDF pdf;
+    pdf.processFile(path.string().c_str());
+    std::map<QPDFObjGen, int> pageNumber;
+    int n = 0;
+    for (auto& page : QPDFPageDocumentHelper(pdf).getAllPages())
+        pageNumber[page.getObjectHandle().getObjGen()] = ++n;
+    std::vector<std::string> out;
+    std::vector<std::pair<QPDFOutlineObjectHelper, int>> stack;
+    QPDFOutlineDocumentHelper outlines(pdf);
+    auto top = outlines.getTopLevelOutlines();
+    for (auto it = top.rbegin(); it != top.rend(); ++it)
+        stack.emplace_back(*it, 0);
+    while (!stack.empty()) {
+        auto [item, depth] = stack.back();
+        stack.pop_back();
+        auto dest = item.getDestPage();
+        out.push_back(std::to_string(depth) + " " + item.getTitle() + " @" +
+                      std::to_string(dest.isNull() ? 0 : pageNumber[dest.getObjGen()]));
+        auto kids = item.getKids();
+        for (auto it = kids.rbegin(); it != kids.rend(); ++it)
+            stack.emplace_back(*it, depth + 1);
+    }
+    return out;
+}
+
+} // namespace
+
+// 导出PDF…: the checked tables in tree order in one file chosen in a save
+// dialog, the tree as bookmarks, overlay output without the form text, and a
+// closing message that names the file.
+TEST_F(PdfBatch, ExportWritesCheckedTablesToOneBookmarkedPdf)
+{
+    PressStateIcon(*dialog, DialogNode(*dialog, {QStringLiteral("二楼"), QStringLiteral("表B")}));
+    ASSERT_EQ(CheckedNodes(*dialog), "一楼, 一楼/表A, 表C");
+    for (const bool overlay : {false, true}) {
+        SCOPED_TRACE(overlay ? "overlay" : "normal");
+        const std::filesystem::path file = tmp / (overlay ? "套打.pdf" : "archive.pdf");
+        const auto answer = AnswerFileDialog(file);
+        SeenBox seen;
+        const auto box = CatchMessageBox(seen);
+        RunAsEvent(dialog.get(), [&] {
+            (overlay ? dialog->act_export_pdf_format : dialog->act_export_pdf)->trigger();
+        });
+        EXPECT_TRUE(answer->bAnswered);
+        ASSERT_TRUE(box->bAnswered);
+        EXPECT_TRUE(seen.text.contains(QString::fromStdString(file.string())))
+            << seen.text.toStdString();
+        ASSERT_TRUE(std::filesystem::exists(file));
+        EXPECT_EQ(Outline(file), (std::vector<std::string>{"0 一楼 @1", "1 表A @1", "0 表C @2"}));
+        const QString text = PdfText(file);
+        EXPECT_TRUE(text.contains(QStringLiteral("ALPHA4711"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("CHARLIE4714"))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("BRAVO"))) << text.toStdString();
+        EXPECT_EQ(text.contains(QStringLiteral("FORM0")), !overlay) << text.toStdString();
+        EXPECT_TRUE(dialog->tbtn_export_pdf->isEnabled());
+    }
+    // Nothing in the folder but the two files: no temporary file left behind.
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(tmp.Path()))
+        files += entry.path().extension() == ".pdf" ? 1 : 0;
+    EXPECT_EQ(files, 2);
 }

@@ -1,0 +1,148 @@
+#include "PdfArchiveExport.h"
+
+#include "ArchivePrinter.h"
+#include "PrintTree.h"
+#include "ProjectTreeItem.h"
+#include "SheetPrinter.h"
+#include "Unit_DataBase.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QTemporaryFile>
+#include <QTreeWidgetItemIterator>
+
+#include <cstdio>
+
+namespace {
+
+// The dialog's tree in preorder; only checked nodes with a table print.
+std::vector<zksheet::ArchiveNode> CheckedNodes(const QTreeWidget& tree)
+{
+    std::vector<zksheet::ArchiveNode> nodes;
+    for (QTreeWidgetItemIterator it(const_cast<QTreeWidget*>(&tree)); *it; ++it) {
+        const auto* item = dynamic_cast<const TProjectTreeItem*>(*it);
+        if (!item)
+            continue;
+        int depth = 0;
+        for (const QTreeWidgetItem* up = (*it)->parent(); up; up = up->parent())
+            ++depth;
+        const TTreeNodeData& data = item->Data();
+        const bool bPrints =
+            data.ObjectID > 0 && TPrintTree::StateIndex(*it) == TPrintTree::StateChecked;
+        nodes.push_back(
+            {QString::fromStdString(data.NodeName), depth, bPrints ? data.ObjectID : 0});
+    }
+    return nodes;
+}
+
+QString ChooseFile(QWidget* parent, bool overlay)
+{
+    QFileDialog dialog(parent, overlay ? QStringLiteral("套打导出PDF") : QStringLiteral("导出PDF"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilter(QStringLiteral("PDF 文件 (*.pdf)"));
+    dialog.setDefaultSuffix(QStringLiteral("pdf"));
+    const QString folder = QFileInfo(zksheet::view::defaultPdfFolder()).absolutePath();
+    dialog.setDirectory(QDir(folder).exists() ? folder : QDir::homePath());
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().front();
+}
+
+} // namespace
+
+void ExportCheckedTablesToPdf(QWidget* parent, const TDataBase& db, const QTreeWidget& tree,
+                              bool overlay, const zksheet::PrintChoices& choices)
+{
+    const std::vector<zksheet::ArchiveNode> nodes = CheckedNodes(tree);
+    int tables = 0;
+    for (const zksheet::ArchiveNode& node : nodes)
+        tables += node.objectId > 0 ? 1 : 0;
+    if (tables == 0) {
+        QMessageBox::information(parent, QStringLiteral("导出PDF"),
+                                 QStringLiteral("没有勾选要导出的表格。"));
+        return;
+    }
+    const QString target = ChooseFile(parent, overlay);
+    if (target.isEmpty())
+        return;
+
+    // Written beside the target and renamed at the end: the old file, if
+    // any, stays whole until the new one is complete.
+    QTemporaryFile temp(QFileInfo(target).absolutePath() + QStringLiteral("/.zkviewer-XXXXXX.pdf"));
+    if (!temp.open()) {
+        QMessageBox::warning(parent, QStringLiteral("导出PDF"),
+                             QStringLiteral("无法写入 %1：%2").arg(target, temp.errorString()));
+        return;
+    }
+    temp.close();
+
+    QProgressDialog progress(QStringLiteral("正在导出…"), QStringLiteral("停止"), 0, tables,
+                             parent);
+    progress.setWindowTitle(QStringLiteral("导出PDF"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(0);
+    progress.setAutoReset(false);
+    progress.setAutoClose(false);
+    progress.setValue(0);
+
+    zksheet::ArchiveOptions options;
+    options.overlay = overlay;
+    options.choices = choices;
+    options.title = QFileInfo(target).completeBaseName();
+    const auto fetch = [&db](std::int32_t objectId, QString* why) -> std::optional<QByteArray> {
+        const auto data = db.GetObjectData(objectId);
+        if (!data) {
+            *why = QStringLiteral("没有存储的文档");
+            return std::nullopt;
+        }
+        return QByteArray(reinterpret_cast<const char*>(data->data()), qsizetype(data->size()));
+    };
+    const zksheet::ArchiveResult result = zksheet::printArchive(
+        nodes, fetch, temp.fileName(), options, [&progress](const zksheet::ArchiveProgress& p) {
+            progress.setValue(p.tablesDone);
+            progress.setLabelText(QStringLiteral("已导出 %1 / %2 个表格，%3 页")
+                                      .arg(p.tablesDone)
+                                      .arg(p.tablesTotal)
+                                      .arg(p.pages));
+            QCoreApplication::processEvents();
+            return !progress.wasCanceled();
+        });
+    progress.close();
+
+    if (result.stopped) {
+        QMessageBox::information(parent, QStringLiteral("导出PDF"),
+                                 QStringLiteral("导出已停止，没有写出文件。"));
+        return;
+    }
+    const bool bRenamed =
+        result.written && std::rename(QFile::encodeName(temp.fileName()).constData(),
+                                      QFile::encodeName(target).constData()) == 0;
+    if (bRenamed)
+        temp.setAutoRemove(false);
+    QStringList skipped;
+    for (const zksheet::ArchiveSkip& skip : result.skipped)
+        skipped << QStringLiteral("%1：%2").arg(nodes[size_t(skip.node)].title, skip.reason);
+    QMessageBox box(parent);
+    box.setWindowTitle(QStringLiteral("导出PDF"));
+    if (bRenamed) {
+        box.setIcon(skipped.isEmpty() ? QMessageBox::Information : QMessageBox::Warning);
+        box.setText(QStringLiteral("已导出 %1 个表格（%2 页）到\n%3")
+                        .arg(result.tablesPrinted)
+                        .arg(result.pages)
+                        .arg(QDir::toNativeSeparators(target)));
+    } else {
+        box.setIcon(QMessageBox::Warning);
+        box.setText(QStringLiteral("没有写出 %1：%2")
+                        .arg(QDir::toNativeSeparators(target),
+                             result.written ? QStringLiteral("无法替换文件") : result.error));
+    }
+    if (!skipped.isEmpty())
+        box.setInformativeText(QStringLiteral("跳过的表格：\n") + skipped.join(QLatin1Char('\n')));
+    box.exec();
+}

@@ -1,0 +1,19 @@
+// 导出PDF… of the project print dialog: the checked tables, in tree order, into
+// one PDF whose bookmarks are the tree, printed as the dialog's print buttons
+// print them (normally or in overlay mode) but on every core.
+#pragma once
+
+#include "SheetDocument.h"
+
+#include <functional>
+
+class QTreeWidget;
+class QWidget;
+class TDataBase;
+
+// Asks for the file in a save dialog, writes it with a progress window (Esc
+// or its stop button ends the export and writes nothing) and says where it
+// went and which tables were skipped. Returns at once when no table is checked
+// (after saying so) or the save dialog is cancelled.
+void ExportCheckedTablesToPdf(QWidget* parent, const TDataBase& db, const QTreeWidget& tree,
+                              bool overlay, const zksheet::PrintChoices& choices);
