@@ -4,6 +4,7 @@
 // Any failure refuses the whole document with a reason naming the place.
 #include "BinaryReader.h"
 #include "Utf.h"
+#include "Validate.h"
 
 #include <algorithm>
 #include <bit>

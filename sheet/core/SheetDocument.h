@@ -371,7 +371,7 @@ QByteArray writeDocument(const Document& doc);
 // True if the bytes start with the binary form's magic (cheap sniffing).
 bool looksLikeBinaryDocument(const QByteArray& bytes);
 
-// JSON form (JsonForm.cpp), one-to-one with the binary form.
+// JSON form (JsonReader.cpp, JsonWriter.cpp), one-to-one with the binary form.
 DocumentResult documentFromJson(const QByteArray& json);
 QByteArray documentToJson(const Document& doc); // indented, defaults omitted
 

@@ -35,10 +35,4 @@ QByteArray formatDouble(double d);
 // finite.
 bool parseNumber(const QString& s, double* out);
 
-// Rules of validateDocument() for parts (also used by the readers to give
-// early, precise errors). Empty string when valid.
-QString validateStyle(const Style& st, const QString& where);
-QString validateSheetShape(const Sheet& sh, const QString& where);
-QString validatePage(const PageSetup& p, const QString& where);
-
 } // namespace zksheet

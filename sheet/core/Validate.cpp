@@ -1,8 +1,7 @@
 // validateDocument(): every semantic rule that the readers enforce.
-#include "SheetDocument.h"
+#include "Validate.h"
 #include "Utf.h"
 
-#include <cmath>
 #include <map>
 #include <queue>
 
@@ -15,24 +14,18 @@ QString at(const QString& where, const QString& what)
     return where + QStringLiteral(": ") + what;
 }
 
-bool finiteIn(double v, double lo, double hi)
+// Integers as integers, whatever their type was; others as QString::arg() does.
+QString numberText(double v)
 {
-    return std::isfinite(v) && v >= lo && v <= hi;
+    if (std::isfinite(v) && v == std::trunc(v) && std::abs(v) < 1e15)
+        return QString::number(qint64(v));
+    return QString::number(v);
 }
 
 QString checkText(const QString& s, int maxBytes, const QString& where, const char* what)
 {
-    qsizetype n = utf8Length(s);
-    if (n < 0)
-        return at(
-            where,
-            QStringLiteral("%1 is not valid Unicode (lone surrogate)").arg(QLatin1String(what)));
-    if (n > maxBytes)
-        return at(where, QStringLiteral("%1 is %2 UTF-8 bytes, more than the limit %3")
-                             .arg(QLatin1String(what))
-                             .arg(n)
-                             .arg(maxBytes));
-    return {};
+    const QString e = textRefusal(s, maxBytes);
+    return e.isEmpty() ? e : at(where, QLatin1String(what) + QStringLiteral(" is ") + e);
 }
 
 QString checkBorder(const Border& b, const QString& where)
@@ -106,16 +99,52 @@ QString checkMerges(const Sheet& sh, const QString& where)
 
 } // namespace
 
+QString Range::bounds() const
+{
+    return aboveLo ? QStringLiteral("(%1, %2]").arg(numberText(lo), numberText(hi))
+                   : QStringLiteral("%1..%2").arg(numberText(lo), numberText(hi));
+}
+
+QString Range::refusal(double v) const
+{
+    return numberText(v) + QStringLiteral(" out of range ") + bounds();
+}
+
+QString textRefusal(const QString& text, int maxBytes)
+{
+    const qsizetype n = utf8Length(text);
+    if (n < 0)
+        return QStringLiteral("not valid Unicode (lone surrogate)");
+    if (n > maxBytes)
+        return QStringLiteral("%1 UTF-8 bytes, more than the limit %2").arg(n).arg(maxBytes);
+    return {};
+}
+
+QString styleCountRefusal(size_t count)
+{
+    if (count == 0)
+        return QStringLiteral("the style table is empty (styles[0] is the default style)");
+    if (count > size_t(kMaxStyles))
+        return QStringLiteral("%1 styles, more than the limit %2").arg(count).arg(kMaxStyles);
+    return {};
+}
+
+QString sheetCountRefusal(size_t count)
+{
+    if (count == 0)
+        return QStringLiteral("a document has at least one sheet");
+    if (count > size_t(kMaxSheets))
+        return QStringLiteral("%1 sheets, more than the limit %2").arg(count).arg(kMaxSheets);
+    return {};
+}
+
 QString validateStyle(const Style& st, const QString& where)
 {
     if (QString e = checkText(st.fontFamily, kMaxFontFamilyBytes, where, "font family");
         !e.isEmpty())
         return e;
-    if (!finiteIn(st.fontSize, kMinFontSize, kMaxFontSize))
-        return at(where, QStringLiteral("font size %1 out of range %2..%3")
-                             .arg(st.fontSize)
-                             .arg(kMinFontSize)
-                             .arg(kMaxFontSize));
+    if (!rules::kFontSize.holds(st.fontSize))
+        return at(where, QStringLiteral("font size ") + rules::kFontSize.refusal(st.fontSize));
     if (uint8_t(st.h) > uint8_t(HAlign::Right))
         return at(where, QStringLiteral("horizontal alignment %1 out of range").arg(int(st.h)));
     if (uint8_t(st.v) > uint8_t(VAlign::Bottom))
@@ -130,20 +159,16 @@ QString validateSheetShape(const Sheet& sh, const QString& where)
 {
     if (QString e = checkText(sh.name, kMaxNameBytes, where, "sheet name"); !e.isEmpty())
         return e;
-    if (sh.cols < 0 || sh.cols > kMaxCols)
-        return at(where,
-                  QStringLiteral("column count %1 out of range 0..%2").arg(sh.cols).arg(kMaxCols));
-    if (sh.rows < 0 || sh.rows > kMaxRows)
-        return at(where,
-                  QStringLiteral("row count %1 out of range 0..%2").arg(sh.rows).arg(kMaxRows));
-    if (!finiteIn(sh.defaultColWidth, 0, kMaxColWidth) || sh.defaultColWidth <= 0)
-        return at(where, QStringLiteral("default column width %1 out of range (0, %2]")
-                             .arg(sh.defaultColWidth)
-                             .arg(kMaxColWidth));
-    if (!finiteIn(sh.defaultRowHeight, 0, kMaxRowHeight) || sh.defaultRowHeight <= 0)
-        return at(where, QStringLiteral("default row height %1 out of range (0, %2]")
-                             .arg(sh.defaultRowHeight)
-                             .arg(kMaxRowHeight));
+    if (!rules::kCols.holds(sh.cols))
+        return at(where, QStringLiteral("column count ") + rules::kCols.refusal(sh.cols));
+    if (!rules::kRows.holds(sh.rows))
+        return at(where, QStringLiteral("row count ") + rules::kRows.refusal(sh.rows));
+    if (!rules::kDefaultColWidth.holds(sh.defaultColWidth))
+        return at(where, QStringLiteral("default column width ") +
+                             rules::kDefaultColWidth.refusal(sh.defaultColWidth));
+    if (!rules::kDefaultRowHeight.holds(sh.defaultRowHeight))
+        return at(where, QStringLiteral("default row height ") +
+                             rules::kDefaultRowHeight.refusal(sh.defaultRowHeight));
     return {};
 }
 
@@ -153,39 +178,28 @@ QString validatePage(const PageSetup& p, const QString& where)
         return at(where,
                   QStringLiteral("paper %1 out of range 0..%2").arg(int(p.paper)).arg(kMaxPaper));
     for (double m : {p.marginLeft, p.marginTop, p.marginRight, p.marginBottom})
-        if (!finiteIn(m, 0, kMaxMargin))
-            return at(where,
-                      QStringLiteral("margin %1 mm out of range 0..%2").arg(m).arg(kMaxMargin));
-    if (p.scale < kMinScale || p.scale > kMaxScale)
-        return at(where, QStringLiteral("scale %1% out of range %2..%3")
-                             .arg(p.scale)
-                             .arg(kMinScale)
-                             .arg(kMaxScale));
-    if (p.titleRows < 0 || p.titleRows > kMaxRows)
+        if (!rules::kMargin.holds(m))
+            return at(where, QStringLiteral("margin %1 mm out of range %2")
+                                 .arg(numberText(m), rules::kMargin.bounds()));
+    if (!rules::kScale.holds(p.scale))
         return at(
             where,
-            QStringLiteral("title rows %1 out of range 0..%2").arg(p.titleRows).arg(kMaxRows));
+            QStringLiteral("scale %1% out of range %2").arg(p.scale).arg(rules::kScale.bounds()));
+    if (!rules::kTitleRows.holds(p.titleRows))
+        return at(where, QStringLiteral("title rows ") + rules::kTitleRows.refusal(p.titleRows));
     return {};
 }
 
 QString validateDocument(const Document& doc)
 {
-    if (doc.styles.empty())
-        return QStringLiteral("styles: the style table is empty (styles[0] is the default style)");
-    if (doc.styles.size() > size_t(kMaxStyles))
-        return QStringLiteral("styles: %1 styles, more than the limit %2")
-            .arg(doc.styles.size())
-            .arg(kMaxStyles);
+    if (QString e = styleCountRefusal(doc.styles.size()); !e.isEmpty())
+        return QStringLiteral("styles: ") + e;
     for (size_t i = 0; i < doc.styles.size(); ++i)
         if (QString e = validateStyle(doc.styles[i], QStringLiteral("styles[%1]").arg(i));
             !e.isEmpty())
             return e;
-    if (doc.sheets.empty())
-        return QStringLiteral("sheets: a document has at least one sheet");
-    if (doc.sheets.size() > size_t(kMaxSheets))
-        return QStringLiteral("sheets: %1 sheets, more than the limit %2")
-            .arg(doc.sheets.size())
-            .arg(kMaxSheets);
+    if (QString e = sheetCountRefusal(doc.sheets.size()); !e.isEmpty())
+        return QStringLiteral("sheets: ") + e;
     for (size_t si = 0; si < doc.sheets.size(); ++si) {
         const Sheet& sh = doc.sheets[si];
         const QString where = QStringLiteral("sheets[%1]").arg(si);
@@ -196,22 +210,22 @@ QString validateDocument(const Document& doc)
                 return at(where, QStringLiteral("column width for column %1 outside 0..%2")
                                      .arg(c)
                                      .arg(sh.cols - 1));
-            if (!finiteIn(w, 0, kMaxColWidth))
-                return at(where, QStringLiteral("width %1 of column %2 out of range 0..%3")
-                                     .arg(w)
+            if (!rules::kColWidth.holds(w))
+                return at(where, QStringLiteral("width %1 of column %2 out of range %3")
+                                     .arg(numberText(w))
                                      .arg(c)
-                                     .arg(kMaxColWidth));
+                                     .arg(rules::kColWidth.bounds()));
         }
         for (const auto& [r, h] : sh.rowHeights) {
             if (r < 0 || r >= sh.rows)
                 return at(
                     where,
                     QStringLiteral("row height for row %1 outside 0..%2").arg(r).arg(sh.rows - 1));
-            if (!finiteIn(h, 0, kMaxRowHeight))
-                return at(where, QStringLiteral("height %1 of row %2 out of range 0..%3")
-                                     .arg(h)
+            if (!rules::kRowHeight.holds(h))
+                return at(where, QStringLiteral("height %1 of row %2 out of range %3")
+                                     .arg(numberText(h))
                                      .arg(r)
-                                     .arg(kMaxRowHeight));
+                                     .arg(rules::kRowHeight.bounds()));
         }
         for (size_t ci = 0; ci < sh.cells.size(); ++ci) {
             const Cell& c = sh.cells[ci];
@@ -235,7 +249,7 @@ QString validateDocument(const Document& doc)
             }
             if (qsizetype n = utf8Length(c.text); n < 0 || n > kMaxTextBytes)
                 return checkText(c.text, kMaxTextBytes, cw(), "text");
-            if (c.number && !std::isfinite(*c.number))
+            if (c.number && !rules::kCellNumber.holds(*c.number))
                 return at(cw(), QStringLiteral("number is not finite"));
             if (c.style >= doc.styles.size())
                 return at(cw(), QStringLiteral("style %1 out of range 0..%2")

@@ -1,29 +1,27 @@
-// JSON form of a document, one-to-one with the binary form
-// (docs/sheet-format.md, "JSON form"). Written by hand for a stable key order
-// and one line per cell; read with QJsonDocument and checked field by field,
-// with errors that name the path ("sheets[0].cells[3].col").
+// Reads the JSON form with QJsonDocument and checks it field by field against
+// the document rules (Validate.h), with errors that name the path
+// ("sheets[0].cells[3].col"); validateDocument() has the last word.
 #include "JsonForm.h"
-#include "Utf.h"
+#include "Validate.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QStringList>
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <cstdio>
+#include <cstdint>
 
 namespace zksheet {
 
 namespace {
 
-// ---------------------------------------------------------------- names
-const char* const kBorderNames[] = {"none",   "thin",   "medium", "thick",
-                                    "dashed", "dotted", "double"};
-const char* const kHNames[] = {"general", "left", "center", "right"};
-const char* const kVNames[] = {"top", "center", "bottom"};
+using json::kBorderNames;
+using json::kHNames;
+using json::kVNames;
 
 template <size_t N> int indexOfName(const char* const (&names)[N], const QString& s)
 {
@@ -41,209 +39,6 @@ template <size_t N> QString nameList(const char* const (&names)[N])
     return l.join(QStringLiteral(", "));
 }
 
-// ---------------------------------------------------------------- writer
-void appendString(QByteArray& out, const QString& s)
-{
-    const QByteArray u = s.toUtf8();
-    out.append('"');
-    for (qsizetype i = 0; i < u.size(); ++i) {
-        const char ch = u[i];
-        auto c = static_cast<unsigned char>(ch);
-        // U+FEFF escaped: Qt's JSON parser drops it raw at the start of a string.
-        if (c == 0xEF && i + 2 < u.size() && u[i + 1] == '\xBB' && u[i + 2] == '\xBF') {
-            out.append("\\ufeff");
-            i += 2;
-            continue;
-        }
-        switch (c) {
-        case '"':
-            out.append("\\\"");
-            break;
-        case '\\':
-            out.append("\\\\");
-            break;
-        case '\n':
-            out.append("\\n");
-            break;
-        case '\r':
-            out.append("\\r");
-            break;
-        case '\t':
-            out.append("\\t");
-            break;
-        case '\b':
-            out.append("\\b");
-            break;
-        case '\f':
-            out.append("\\f");
-            break;
-        default:
-            if (c < 0x20) {
-                char buf[8];
-                std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                out.append(buf);
-            } else {
-                out.append(ch);
-            }
-        }
-    }
-    out.append('"');
-}
-
-QByteArray colorText(uint32_t c)
-{
-    char buf[16];
-    if ((c >> 24) == 0xFF)
-        std::snprintf(buf, sizeof buf, "\"#%06X\"", c & 0xFFFFFFu);
-    else
-        std::snprintf(buf, sizeof buf, "\"#%08X\"", c);
-    return QByteArray(buf);
-}
-
-// Builds one compact object: {"a": 1, "b": "x"}.
-class Obj
-{
-public:
-    QByteArray s = "{";
-    Obj& key(const char* k)
-    {
-        if (s.size() > 1)
-            s.append(", ");
-        s.append('"').append(k).append("\": ");
-        return *this;
-    }
-    Obj& num(const char* k, double v)
-    {
-        key(k);
-        s.append(formatDouble(v));
-        return *this;
-    }
-    Obj& integer(const char* k, long long v)
-    {
-        key(k);
-        s.append(QByteArray::number(v));
-        return *this;
-    }
-    Obj& boolean(const char* k, bool v)
-    {
-        key(k);
-        s.append(v ? "true" : "false");
-        return *this;
-    }
-    Obj& str(const char* k, const QString& v)
-    {
-        key(k);
-        appendString(s, v);
-        return *this;
-    }
-    Obj& raw(const char* k, const QByteArray& v)
-    {
-        key(k);
-        s.append(v);
-        return *this;
-    }
-    QByteArray done() { return s + "}"; }
-};
-
-QByteArray borderJson(const Border& b)
-{
-    Obj o;
-    o.raw("style", QByteArray("\"") + kBorderNames[std::min<int>(b.style, kMaxBorderStyle)] + "\"");
-    if (b.color != Border{}.color)
-        o.raw("color", colorText(b.color));
-    return o.done();
-}
-
-QByteArray styleJson(const Style& st)
-{
-    const Style d;
-    Obj o;
-    if (st.fontFamily != d.fontFamily)
-        o.str("font", st.fontFamily);
-    if (st.fontSize != d.fontSize)
-        o.num("size", st.fontSize);
-    if (st.bold)
-        o.boolean("bold", true);
-    if (st.italic)
-        o.boolean("italic", true);
-    if (st.underline)
-        o.boolean("underline", true);
-    if (st.textColor != d.textColor)
-        o.raw("color", colorText(st.textColor));
-    if (st.fillColor != d.fillColor)
-        o.raw("fill", colorText(st.fillColor));
-    if (st.h != d.h)
-        o.raw("align", QByteArray("\"") + kHNames[std::min<int>(int(st.h), 3)] + "\"");
-    if (st.v != d.v)
-        o.raw("valign", QByteArray("\"") + kVNames[std::min<int>(int(st.v), 2)] + "\"");
-    if (st.wrap)
-        o.boolean("wrap", true);
-    const Border db;
-    if (st.left != db || st.top != db || st.right != db || st.bottom != db) {
-        Obj b;
-        if (st.left != db)
-            b.raw("left", borderJson(st.left));
-        if (st.top != db)
-            b.raw("top", borderJson(st.top));
-        if (st.right != db)
-            b.raw("right", borderJson(st.right));
-        if (st.bottom != db)
-            b.raw("bottom", borderJson(st.bottom));
-        o.raw("borders", b.done());
-    }
-    return o.done();
-}
-
-QByteArray pageJson(const PageSetup& p)
-{
-    const PageSetup d;
-    Obj o;
-    if (p.paper != d.paper) {
-        const char* n = paperName(p.paper);
-        o.raw("paper", QByteArray("\"") + (n ? n : "A4") + "\"");
-    }
-    if (p.landscape)
-        o.boolean("landscape", true);
-    if (p.marginLeft != d.marginLeft || p.marginTop != d.marginTop ||
-        p.marginRight != d.marginRight || p.marginBottom != d.marginBottom) {
-        Obj m;
-        m.num("left", p.marginLeft)
-            .num("top", p.marginTop)
-            .num("right", p.marginRight)
-            .num("bottom", p.marginBottom);
-        o.raw("margins", m.done());
-    }
-    if (p.scale != d.scale)
-        o.integer("scale", p.scale);
-    if (p.fitToWidth)
-        o.boolean("fitToWidth", true);
-    if (p.centerH)
-        o.boolean("centerH", true);
-    if (p.centerV)
-        o.boolean("centerV", true);
-    if (p.titleRows != 0)
-        o.integer("titleRows", p.titleRows);
-    return o.done();
-}
-
-QByteArray sizesJson(const std::map<int, double>& m)
-{
-    QByteArray s = "[";
-    bool first = true;
-    for (const auto& [k, v] : m) {
-        if (!first)
-            s.append(", ");
-        first = false;
-        s.append('[')
-            .append(QByteArray::number(k))
-            .append(", ")
-            .append(formatDouble(v))
-            .append(']');
-    }
-    return s + "]";
-}
-
-// ---------------------------------------------------------------- reader
 class Parser
 {
 public:
@@ -301,13 +96,14 @@ public:
         return key ? path + QLatin1Char('.') + QLatin1String(key) : path;
     }
 
+    // An integer within `range` (the limits of its field, or of its type);
     // key: appended to path in a message (paths are only built on failure).
-    bool integer(const QJsonValue& v, const QString& path0, long long lo, long long hi,
-                 long long& out, const char* key = nullptr)
+    bool integer(const QJsonValue& v, const QString& path0, const Range& range, long long& out,
+                 const char* key = nullptr)
     {
         if (v.isDouble()) {
             double d = v.toDouble();
-            if (d == std::trunc(d) && d >= double(lo) && d <= double(hi)) {
+            if (d == std::trunc(d) && range.holds(d)) {
                 out = (long long)d;
                 return true;
             }
@@ -318,44 +114,51 @@ public:
         double d = v.toDouble();
         if (d != std::trunc(d) || !std::isfinite(d))
             return fail(path, QStringLiteral("expected an integer, found %1").arg(d));
-        if (d < double(lo) || d > double(hi))
-            return fail(path, QStringLiteral("%1 out of range %2..%3").arg(d).arg(lo).arg(hi));
-        out = (long long)d;
+        return fail(path, range.refusal(d));
+    }
+    bool integer(const QJsonValue& v, const QString& path, long long lo, long long hi,
+                 long long& out)
+    {
+        return integer(v, path, Range{double(lo), double(hi)}, out);
+    }
+    template <class T>
+    bool intField(const QJsonObject& o, const char* k, const QString& path, const Range& range,
+                  T& out)
+    {
+        auto it = o.find(QLatin1String(k));
+        if (it == o.end())
+            return true;
+        long long v = 0;
+        if (!integer(*it, path, range, v, k))
+            return false;
+        out = T(v);
         return true;
     }
     template <class T>
     bool intField(const QJsonObject& o, const char* k, const QString& path, long long lo,
                   long long hi, T& out)
     {
-        auto it = o.find(QLatin1String(k));
-        if (it == o.end())
-            return true;
-        long long v = 0;
-        if (!integer(*it, path, lo, hi, v, k))
-            return false;
-        out = T(v);
-        return true;
+        return intField(o, k, path, Range{double(lo), double(hi)}, out);
     }
-    bool number(const QJsonValue& v, const QString& path, double lo, double hi, double& out,
+    bool number(const QJsonValue& v, const QString& path, const Range& range, double& out,
                 const char* key = nullptr)
     {
         if (!v.isDouble())
             return fail(join(path, key),
                         QStringLiteral("expected a number, found %1").arg(typeName(v)));
         double d = v.toDouble();
-        if (!std::isfinite(d) || d < lo || d > hi)
-            return fail(join(path, key),
-                        QStringLiteral("%1 out of range %2..%3").arg(d).arg(lo).arg(hi));
+        if (!range.holds(d))
+            return fail(join(path, key), range.refusal(d));
         out = d;
         return true;
     }
-    bool numField(const QJsonObject& o, const char* k, const QString& path, double lo, double hi,
+    bool numField(const QJsonObject& o, const char* k, const QString& path, const Range& range,
                   double& out)
     {
         auto it = o.find(QLatin1String(k));
         if (it == o.end())
             return true;
-        return number(*it, path, lo, hi, out, k);
+        return number(*it, path, range, out, k);
     }
     bool boolField(const QJsonObject& o, const char* k, const QString& path, bool& out)
     {
@@ -378,13 +181,8 @@ public:
             return fail(join(path, k),
                         QStringLiteral("expected a string, found %1").arg(typeName(*it)));
         out = it->toString();
-        qsizetype n = utf8Length(out);
-        if (n < 0)
-            return fail(join(path, k), QStringLiteral("not valid Unicode (lone surrogate)"));
-        if (n > maxBytes)
-            return fail(
-                join(path, k),
-                QStringLiteral("%1 UTF-8 bytes, more than the limit %2").arg(n).arg(maxBytes));
+        if (QString e = textRefusal(out, maxBytes); !e.isEmpty())
+            return fail(join(path, k), e);
         return true;
     }
     template <size_t N>
@@ -467,7 +265,7 @@ public:
             return false;
         int h = int(st.h), va = int(st.v);
         if (!strField(o, "font", path, kMaxFontFamilyBytes, st.fontFamily) ||
-            !numField(o, "size", path, kMinFontSize, kMaxFontSize, st.fontSize) ||
+            !numField(o, "size", path, rules::kFontSize, st.fontSize) ||
             !boolField(o, "bold", path, st.bold) || !boolField(o, "italic", path, st.italic) ||
             !boolField(o, "underline", path, st.underline) ||
             !colorField(o, "color", path, st.textColor) ||
@@ -493,8 +291,8 @@ public:
         return true;
     }
 
-    bool sizes(const QJsonObject& o, const char* k, const QString& path, int count, double max,
-               std::map<int, double>& out)
+    bool sizes(const QJsonObject& o, const char* k, const QString& path, int count,
+               const Range& range, std::map<int, double>& out)
     {
         auto it = o.find(QLatin1String(k));
         if (it == o.end())
@@ -515,7 +313,7 @@ public:
             if (count <= 0)
                 return fail(ep, QStringLiteral("index outside the sheet (count 0)"));
             if (!integer(pair[0], ep + QStringLiteral("[0]"), 0, count - 1, idx) ||
-                !number(pair[1], ep + QStringLiteral("[1]"), 0, max, size))
+                !number(pair[1], ep + QStringLiteral("[1]"), range, size))
                 return false;
             if (!out.emplace(int(idx), size).second)
                 return fail(ep, QStringLiteral("second size for index %1").arg(idx));
@@ -545,18 +343,18 @@ public:
             const QString mp = path + QStringLiteral(".margins");
             QJsonObject m;
             if (!object(*it, mp, m) || !keys(m, mp, {"left", "top", "right", "bottom"}) ||
-                !numField(m, "left", mp, 0, kMaxMargin, p.marginLeft) ||
-                !numField(m, "top", mp, 0, kMaxMargin, p.marginTop) ||
-                !numField(m, "right", mp, 0, kMaxMargin, p.marginRight) ||
-                !numField(m, "bottom", mp, 0, kMaxMargin, p.marginBottom))
+                !numField(m, "left", mp, rules::kMargin, p.marginLeft) ||
+                !numField(m, "top", mp, rules::kMargin, p.marginTop) ||
+                !numField(m, "right", mp, rules::kMargin, p.marginRight) ||
+                !numField(m, "bottom", mp, rules::kMargin, p.marginBottom))
                 return false;
         }
         return boolField(o, "landscape", path, p.landscape) &&
-               intField(o, "scale", path, kMinScale, kMaxScale, p.scale) &&
+               intField(o, "scale", path, rules::kScale, p.scale) &&
                boolField(o, "fitToWidth", path, p.fitToWidth) &&
                boolField(o, "centerH", path, p.centerH) &&
                boolField(o, "centerV", path, p.centerV) &&
-               intField(o, "titleRows", path, 0, kMaxRows, p.titleRows);
+               intField(o, "titleRows", path, rules::kTitleRows, p.titleRows);
     }
 
     bool sheet(const QJsonValue& v, const QString& path, Sheet& sh, size_t styleCount)
@@ -572,21 +370,15 @@ public:
             return false;
         // cols/rows: given, or the extents of the cells and merges.
         long long cols = -1, rows = -1;
-        if (!intField(o, "cols", path, 0, kMaxCols, cols) ||
-            !intField(o, "rows", path, 0, kMaxRows, rows))
+        if (!intField(o, "cols", path, rules::kCols, cols) ||
+            !intField(o, "rows", path, rules::kRows, rows))
             return false;
-        if (!numField(o, "defaultColWidth", path, 0, kMaxColWidth, sh.defaultColWidth) ||
-            !numField(o, "defaultRowHeight", path, 0, kMaxRowHeight, sh.defaultRowHeight) ||
+        if (!numField(o, "defaultColWidth", path, rules::kDefaultColWidth, sh.defaultColWidth) ||
+            !numField(o, "defaultRowHeight", path, rules::kDefaultRowHeight, sh.defaultRowHeight) ||
             !boolField(o, "showTopLabel", path, sh.showTopLabel) ||
             !boolField(o, "showSideLabel", path, sh.showSideLabel) ||
             !boolField(o, "showGrid", path, sh.showGrid))
             return false;
-        if (sh.defaultColWidth <= 0)
-            return fail(path + QStringLiteral(".defaultColWidth"),
-                        QStringLiteral("must be greater than 0"));
-        if (sh.defaultRowHeight <= 0)
-            return fail(path + QStringLiteral(".defaultRowHeight"),
-                        QStringLiteral("must be greater than 0"));
 
         // Cells and merges first (with the limits as bounds), then the extents.
         QJsonArray cells, merges;
@@ -619,7 +411,7 @@ public:
                 return false;
             if (auto it = co.find(QLatin1String("number")); it != co.end()) {
                 double d = 0;
-                if (!number(*it, cp, -HUGE_VAL, HUGE_VAL, d, "number"))
+                if (!number(*it, cp, rules::kCellNumber, d, "number"))
                     return false;
                 c.number = d;
             }
@@ -672,8 +464,8 @@ public:
                                 .arg(sh.cells[i].col)
                                 .arg(sh.cells[i].row));
 
-        if (!sizes(o, "colWidths", path, sh.cols, kMaxColWidth, sh.colWidths) ||
-            !sizes(o, "rowHeights", path, sh.rows, kMaxRowHeight, sh.rowHeights))
+        if (!sizes(o, "colWidths", path, sh.cols, rules::kColWidth, sh.colWidths) ||
+            !sizes(o, "rowHeights", path, sh.rows, rules::kRowHeight, sh.rowHeights))
             return false;
         if (auto it = o.find(QLatin1String("page"));
             it != o.end() && !page(*it, path + QStringLiteral(".page"), sh.page))
@@ -707,14 +499,8 @@ public:
             QJsonArray a;
             if (!array(*it, QStringLiteral("styles"), a))
                 return false;
-            if (a.isEmpty())
-                return fail(QStringLiteral("styles"),
-                            QStringLiteral("empty (styles[0] is the default style)"));
-            if (a.size() > kMaxStyles)
-                return fail(QStringLiteral("styles"),
-                            QStringLiteral("%1 styles, more than the limit %2")
-                                .arg(a.size())
-                                .arg(kMaxStyles));
+            if (QString e = styleCountRefusal(size_t(a.size())); !e.isEmpty())
+                return fail(QStringLiteral("styles"), e);
             doc.styles.clear();
             for (qsizetype i = 0; i < a.size(); ++i) {
                 Style st;
@@ -729,13 +515,8 @@ public:
         QJsonArray a;
         if (!array(*it, QStringLiteral("sheets"), a))
             return false;
-        if (a.isEmpty())
-            return fail(QStringLiteral("sheets"),
-                        QStringLiteral("a document has at least one sheet"));
-        if (a.size() > kMaxSheets)
-            return fail(
-                QStringLiteral("sheets"),
-                QStringLiteral("%1 sheets, more than the limit %2").arg(a.size()).arg(kMaxSheets));
+        if (QString e = sheetCountRefusal(size_t(a.size())); !e.isEmpty())
+            return fail(QStringLiteral("sheets"), e);
         for (qsizetype i = 0; i < a.size(); ++i) {
             doc.sheets.emplace_back();
             if (!sheet(a[i], QStringLiteral("sheets[%1]").arg(i), doc.sheets.back(),
@@ -765,100 +546,6 @@ QString lineColumn(const QByteArray& text, qsizetype offset)
 }
 
 } // namespace
-
-QByteArray documentToJson(const Document& doc)
-{
-    QByteArray out;
-    out.reserve(qsizetype(256));
-    out.append("{\n  \"version\": 1,\n");
-    if (!(doc.styles.size() == 1 && doc.styles[0] == Style{}) && !doc.styles.empty()) {
-        out.append("  \"styles\": [\n");
-        for (size_t i = 0; i < doc.styles.size(); ++i) {
-            out.append("    ").append(styleJson(doc.styles[i]));
-            out.append(i + 1 < doc.styles.size() ? ",\n" : "\n");
-        }
-        out.append("  ],\n");
-    }
-    out.append("  \"sheets\": [");
-    const Sheet dflt;
-    for (size_t si = 0; si < doc.sheets.size(); ++si) {
-        const Sheet& sh = doc.sheets[si];
-        out.append(si ? ",\n    {\n" : "\n    {\n");
-        QList<QByteArray> fields;
-        {
-            QByteArray f = "      \"name\": ";
-            appendString(f, sh.name);
-            fields << f;
-        }
-        fields << "      \"cols\": " + QByteArray::number(sh.cols);
-        fields << "      \"rows\": " + QByteArray::number(sh.rows);
-        if (sh.defaultColWidth != dflt.defaultColWidth)
-            fields << "      \"defaultColWidth\": " + formatDouble(sh.defaultColWidth);
-        if (sh.defaultRowHeight != dflt.defaultRowHeight)
-            fields << "      \"defaultRowHeight\": " + formatDouble(sh.defaultRowHeight);
-        if (sh.showTopLabel != dflt.showTopLabel)
-            fields << QByteArray("      \"showTopLabel\": ") + (sh.showTopLabel ? "true" : "false");
-        if (sh.showSideLabel != dflt.showSideLabel)
-            fields << QByteArray("      \"showSideLabel\": ") +
-                          (sh.showSideLabel ? "true" : "false");
-        if (sh.showGrid != dflt.showGrid)
-            fields << QByteArray("      \"showGrid\": ") + (sh.showGrid ? "true" : "false");
-        if (!sh.colWidths.empty())
-            fields << "      \"colWidths\": " + sizesJson(sh.colWidths);
-        if (!sh.rowHeights.empty())
-            fields << "      \"rowHeights\": " + sizesJson(sh.rowHeights);
-        if (!(sh.page == PageSetup{}))
-            fields << "      \"page\": " + pageJson(sh.page);
-        if (!(sh.print == PrintParams{}))
-            fields << QByteArray("      \"print\": [") + QByteArray::number(sh.print.p1) + ", " +
-                          QByteArray::number(sh.print.p2) + ", " + QByteArray::number(sh.print.p3) +
-                          ", " + QByteArray::number(sh.print.p4) + "]";
-        if (!sh.cells.empty()) {
-            QByteArray f = "      \"cells\": [\n";
-            f.reserve(qsizetype(sh.cells.size() * 48 + 32));
-            for (size_t i = 0; i < sh.cells.size(); ++i) {
-                const Cell& c = sh.cells[i];
-                Obj o;
-                o.integer("col", c.col).integer("row", c.row);
-                if (!c.text.isEmpty())
-                    o.str("text", c.text);
-                if (c.number)
-                    o.num("number", *c.number);
-                if (c.style)
-                    o.integer("style", c.style);
-                if (c.input)
-                    o.integer("input", c.input);
-                if (c.printHide)
-                    o.boolean("printHide", true);
-                f.append("        ")
-                    .append(o.done())
-                    .append(i + 1 < sh.cells.size() ? ",\n" : "\n");
-            }
-            f.append("      ]");
-            fields << f;
-        }
-        if (!sh.merges.empty()) {
-            QByteArray f = "      \"merges\": [\n";
-            for (size_t i = 0; i < sh.merges.size(); ++i) {
-                const Merge& m = sh.merges[i];
-                Obj o;
-                o.integer("col", m.col)
-                    .integer("row", m.row)
-                    .integer("cols", m.cols)
-                    .integer("rows", m.rows);
-                f.append("        ")
-                    .append(o.done())
-                    .append(i + 1 < sh.merges.size() ? ",\n" : "\n");
-            }
-            f.append("      ]");
-            fields << f;
-        }
-        out.append(fields.join(",\n"));
-        out.append("\n    }");
-    }
-    out.append(doc.sheets.empty() ? "]\n}\n" : "\n  ]\n}\n");
-    return out;
-}
 
 DocumentResult documentFromJson(const QByteArray& json)
 {
