@@ -31,11 +31,13 @@ struct Run
     int status = -1;
     double seconds = 0;
     long peakKb = 0; // of the process and its children
+    double cpuSeconds = 0;
 };
 
 // Runs a program, its output to /dev/null, and measures it.
 Run Measure(const std::vector<std::string>& args)
 {
+    std::fflush(stdout); // the child must not write our buffered lines again
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = fork();
     if (pid == 0) {
@@ -55,6 +57,8 @@ Run Measure(const std::vector<std::string>& args)
     r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     r.peakKb = usage.ru_maxrss;
+    r.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                   double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     return r;
 }
 
