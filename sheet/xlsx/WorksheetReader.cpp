@@ -13,6 +13,8 @@ namespace zksheet::xlsx {
 namespace {
 
 constexpr double kPixelsPerPoint = 96.0 / 72.0;
+const QString kTooMany =
+    QStringLiteral("too many cells, row sizes and merged ranges in the workbook");
 
 struct ColumnRange
 {
@@ -246,7 +248,7 @@ bool readWorksheet(XmlPart& xml, WorksheetContext& ctx, Sheet& sheet, QString* e
                         .arg(here())
                         .arg(kMaxTextBytes));
             if (--ctx.cellBudget < 0)
-                return fail(QStringLiteral("too many cells in the workbook"));
+                return fail(kTooMany);
             maxCol = std::max(maxCol, col);
             maxRow = std::max(maxRow, row);
             sheet.cells.push_back(std::move(cell));
@@ -264,9 +266,13 @@ bool readWorksheet(XmlPart& xml, WorksheetContext& ctx, Sheet& sheet, QString* e
             if (row >= kMaxRows)
                 return fail(QStringLiteral("more than %1 rows").arg(kMaxRows));
             col = -1;
-            if (on(xml.attr(QLatin1String("hidden")))) {
+            const bool hidden = on(xml.attr(QLatin1String("hidden")));
+            const QStringView ht = xml.attr(QLatin1String("ht"));
+            if ((hidden || !ht.isEmpty()) && --ctx.cellBudget < 0)
+                return fail(kTooMany);
+            if (hidden) {
                 rowHeights[row] = 0;
-            } else if (const QStringView ht = xml.attr(QLatin1String("ht")); !ht.isEmpty()) {
+            } else if (!ht.isEmpty()) {
                 bool ok = false;
                 const double pt = ht.toDouble(&ok);
                 if (ok && std::isfinite(pt) && pt >= 0)
@@ -315,6 +321,8 @@ bool readWorksheet(XmlPart& xml, WorksheetContext& ctx, Sheet& sheet, QString* e
                 continue; // one cell: nothing to merge
             if (int64_t(sheet.merges.size()) >= ctx.maxMerges)
                 return fail(QStringLiteral("more than %1 merged ranges").arg(ctx.maxMerges));
+            if (--ctx.cellBudget < 0)
+                return fail(kTooMany);
             sheet.merges.push_back(Merge{c0, r0, c1 - c0 + 1, r1 - r0 + 1});
             maxCol = std::max(maxCol, c1);
             maxRow = std::max(maxRow, r1);

@@ -16,7 +16,7 @@ struct WorksheetContext
     const WorkbookStyles& styles;
     const std::vector<QString>& sharedStrings;
     bool date1904 = false;
-    int64_t cellBudget = 0; // cells the workbook may still add
+    int64_t cellBudget = 0; // cells, row sizes and merges the workbook may still add
     int64_t maxMerges = 0;  // merged ranges of one sheet
     int64_t formulasWithoutValue = 0;
 };

@@ -19,7 +19,7 @@ struct XlsxLimits
     int64_t maxTotalBytes = int64_t(2) << 30; // inflated bytes of all parts read
     int64_t ratioFloorBytes = 64 << 20;       // any ratio is accepted below this
     int64_t maxRatio = 400;                   // inflated / compressed bytes above it
-    int64_t maxCells = 20'000'000;            // cells of all sheets
+    int64_t maxCells = 10'000'000;            // cells, row sizes and merged ranges of all sheets
     int64_t maxSharedStrings = 20'000'000;
     int64_t maxMergesPerSheet = 1'000'000;
 };

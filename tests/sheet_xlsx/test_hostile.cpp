@@ -159,6 +159,13 @@ TEST(XlsxHostileTest, CountsAreBoundedBeforeTheyGrow)
         const char* reason;
     } cases[] = {
         {workbook({{"S", rowOf(cells)}, {"T", rowOf(cells)}}), "too many cells"},
+        // Row sizes and merges count too: each is memory a sheet keeps.
+        {workbook({{"S", "<sheetData><row r=\"1\" ht=\"20\"/><row r=\"2\" hidden=\"1\"/>"
+                         "<row r=\"3\" ht=\"20\"/><row r=\"9\" ht=\"20\"/></sheetData>"}}),
+         "too many cells, row sizes and merged ranges"},
+        {workbook({{"S", rowOf(cells) + "<mergeCells><mergeCell ref=\"A1:B1\"/></mergeCells>"},
+                   {"T", "<mergeCells><mergeCell ref=\"A1:B1\"/></mergeCells>"}}),
+         "too many cells, row sizes and merged ranges"},
         {workbook({{"S", rowOf(cells)}}, {}, "<si><t>a</t></si><si><t>b</t></si><si><t>c</t></si>"),
          "more than 2 shared strings"},
         {workbook({{"S", rowOf(cells) + "<mergeCells><mergeCell ref=\"A1:B1\"/><mergeCell "
