@@ -1,5 +1,6 @@
 #include "Unit_DataBase.h"
 
+#include "VolumeFormat.h"
 #include "VolumeKey.h"
 #include "ZkdbError.h"
 
@@ -44,19 +45,20 @@ void TDataBase::OpenFile(const std::string& str_db_file, const VolumeKey* pKey)
 std::unique_ptr<TZKDBTable> TDataBase::GetTreeNodes(std::int32_t treeId,
                                                     std::int32_t parentId) const
 {
-    return pDB->Query(std::string(TreeNodeColumns) + " from treenode where treeid=" +
+    return pDB->Query(std::string(TreeNodeColumns) + " from " + TreeNodeTable + " where treeid=" +
                       std::to_string(treeId) + " and parentid=" + std::to_string(parentId));
 }
 
 std::unique_ptr<TZKDBTable> TDataBase::GetAllTreeNodes(std::int32_t treeId) const
 {
-    return pDB->Query(std::string(TreeNodeColumns) +
-                      " from treenode where treeid=" + std::to_string(treeId));
+    return pDB->Query(std::string(TreeNodeColumns) + " from " + TreeNodeTable +
+                      " where treeid=" + std::to_string(treeId));
 }
 
 std::optional<TBytes> TDataBase::GetObjectData(std::int32_t objectId) const
 {
-    const auto rows = pDB->Query("select Data from Object where id=" + std::to_string(objectId));
+    const auto rows = pDB->Query(std::string("select Data from ") + ObjectTable +
+                                 " where id=" + std::to_string(objectId));
     if (rows->AtEnd())
         return std::nullopt;
     const TBytes* blob = rows->GetBlob(0);
@@ -67,5 +69,5 @@ std::optional<TBytes> TDataBase::GetObjectData(std::int32_t objectId) const
 
 std::unique_ptr<TZKDBTable> TDataBase::GetNodeImages() const
 {
-    return pDB->Query("select ID,Image from treenodeimagedict");
+    return pDB->Query(std::string("select ID,Image from ") + NodeImageTable);
 }

@@ -2,6 +2,7 @@
 
 #include "TreeNodeData.h"
 #include "Unit_DataBase.h"
+#include "VolumeFormat.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "ProjectTreeItem.h"
 #include "Unit_DataModule.h"
 #include "Unit_MainForm.h"
+#include "VolumeFormat.h"
 
 #include <QTreeWidgetItemIterator>
 

@@ -2,6 +2,7 @@
 
 #include "NodeImages.h"
 #include "ProjectTreeItem.h"
+#include "VolumeFormat.h"
 
 #include <QFont>
 #include <QTreeWidget>

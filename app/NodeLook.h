@@ -11,9 +11,6 @@
 class QTreeWidget;
 class QTreeWidgetItem;
 
-// A node of this type shows the next picture while it is expanded.
-inline constexpr std::int32_t FolderNodeType = 1;
-
 // Header, selection, picture size, indent and font of a project tree.
 void SetUpProjectTreeView(QTreeWidget* tree);
 

@@ -1,6 +1,7 @@
 #include "OverlayPrint.h"
 
 #include "ISheetControl.h"
+#include "SheetDocument.h"
 
 void SetSheetOverlayHide(ISheetControl& control, int sheet, bool hide)
 {
@@ -9,7 +10,7 @@ void SetSheetOverlayHide(ISheetControl& control, int sheet, bool hide)
     const int flag = hide ? 1 : 0;
     for (int col = 0; col < cols; ++col)
         for (int row = 0; row < rows; ++row)
-            if (control.GetCellInput(col, row, sheet) == OverlayInputType)
+            if (control.GetCellInput(col, row, sheet) == zksheet::kInputOverlayText)
                 control.SetCellPrintHide(col, row, sheet, flag);
 }
 

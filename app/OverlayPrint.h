@@ -5,9 +5,6 @@
 
 class ISheetControl;
 
-// Input type of the form-text cells that overlay printing leaves off the paper.
-inline constexpr int OverlayInputType = 5;
-
 // Writes the print-hide flag (1 when hide, else 0) of every input-type-5 cell
 // of one sheet; other cells are not touched.
 void SetSheetOverlayHide(ISheetControl& control, int sheet, bool hide);

@@ -16,6 +16,3 @@ struct TTreeNodeData
     bool bExpandedOnce = false;      // the first expansion has read the next levels
     bool bHasPlaceholder = false;    // created with a placeholder child
 };
-
-// The windows read tree 1 of a volume only.
-inline constexpr std::int32_t ProjectTreeId = 1;

@@ -9,6 +9,7 @@
 #include "StatusClock.h"
 #include "TreeNodeData.h"
 #include "Unit_DataModule.h"
+#include "VolumeFormat.h"
 #include "VolumeKey.h"
 #include "WelcomePanel.h"
 

@@ -13,6 +13,7 @@
 #include "TCell.h"
 #include "TreeNodeRows.h"
 #include "Unit_DataModule.h"
+#include "VolumeFormat.h"
 
 #include <QApplication>
 #include <QFrame>

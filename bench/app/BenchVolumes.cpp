@@ -1,6 +1,7 @@
 #include "BenchVolumes.h"
 
 #include "SheetDocument.h"
+#include "VolumeFormat.h"
 #include "zkdb.h"
 
 #include <QBuffer>
@@ -34,10 +35,7 @@ public:
         Check(zkdb_key(db, BenchKey.data(), static_cast<int>(BenchKey.size())));
         Exec("PRAGMA journal_mode=OFF");
         Exec("BEGIN");
-        Exec("CREATE TABLE treenode(ID INTEGER, ParentID INTEGER, TreeNodeTypeID INTEGER, "
-             "ImageID INTEGER, NodeName TEXT, ObjectID INTEGER, treeid INTEGER);"
-             "CREATE TABLE Object(id INTEGER PRIMARY KEY, Data BLOB);"
-             "CREATE TABLE treenodeimagedict(ID INTEGER, Image BLOB);");
+        Exec(LooseVolumeTablesSql);
         for (const QColor colour : {QColor(0xd9a441), QColor(0xf0c674), QColor(0x5b8fd6)}) {
             QImage image(16, 16, QImage::Format_ARGB32);
             image.fill(colour);

@@ -4,6 +4,7 @@
 #include "TreeNodeRows.h"
 #include "Unit_DataBase.h"
 #include "VolumeFixture.h"
+#include "VolumeFormat.h"
 #include "VolumeKey.h"
 
 #include <benchmark/benchmark.h>
@@ -40,7 +41,7 @@ public:
     BigVolume() : path(dir.File("big.zkv4"))
     {
         fixture::Connection db(path, fixture::TestKey);
-        db.Exec(fixture::VolumeSchema);
+        db.Exec(VolumeTablesSql);
         db.Exec("BEGIN");
         std::vector<int> ids(NodeCount);
         for (int i = 0; i < NodeCount; ++i)

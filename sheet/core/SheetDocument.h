@@ -48,6 +48,9 @@ inline constexpr int kMaxScale = 400;            // percent
 // overlay printing ("套打") leaves off the paper.
 inline constexpr uint8_t kInputOverlayText = 5;
 
+// Document pixels per inch: the unit of column widths and row heights.
+inline constexpr double kDocumentDpi = 96.0;
+
 // ---------------------------------------------------------------- styles
 enum class BorderStyle : uint8_t
 {

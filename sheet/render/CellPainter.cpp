@@ -17,7 +17,6 @@ namespace zksheet::view {
 
 namespace {
 
-constexpr double kDocDpi = 96.0;
 constexpr double kPadX = 3.0;
 constexpr double kPadY = 1.0;
 // How far a long text may run into empty neighbours, counted from its own
@@ -37,8 +36,8 @@ QColor argb(uint32_t c)
 
 int deviceDpi(const QPaintDevice* device)
 {
-    const int dpi = device ? device->logicalDpiY() : 96;
-    return dpi > 0 ? dpi : 96;
+    const int dpi = device ? device->logicalDpiY() : 0;
+    return dpi > 0 ? dpi : static_cast<int>(kDocumentDpi);
 }
 
 QRectF cellRect(const Sheet& sh, int c0, int r0, int c1, int r1)
@@ -387,7 +386,7 @@ QFont fontForStyle(const Style& style, const QPaintDevice* device)
     f.setFamilies(families);
     // Points at 96 dpi, whatever the device: the painter's transform does the rest.
     const double pt = std::clamp(style.fontSize, kMinFontSize, kMaxFontSize);
-    f.setPointSizeF(pt * kDocDpi / deviceDpi(device));
+    f.setPointSizeF(pt * kDocumentDpi / deviceDpi(device));
     f.setBold(style.bold);
     f.setItalic(style.italic);
     f.setUnderline(style.underline);

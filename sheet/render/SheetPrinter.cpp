@@ -18,7 +18,6 @@ namespace zksheet::view {
 
 namespace {
 
-constexpr double kDocDpi = 96.0;
 constexpr double kMmPerInch = 25.4;
 constexpr double kMinPrintableMm = 20.0;
 constexpr double kClipSlack = 2.0; // document pixels: keeps edge borders whole
@@ -61,7 +60,7 @@ QPageSize pageSizeFor(Paper paper)
 QSizeF paintAreaDocPx(const QPageLayout& layout)
 {
     const QRectF r = layout.paintRect(QPageLayout::Inch);
-    return r.size() * kDocDpi;
+    return r.size() * kDocumentDpi;
 }
 
 } // namespace
@@ -164,7 +163,7 @@ bool PageWriter::addSheet(const Document& doc, int sheetIndex, const SheetPrintO
         return startPage(layout, error);
     const int first = o.fromPage > 0 ? std::clamp(o.fromPage, 1, total) : 1;
     const int last = o.toPage > 0 ? std::clamp(o.toPage, first, total) : total;
-    const double k = device_.logicalDpiX() / kDocDpi;
+    const double k = device_.logicalDpiX() / kDocumentDpi;
     // Overlay output moves as a whole to meet the pre-printed form.
     QTransform base;
     if (o.overlayOutput) {

@@ -1,6 +1,7 @@
 #include "VolumeFixture.h"
 
 #include "SheetDocument.h"
+#include "VolumeFormat.h"
 #include "zkdb.h"
 
 #include <QBuffer>
@@ -64,12 +65,9 @@ void WriteVolume(const std::filesystem::path& file, const VolumeSpec& spec, cons
           "open");
     Check(c.db, zkdb_key(c.db, key.data(), static_cast<int>(key.size())), "key");
     Exec(c.db, "BEGIN");
-    Exec(c.db, "CREATE TABLE treenode(ID INTEGER, ParentID INTEGER, TreeNodeTypeID INTEGER, "
-               "ImageID INTEGER, NodeName TEXT, ObjectID INTEGER, treeid INTEGER);"
-               "CREATE TABLE Object(id INTEGER PRIMARY KEY, Data BLOB);"
-               "CREATE TABLE treenodeimagedict(ID INTEGER, Image BLOB);");
+    Exec(c.db, LooseVolumeTablesSql);
     if (spec.bIndex)
-        Exec(c.db, "CREATE INDEX treenode_tree_parent ON treenode(treeid, parentid)");
+        Exec(c.db, TreeIndexSql);
 
     Statement image(c.db, "INSERT INTO treenodeimagedict(ID, Image) VALUES(?, ?)");
     for (const ImageRow& row : spec.images) {

@@ -1,5 +1,6 @@
 #include "Unit_DataBase.h"
 #include "VolumeFixture.h"
+#include "VolumeFormat.h"
 #include "VolumeKey.h"
 #include "ZkdbError.h"
 
@@ -24,7 +25,7 @@ protected:
     void SetUp() override
     {
         fixture::MakeVolume(path, fixture::TestKey,
-                            std::string(fixture::VolumeSchema) +
+                            std::string(VolumeTablesSql) +
                                 "INSERT INTO treenode VALUES"
                                 "(1, 0, 1, 1, '一号楼', 0, 1),"
                                 "(2, 1, 2, 3, '开工报告', 1, 1),"
@@ -104,7 +105,7 @@ TEST_F(DataBaseTest, ReadingLeavesTheFileAsItWas)
 TEST_F(DataBaseTest, UnreadableVolumesFailAtTheFirstQueryWithTheEngineCause)
 {
     const std::string plain = dir.File("plain.zkv4");
-    fixture::MakeVolume(plain, nullptr, fixture::VolumeSchema);
+    fixture::MakeVolume(plain, nullptr, VolumeTablesSql);
     const std::string text = dir.File("notes.txt");
     fixture::WriteFile(text, std::string(4096, 'x'));
     const VolumeKey wrong = Key("wrong-key-654321");
@@ -168,7 +169,7 @@ TEST_F(DataBaseTest, PlainVolumeOpensWithoutKey)
 {
     const std::string plain = dir.File("plain.zkv4");
     fixture::MakeVolume(plain, nullptr,
-                        std::string(fixture::VolumeSchema) +
+                        std::string(VolumeTablesSql) +
                             "INSERT INTO treenode VALUES(1, 0, 1, 1, 'a', 0, 1);");
     TDataBase db(plain, nullptr);
     EXPECT_EQ(db.GetTreeNodes(1, 0)->RowCount(), 1);

@@ -10,12 +10,6 @@
 
 namespace fixture {
 
-const char* const VolumeSchema =
-    "CREATE TABLE treenode(ID INTEGER PRIMARY KEY, ParentID INTEGER, TreeNodeTypeID INTEGER, "
-    "ImageID INTEGER, NodeName TEXT, ObjectID INTEGER, treeid INTEGER);"
-    "CREATE TABLE Object(id INTEGER PRIMARY KEY, Data BLOB);"
-    "CREATE TABLE treenodeimagedict(ID INTEGER PRIMARY KEY, Image BLOB);";
-
 TempDir::TempDir()
 {
     std::string pattern = (std::filesystem::temp_directory_path() / "zkviewer-test-XXXXXX");

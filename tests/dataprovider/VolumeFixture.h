@@ -33,9 +33,6 @@ private:
 // Throws std::runtime_error with the engine's message on failure.
 void MakeVolume(const std::string& path, const char* key, const std::string& sql);
 
-// The provider's three tables, without the index.
-extern const char* const VolumeSchema;
-
 // An open read-write connection, closed on destruction, for tests that need
 // one (locks, statements left behind).
 class Connection

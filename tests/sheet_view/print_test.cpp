@@ -20,7 +20,8 @@
 
 namespace {
 
-constexpr int kRenderDpi = 96; // one document pixel per image pixel
+constexpr int kRenderDpi =
+    static_cast<int>(zksheet::kDocumentDpi); // one document pixel per image pixel
 
 // A form: a title of input type 5, values, a filled cell and an empty cell
 // with thick borders at (1, 2). Margins 10 mm so positions are known.

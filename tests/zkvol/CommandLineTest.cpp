@@ -2,6 +2,7 @@
 // files that are not volumes, replacing output files, and what names and
 // messages may put on a terminal.
 #include "VolumeFixture.h"
+#include "VolumeFormat.h"
 #include "ZkvolRunner.h"
 #include "stock_sqlite.h"
 
@@ -35,7 +36,7 @@ protected:
     // A volume whose tree holds the given names, each a child of the one before.
     std::string Chain(const std::vector<std::string>& names)
     {
-        std::string sql = std::string(fixture::VolumeSchema) + "BEGIN;";
+        std::string sql = std::string(VolumeTablesSql) + "BEGIN;";
         for (std::size_t i = 0; i < names.size(); ++i) {
             sql += "INSERT INTO treenode VALUES(" + std::to_string(i + 1) + "," +
                    std::to_string(i) + ",1,1,CAST(X'" + Hex(names[i]) + "' AS TEXT),0,1);";

@@ -1,4 +1,5 @@
 #include "VolumeFixture.h"
+#include "VolumeFormat.h"
 #include "ZkvolRunner.h"
 
 #include <gtest/gtest.h>
@@ -235,8 +236,7 @@ protected:
 TEST_F(HandMadeVolumeTest, CyclesArePrintedButNotDescended)
 {
     const std::string volume =
-        Make("CREATE TABLE treenode(ID INTEGER, ParentID INTEGER, TreeNodeTypeID INTEGER, "
-             "ImageID INTEGER, NodeName TEXT, ObjectID INTEGER, treeid INTEGER);"
+        Make(std::string(LooseVolumeTablesSql) +
              "INSERT INTO treenode VALUES(1, 0, 1, 1, 'a', 0, 1), (2, 1, 1, 1, 'b', 0, 1),"
              "(1, 2, 1, 1, 'a again', 0, 1), (3, 1, 2, 3, 'c', 4, 1), (4, 4, 1, 1, 'self', 0, 1),"
              "(0, 0, 1, 1, 'zero', 0, 1);");
@@ -253,7 +253,7 @@ TEST_F(HandMadeVolumeTest, CyclesArePrintedButNotDescended)
 
 TEST_F(HandMadeVolumeTest, EmptyTreeFindsNothing)
 {
-    const std::string volume = Make(fixture::VolumeSchema);
+    const std::string volume = Make(VolumeTablesSql);
     const auto result = Zkvol({"tree", volume});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "");
@@ -264,7 +264,7 @@ TEST_F(HandMadeVolumeTest, CheckReportsDamage)
 {
     // An index whose stored definition no longer matches its entries.
     const std::string mismatched =
-        Make(std::string(fixture::VolumeSchema) +
+        Make(std::string(VolumeTablesSql) +
              "CREATE INDEX ix ON treenode(treeid, ParentID);"
              "INSERT INTO treenode VALUES(1, 0, 1, 1, 'a', 0, 1), (2, 1, 1, 1, 'b', 0, 1);"
              "PRAGMA writable_schema = ON;"
@@ -275,8 +275,8 @@ TEST_F(HandMadeVolumeTest, CheckReportsDamage)
     EXPECT_NE(result.out.find("missing from index ix"), std::string::npos) << result.out;
 
     // A b-tree page whose header is garbage.
-    const std::string damaged = Make(std::string(fixture::VolumeSchema) +
-                                     "INSERT INTO treenode VALUES(1, 0, 1, 1, 'a', 0, 1);");
+    const std::string damaged =
+        Make(std::string(VolumeTablesSql) + "INSERT INTO treenode VALUES(1, 0, 1, 1, 'a', 0, 1);");
     auto bytes = fixture::ReadFile(damaged);
     ASSERT_GE(bytes.size(), 2048u);
     // The page codec is a plain XOR stream: flipping stored bits flips the same plain bits.

@@ -4,6 +4,8 @@
 #include "NodePictures.h"
 #include "OutputFile.h"
 #include "SheetDocuments.h"
+#include "Utf.h"
+#include "VolumeFormat.h"
 #include "VolumeKey.h"
 #include "ZkdbError.h"
 
@@ -23,18 +25,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::int32_t FolderType = 1;
-constexpr std::int32_t TableType = 2;
 constexpr std::int32_t ClosedFolderImage = 1; // the open folder follows it
 constexpr std::int32_t TableImage = 3;
-constexpr std::int32_t TreeId = 1;
-
-const char* const Schema =
-    "CREATE TABLE treenode(ID INTEGER PRIMARY KEY, ParentID INTEGER, TreeNodeTypeID INTEGER, "
-    "ImageID INTEGER, NodeName TEXT, ObjectID INTEGER, treeid INTEGER);"
-    "CREATE TABLE Object(id INTEGER PRIMARY KEY, Data BLOB);"
-    "CREATE TABLE treenodeimagedict(ID INTEGER PRIMARY KEY, Image BLOB);"
-    "CREATE INDEX treenode_treeid_parentid ON treenode(treeid, ParentID);";
 
 // One node to be, in depth-first order.
 struct SourceNode
@@ -44,44 +36,6 @@ struct SourceNode
     std::int32_t parentId = 0;
     bool bFolder = false;
 };
-
-bool IsValidUtf8(std::string_view s)
-{
-    std::size_t i = 0;
-    while (i < s.size()) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        std::size_t n = 0;
-        char32_t cp = 0;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        } else if ((c & 0xe0) == 0xc0) {
-            n = 1;
-            cp = c & 0x1f;
-        } else if ((c & 0xf0) == 0xe0) {
-            n = 2;
-            cp = c & 0x0f;
-        } else if ((c & 0xf8) == 0xf0) {
-            n = 3;
-            cp = c & 0x07;
-        } else {
-            return false;
-        }
-        if (i + n >= s.size())
-            return false;
-        for (std::size_t k = 1; k <= n; ++k) {
-            const auto cc = static_cast<unsigned char>(s[i + k]);
-            if ((cc & 0xc0) != 0x80)
-                return false;
-            cp = (cp << 6) | (cc & 0x3f);
-        }
-        const char32_t minimum[] = {0, 0x80, 0x800, 0x10000};
-        if (cp < minimum[n] || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff))
-            return false;
-        i += n + 1;
-    }
-    return true;
-}
 
 class Scanner
 {
@@ -112,7 +66,7 @@ private:
             const std::string name = entry.filename().native();
             if (name.starts_with('.'))
                 continue;
-            if (!IsValidUtf8(name))
+            if (!zksheet::isValidUtf8(name.data(), name.size()))
                 throw ToolError("a name is not valid UTF-8 in " + dir.string());
             const fs::file_status status = fs::status(entry, ec);
             if (ec)
@@ -206,7 +160,8 @@ BuildCounts WriteVolume(sqlite3* db, const std::vector<SourceNode>& nodes,
     if (pageSize)
         Exec(db, ("PRAGMA page_size=" + std::to_string(*pageSize)).c_str());
     Exec(db, "BEGIN");
-    Exec(db, Schema);
+    Exec(db, VolumeTablesSql);
+    Exec(db, TreeIndexSql);
 
     const Statement image = Prepare(db, "INSERT INTO treenodeimagedict(ID, Image) VALUES(?, ?)");
     int imageId = 1;
@@ -238,12 +193,12 @@ BuildCounts WriteVolume(sqlite3* db, const std::vector<SourceNode>& nodes,
         }
         zkdb_bind_int(node.get(), 1, nodeId);
         zkdb_bind_int(node.get(), 2, source.parentId);
-        zkdb_bind_int(node.get(), 3, source.bFolder ? FolderType : TableType);
+        zkdb_bind_int(node.get(), 3, source.bFolder ? FolderNodeType : TableNodeType);
         zkdb_bind_int(node.get(), 4, source.bFolder ? ClosedFolderImage : TableImage);
         zkdb_bind_text(node.get(), 5, source.name.c_str(), static_cast<int>(source.name.size()),
                        SQLITE_TRANSIENT);
         zkdb_bind_int(node.get(), 6, objectId);
-        zkdb_bind_int(node.get(), 7, TreeId);
+        zkdb_bind_int(node.get(), 7, ProjectTreeId);
         Run(db, node.get());
     }
     Exec(db, "COMMIT");

@@ -4,12 +4,11 @@
 #include "ToolSupport.h"
 #include "TreeWalk.h"
 #include "Unit_DataBase.h"
+#include "VolumeFormat.h"
 
 #include <string>
 
 namespace {
-
-constexpr std::int32_t TreeId = 1;
 
 void PrintTsv(std::ostream& out, const TreeVisit& v)
 {
@@ -47,7 +46,7 @@ int RunTree(std::span<const std::string> args, CommandIo& io)
     const auto positionals = list.Positionals(1);
 
     const auto db = OpenVolumeReadOnly(positionals[0], bNoKey);
-    const TTreeNodeRows tree = TTreeNodeRows::Load(*db, TreeId);
+    const TTreeNodeRows tree = TTreeNodeRows::Load(*db, ProjectTreeId);
     std::size_t printed = 0;
     WalkTree(
         tree,
