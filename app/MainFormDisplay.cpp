@@ -1,4 +1,5 @@
 // The table display of the main window and the View menu's label switches.
+#include "CellSetup.h"
 #include "ProjectTree.h"
 #include "ProjectTreeItem.h"
 #include "Unit_DataModule.h"
@@ -35,8 +36,7 @@ void TFormMain::tv_projectDblClick()
     // Shown before the load, so the control lays the new document out at its size.
     cell->SetVisible(true);
     panelHome->hide();
-    cell->ReadFromBuffer(buffer);
-    ApplyCellOptions();
+    ReadTableIntoCell(*cell, buffer, menu_col->isChecked(), menu_row->isChecked());
     tv_project->setFocus();
 }
 
@@ -48,29 +48,20 @@ void TFormMain::tv_projectKeyDown(int key, Qt::KeyboardModifiers /*shift*/)
 
 void TFormMain::ApplyCellOptions()
 {
-    cell->SetAllowCopy(false);
-    cell->SetAllowCut(false);
-    cell->SetAllowDragChart(false);
-    cell->SetAllowDragdrop(false);
-    cell->SetAllowExtend(false);
-    cell->SetAllowPaste(false);
+    SwitchEditingOff(*cell);
     ShowColumnLabels(menu_col->isChecked());
     ShowRowLabels(menu_row->isChecked());
 }
 
 void TFormMain::ShowColumnLabels(bool show)
 {
-    const int sheets = cell->GetTotalSheets();
-    for (int sheet = 0; sheet < sheets; ++sheet)
-        cell->ShowTopLabel(show ? 1 : 0, sheet);
+    ShowTopLabels(*cell, show);
     menu_col->setChecked(show);
 }
 
 void TFormMain::ShowRowLabels(bool show)
 {
-    const int sheets = cell->GetTotalSheets();
-    for (int sheet = 0; sheet < sheets; ++sheet)
-        cell->ShowSideLabel(show ? 1 : 0, sheet);
+    ShowSideLabels(*cell, show);
     menu_row->setChecked(show);
 }
 

@@ -4,36 +4,16 @@
 #include "NodeLook.h"
 #include "ProjectTree.h"
 #include "ProjectTreeItem.h"
+#include "TreeWalk.h"
 #include "Unit_DataModule.h"
 #include "Unit_MainForm.h"
 #include "VolumeFormat.h"
 
-#include <QTreeWidgetItemIterator>
-
 #include <functional>
-#include <unordered_map>
-
-namespace {
-
-// Lays the tree out once at the end of a bulk change, on every way out.
-class BulkChange
-{
-public:
-    explicit BulkChange(TProjectTree* tree) : pTree(tree) { pTree->BeginBulkChange(); }
-    BulkChange(const BulkChange&) = delete;
-    BulkChange& operator=(const BulkChange&) = delete;
-    ~BulkChange() { pTree->EndBulkChange(); }
-
-private:
-    TProjectTree* pTree;
-};
-
-} // namespace
 
 void TFormMain::LoadNodeImages()
 {
-    if (DataModule1.pDataBase)
-        ImageList1 = ReadNodeImages(*DataModule1.pDataBase);
+    LoadNodeImagesInto(ImageList1, DataModule1.pDataBase.get());
 }
 
 void TFormMain::LoadChildNodes(QTreeWidgetItem* parent, std::int32_t parentId, bool withPlaceholder)
@@ -55,21 +35,12 @@ void TFormMain::AddChildNodes(QTreeWidgetItem* parent, const std::vector<TTreeNo
     std::vector<std::unique_ptr<QTreeWidgetItem>> made;
     made.reserve(rows.size());
     for (const TTreeNodeRow& row : rows) {
-        auto data = std::make_unique<TTreeNodeData>(
-            TTreeNodeData{row.ID, row.ParentID, row.TreeNodeTypeID, row.ImageID, row.NodeName,
-                          row.ObjectID, false, withPlaceholder});
-        auto item = std::make_unique<TProjectTreeItem>(std::move(data));
-        SetNodeImage(item.get(), static_cast<std::int64_t>(row.ImageID) - 1);
+        auto item = MakeNodeItem(row, false, withPlaceholder, ImageList1);
         if (withPlaceholder)
             item->addChild(MakePlaceholder().release());
         made.push_back(std::move(item));
     }
     InsertNodes(tv_project, parent, std::move(made));
-}
-
-void TFormMain::SetNodeImage(QTreeWidgetItem* node, std::int64_t position)
-{
-    ::SetNodeImage(node, position, ImageList1);
 }
 
 void TFormMain::ExpandOnce(QTreeWidgetItem* node, const ChildSource& source)
@@ -147,48 +118,32 @@ void TFormMain::menu_expand_allClick()
     TChildRowReader reader(*DataModule1.pDataBase, TChildRowReader::Mode::WholeTree);
     const ChildSource fromWhole = std::ref(reader);
 
-    // Depth-first, reading each node before its children are visited. A node
-    // whose id is already on its own ancestor path (parent links that form a
-    // cycle) is left closed, so the walk ends.
-    struct Frame
-    {
-        QTreeWidgetItem* node;
-        std::int32_t id;
-        int nextChild;
+    // Each node is read before its children are visited. A node whose id is
+    // already on its own ancestor path (parent links that form a cycle) is
+    // left closed, so the walk ends.
+    const auto recordChildren = [](QTreeWidgetItem* node) {
+        std::vector<QTreeWidgetItem*> children;
+        for (int i = 0; i < node->childCount(); ++i)
+            if (NodeData(node->child(i)))
+                children.push_back(node->child(i));
+        return children;
     };
-    std::vector<Frame> path;
-    std::unordered_map<std::int32_t, int> onPath;
+    std::vector<QTreeWidgetItem*> top;
+    for (int i = 0; i < tv_project->topLevelItemCount(); ++i)
+        if (NodeData(tv_project->topLevelItem(i)))
+            top.push_back(tv_project->topLevelItem(i));
     std::vector<QTreeWidgetItem*> toExpand;
-    const auto enter = [&](QTreeWidgetItem* node) {
-        const TTreeNodeData* data = NodeData(node);
-        if (!data || onPath.contains(data->ID))
-            return;
-        ExpandOnce(node, fromWhole);
-        toExpand.push_back(node);
-        ++onPath[data->ID];
-        path.push_back(Frame{node, data->ID, 0});
-    };
-    for (int top = 0; top < tv_project->topLevelItemCount(); ++top) {
-        enter(tv_project->topLevelItem(top));
-        while (!path.empty()) {
-            Frame& frame = path.back();
-            if (frame.nextChild < frame.node->childCount()) {
-                QTreeWidgetItem* child = frame.node->child(frame.nextChild++);
-                enter(child);
-            } else {
-                if (--onPath[frame.id] == 0)
-                    onPath.erase(frame.id);
-                path.pop_back();
-            }
-        }
-    }
+    WalkPreorder<QTreeWidgetItem*>(
+        std::move(top), recordChildren, [](QTreeWidgetItem* node) { return NodeData(node)->ID; },
+        [&](const TTreeVisit<QTreeWidgetItem*>& v) {
+            if (v.bCycle)
+                return;
+            ExpandOnce(v.node, fromWhole);
+            toExpand.push_back(v.node);
+        },
+        {}, UnboundedVisits);
 
-    const BulkChange bulk(tv_project);
-    for (QTreeWidgetItem* node : toExpand) {
-        if (node->childCount() > 0)
-            node->setExpanded(true);
-        tv_projectExpandedOrCollapsed(node);
-    }
+    SetNodesExpanded(tv_project, toExpand, true, ImageList1);
 }
 
 void TFormMain::menu_expandClick()
@@ -203,13 +158,7 @@ void TFormMain::menu_expandClick()
 
 void TFormMain::menu_collapse_allClick()
 {
-    const BulkChange bulk(tv_project);
-    for (QTreeWidgetItemIterator it(tv_project); *it; ++it) {
-        QTreeWidgetItem* node = *it;
-        if (node->isExpanded())
-            node->setExpanded(false);
-        tv_projectExpandedOrCollapsed(node);
-    }
+    SetNodesExpanded(tv_project, AllNodes(tv_project), false, ImageList1);
 }
 
 void TFormMain::menu_collaspeClick()

@@ -78,3 +78,8 @@ std::vector<QIcon> ReadNodeImages(const TDataBase& db)
         images.push_back(NodeImageFromBytes(rows->GetBlob(1)));
     return images;
 }
+
+void LoadNodeImagesInto(std::vector<QIcon>& images, const TDataBase* db)
+{
+    images = db ? ReadNodeImages(*db) : std::vector<QIcon>{};
+}

@@ -17,5 +17,9 @@ inline constexpr int NodeImageSize = 16;
 // nodes expect them.
 std::vector<QIcon> ReadNodeImages(const TDataBase& db);
 
+// Refills images from the volume's dictionary once it has been read: a failed
+// read leaves them as they were. Without a volume there are none.
+void LoadNodeImagesInto(std::vector<QIcon>& images, const TDataBase* db);
+
 // One stored picture fitted to 16 x 16; blank when bytes is null or not a PNG.
 QIcon NodeImageFromBytes(const TBytes* bytes);

@@ -1,11 +1,13 @@
 #include "NodeLook.h"
 
 #include "NodeImages.h"
+#include "ProjectTree.h"
 #include "ProjectTreeItem.h"
 #include "VolumeFormat.h"
 
 #include <QFont>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 void SetUpProjectTreeView(QTreeWidget* tree)
 {
@@ -52,4 +54,36 @@ void InsertNodes(QTreeWidget* tree, QTreeWidgetItem* parent,
         parent->addChildren(items);
     else
         tree->addTopLevelItems(items);
+}
+
+std::unique_ptr<TProjectTreeItem> MakeNodeItem(const TTreeNodeRow& row, bool bExpandedOnce,
+                                               bool bHasPlaceholder,
+                                               const std::vector<QIcon>& images)
+{
+    auto item = std::make_unique<TProjectTreeItem>(std::make_unique<TTreeNodeData>(
+        TTreeNodeData{row.ID, row.ParentID, row.TreeNodeTypeID, row.ImageID, row.NodeName,
+                      row.ObjectID, bExpandedOnce, bHasPlaceholder}));
+    SetNodeImage(item.get(), static_cast<std::int64_t>(row.ImageID) - 1, images);
+    return item;
+}
+
+std::vector<QTreeWidgetItem*> AllNodes(QTreeWidget* tree)
+{
+    std::vector<QTreeWidgetItem*> nodes;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        nodes.push_back(*it);
+    return nodes;
+}
+
+void SetNodesExpanded(TProjectTree* tree, const std::vector<QTreeWidgetItem*>& nodes, bool expand,
+                      const std::vector<QIcon>& images)
+{
+    const TProjectTree::TBulkChange bulk(tree);
+    for (QTreeWidgetItem* node : nodes) {
+        if (expand && node->childCount() > 0)
+            node->setExpanded(true);
+        else if (!expand && node->isExpanded())
+            node->setExpanded(false);
+        ApplyFolderImageRule(node, images);
+    }
 }

@@ -14,4 +14,17 @@ public:
     // Between these two, expansions and collapses are only recorded.
     void BeginBulkChange();
     void EndBulkChange();
+
+    // A bulk change for a scope: the tree is laid out once on every way out.
+    class TBulkChange
+    {
+    public:
+        explicit TBulkChange(TProjectTree* tree) : pTree(tree) { pTree->BeginBulkChange(); }
+        TBulkChange(const TBulkChange&) = delete;
+        TBulkChange& operator=(const TBulkChange&) = delete;
+        ~TBulkChange() { pTree->EndBulkChange(); }
+
+    private:
+        TProjectTree* pTree;
+    };
 };

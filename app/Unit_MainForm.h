@@ -125,7 +125,6 @@ private:
     void AddChildNodes(QTreeWidgetItem* parent, const std::vector<TTreeNodeRow>& rows,
                        bool withPlaceholder);
     void ExpandOnce(QTreeWidgetItem* node, const ChildSource& source);
-    void SetNodeImage(QTreeWidgetItem* node, std::int64_t position);
     QTreeWidgetItem* SelectedNode() const;
     void OnItemExpanded(QTreeWidgetItem* node);
 

@@ -1,5 +1,6 @@
 #include "Unit_PrintProjectForm.h"
 
+#include "CellSetup.h"
 #include "GuardedBlock.h"
 #include "GuardedHandler.h"
 #include "ISheetControl.h"
@@ -12,6 +13,7 @@
 #include "ProjectTreeItem.h"
 #include "TCell.h"
 #include "TreeNodeRows.h"
+#include "TreeWalk.h"
 #include "Unit_DataModule.h"
 #include "VolumeFormat.h"
 
@@ -28,8 +30,6 @@
 #include <memory>
 #include <new>
 #include <optional>
-#include <span>
-#include <unordered_map>
 #include <utility>
 
 namespace {
@@ -210,14 +210,7 @@ void TFormPrintProject::showEvent(QShowEvent* event)
 
 void TFormPrintProject::LoadNodeImages()
 {
-    ImageList1.clear();
-    if (DataModule1.pDataBase)
-        ImageList1 = ReadNodeImages(*DataModule1.pDataBase);
-}
-
-void TFormPrintProject::SetNodeImage(QTreeWidgetItem* node, std::int64_t position) const
-{
-    ::SetNodeImage(node, position, ImageList1);
+    LoadNodeImagesInto(ImageList1, DataModule1.pDataBase.get());
 }
 
 void TFormPrintProject::LoadNodeTree(QTreeWidgetItem* parent, std::int32_t parentId)
@@ -228,55 +221,28 @@ void TFormPrintProject::LoadNodeTree(QTreeWidgetItem* parent, std::int32_t paren
     // parent it gives each node's children in the order of the per-node query.
     const TTreeNodeRows rows = TTreeNodeRows::Load(*DataModule1.pDataBase, ProjectTreeId);
 
-    // Depth first without recursion, so a deep tree cannot exhaust the stack.
     // A node whose id is already on its own ancestor path (parent links that
     // form a cycle) is shown, but nothing is loaded below it again.
-    struct Frame
-    {
-        QTreeWidgetItem* node;
-        std::span<const TTreeNodeRow> children;
-        std::size_t next;
-        std::int32_t id;
-    };
-    std::unordered_map<std::int32_t, int> onPath;
+    std::vector<std::int32_t> idsAbove;
     for (QTreeWidgetItem* up = parent; up; up = up->parent())
         if (const TTreeNodeData* data = NodeData(up))
-            ++onPath[data->ID];
+            idsAbove.push_back(data->ID);
 
     std::vector<std::unique_ptr<QTreeWidgetItem>> made;
-    std::vector<Frame> path;
-    const auto add = [&](QTreeWidgetItem* under, const TTreeNodeRow& row) {
-        auto item = std::make_unique<TProjectTreeItem>(std::make_unique<TTreeNodeData>(
-            TTreeNodeData{row.ID, row.ParentID, row.TreeNodeTypeID, row.ImageID, row.NodeName,
-                          row.ObjectID, true, false}));
-        SetNodeImage(item.get(), static_cast<std::int64_t>(row.ImageID) - 1);
-        TPrintTree::SetStateIndex(item.get(), TPrintTree::StateUnchecked);
-        QTreeWidgetItem* node = item.get();
-        if (under)
-            under->addChild(item.release());
-        else
-            made.push_back(std::move(item));
-        if (!onPath.contains(row.ID)) {
-            ++onPath[row.ID];
-            path.push_back(Frame{node, rows.Children(row.ID), 0, row.ID});
-        }
-    };
-
-    const std::span<const TTreeNodeRow> top = rows.Children(parentId);
-    for (const TTreeNodeRow& row : top) {
-        add(nullptr, row);
-        while (!path.empty()) {
-            Frame& frame = path.back();
-            if (frame.next < frame.children.size()) {
-                QTreeWidgetItem* under = frame.node;
-                add(under, frame.children[frame.next++]);
-            } else {
-                if (--onPath[frame.id] == 0)
-                    onPath.erase(frame.id);
-                path.pop_back();
-            }
-        }
-    }
+    std::vector<QTreeWidgetItem*> lastAtDepth; // the parent of a node at depth d is entry d - 1
+    WalkTreeRows(
+        rows, parentId, idsAbove,
+        [&](const TTreeRowVisit& v) {
+            auto item = MakeNodeItem(v.node, true, false, ImageList1);
+            TPrintTree::SetStateIndex(item.get(), TPrintTree::StateUnchecked);
+            lastAtDepth.resize(static_cast<std::size_t>(v.depth));
+            lastAtDepth.push_back(item.get());
+            if (v.depth > 0)
+                lastAtDepth[static_cast<std::size_t>(v.depth) - 1]->addChild(item.release());
+            else
+                made.push_back(std::move(item));
+        },
+        DefaultMaxVisits(rows));
 
     InsertNodes(tv_project, parent, std::move(made));
 }
@@ -356,28 +322,14 @@ void TFormPrintProject::tbtn_uncheck_allClick()
 
 void TFormPrintProject::tbtn_expand_allClick()
 {
-    if (bPrinting)
-        return;
-    tv_project->BeginBulkChange();
-    for (QTreeWidgetItemIterator it(tv_project); *it; ++it) {
-        if ((*it)->childCount() > 0)
-            (*it)->setExpanded(true);
-        tv_projectExpandedOrCollapsed(*it);
-    }
-    tv_project->EndBulkChange();
+    if (!bPrinting)
+        SetNodesExpanded(tv_project, AllNodes(tv_project), true, ImageList1);
 }
 
 void TFormPrintProject::tbtn_collapse_allClick()
 {
-    if (bPrinting)
-        return;
-    tv_project->BeginBulkChange();
-    for (QTreeWidgetItemIterator it(tv_project); *it; ++it) {
-        if ((*it)->isExpanded())
-            (*it)->setExpanded(false);
-        tv_projectExpandedOrCollapsed(*it);
-    }
-    tv_project->EndBulkChange();
+    if (!bPrinting)
+        SetNodesExpanded(tv_project, AllNodes(tv_project), false, ImageList1);
 }
 
 // ---------------------------------------------------------------- closing
@@ -423,30 +375,18 @@ TFormPrintProject::TLoadOutcome TFormPrintProject::LoadNodeTable(QTreeWidgetItem
     }
     stored.reset();
 
-    pCell->ReadFromBuffer(document);
-    pCell->SetAllowCopy(false);
-    pCell->SetAllowCut(false);
-    pCell->SetAllowDragChart(false);
-    pCell->SetAllowDragdrop(false);
-    pCell->SetAllowExtend(false);
-    pCell->SetAllowPaste(false);
-    ApplyColumnLabels(bShowColLabels);
-    ApplyRowLabels(bShowRowLabels);
+    ReadTableIntoCell(*pCell, document, bShowColLabels, bShowRowLabels);
     return TLoadOutcome::Loaded;
 }
 
 void TFormPrintProject::ApplyColumnLabels(bool show)
 {
-    const int sheets = pCell->GetTotalSheets();
-    for (int sheet = 0; sheet < sheets; ++sheet)
-        pCell->ShowTopLabel(show ? 1 : 0, sheet);
+    ShowTopLabels(*pCell, show);
 }
 
 void TFormPrintProject::ApplyRowLabels(bool show)
 {
-    const int sheets = pCell->GetTotalSheets();
-    for (int sheet = 0; sheet < sheets; ++sheet)
-        pCell->ShowSideLabel(show ? 1 : 0, sheet);
+    ShowSideLabels(*pCell, show);
 }
 
 void TFormPrintProject::tbtn_printClick()

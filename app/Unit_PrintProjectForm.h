@@ -107,7 +107,6 @@ private:
 
     void BuildToolBar();
     void BuildTree();
-    void SetNodeImage(QTreeWidgetItem* node, std::int64_t position) const;
     void SetAllStates(int state);
     bool PassesTest(QTreeWidgetItem* node) const;
     void PrintBatch(bool overlay);

@@ -9,6 +9,7 @@
 #include "ToolSupport.h"
 #include "TreeWalk.h"
 #include "Unit_DataBase.h"
+#include "VolumeFormat.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -21,7 +22,8 @@
 
 namespace {
 
-constexpr std::int32_t TreeId = 1;
+// Parent 0 counts as the top level's own id, as in zkvol tree.
+const std::int32_t TopLevel[] = {0};
 
 // The nodes to archive, in tree order: the whole tree, or the branch of the
 // first node with id `root` that the walk meets.
@@ -32,9 +34,9 @@ std::vector<zksheet::ArchiveNode> CollectNodes(const TTreeNodeRows& tree,
     std::vector<zksheet::ArchiveNode> nodes;
     int branchDepth = -1; // depth of the chosen node while inside its branch
     bool bDone = false;
-    WalkTree(
-        tree,
-        [&](const TreeVisit& v) {
+    WalkTreeRows(
+        tree, 0, TopLevel,
+        [&](const TTreeRowVisit& v) {
             if (bDone)
                 return;
             int depth = v.depth;
@@ -44,14 +46,14 @@ std::vector<zksheet::ArchiveNode> CollectNodes(const TTreeNodeRows& tree,
                     return;
                 }
                 if (branchDepth < 0) {
-                    if (v.row.ID != *root)
+                    if (v.node.ID != *root)
                         return;
                     branchDepth = v.depth;
                 }
                 depth -= branchDepth;
             }
-            nodes.push_back({QString::fromStdString(v.row.NodeName), depth, v.row.ObjectID});
-            nodeIds->push_back(v.row.ID);
+            nodes.push_back({QString::fromStdString(v.node.NodeName), depth, v.node.ObjectID});
+            nodeIds->push_back(v.node.ID);
         },
         DefaultMaxVisits(tree));
     return nodes;
@@ -139,7 +141,7 @@ int RunExportArchive(std::span<const std::string> args, CommandIo& io)
         RefuseExisting(*outPath);
 
     const auto db = OpenVolumeReadOnly(positionals[0], bNoKey);
-    const TTreeNodeRows tree = TTreeNodeRows::Load(*db, TreeId);
+    const TTreeNodeRows tree = TTreeNodeRows::Load(*db, ProjectTreeId);
     std::vector<std::int32_t> nodeIds;
     const std::vector<zksheet::ArchiveNode> nodes = CollectNodes(tree, root, &nodeIds);
     if (root && nodes.empty())

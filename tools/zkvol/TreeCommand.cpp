@@ -10,9 +10,9 @@
 
 namespace {
 
-void PrintTsv(std::ostream& out, const TreeVisit& v)
+void PrintTsv(std::ostream& out, const TTreeRowVisit& v)
 {
-    const TTreeNodeRow& r = v.row;
+    const TTreeNodeRow& r = v.node;
     out << v.depth << '\t' << r.ID << '\t' << r.ParentID << '\t' << r.TreeNodeTypeID << '\t'
         << r.ImageID << '\t' << r.ObjectID << '\t' << EscapeField(r.NodeName) << '\n';
 }
@@ -21,18 +21,18 @@ void PrintTsv(std::ostream& out, const TreeVisit& v)
 // number instead, so that a deep chain gives output linear in its nodes.
 constexpr int MaxIndentDepth = 64;
 
-void PrintIndented(std::ostream& out, const TreeVisit& v)
+void PrintIndented(std::ostream& out, const TTreeRowVisit& v)
 {
     static const std::string indentation(MaxIndentDepth * 2, ' ');
     if (v.depth <= MaxIndentDepth)
         out.write(indentation.data(), v.depth * 2);
     else
         out << indentation << "[depth " << v.depth << "] ";
-    out << TerminalSafe(v.row.NodeName);
-    if (v.row.ObjectID > 0)
-        out << "  [table " << v.row.ObjectID << ']';
+    out << TerminalSafe(v.node.NodeName);
+    if (v.node.ObjectID > 0)
+        out << "  [table " << v.node.ObjectID << ']';
     if (v.bCycle)
-        out << "  [cycle: node " << v.row.ID << " is its own ancestor]";
+        out << "  [cycle: node " << v.node.ID << " is its own ancestor]";
     out << '\n';
 }
 
@@ -48,9 +48,11 @@ int RunTree(std::span<const std::string> args, CommandIo& io)
     const auto db = OpenVolumeReadOnly(positionals[0], bNoKey);
     const TTreeNodeRows tree = TTreeNodeRows::Load(*db, ProjectTreeId);
     std::size_t printed = 0;
-    WalkTree(
-        tree,
-        [&](const TreeVisit& v) {
+    // Parent 0 counts as the top level's own id: a top-level node 0 is its own parent.
+    const std::int32_t root[] = {0};
+    WalkTreeRows(
+        tree, 0, root,
+        [&](const TTreeRowVisit& v) {
             if (bTsv)
                 PrintTsv(io.out, v);
             else
