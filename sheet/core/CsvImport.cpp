@@ -27,7 +27,7 @@ class EstimatedMeasure final : public TextMeasure
 public:
     double width(const QString& line, const Style& style) const override
     {
-        const double em = style.fontSize * 96.0 / 72.0;
+        const double em = style.fontSize * kDocumentDpi / 72.0;
         double w = 0;
         for (const QChar c : line)
             w += c.unicode() < 0x2E80 ? 0.6 * em : em;
@@ -35,7 +35,7 @@ public:
     }
     double lineHeight(const Style& style) const override
     {
-        return style.fontSize * 96.0 / 72.0 * 1.45;
+        return style.fontSize * kDocumentDpi / 72.0 * 1.45;
     }
     int wrappedLines(const QString& text, const Style& style, double room) const override
     {

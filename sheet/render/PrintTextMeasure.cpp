@@ -69,7 +69,7 @@ double PrintTextMeasure::widthBound(const QString& line, const Style& style) con
     // Printable ASCII stays within 1.15 em in the control's fonts (bold
     // included), CJK ideographs and full-width forms within 1 em, each plus a
     // pixel of rounding; anything else is measured.
-    const double em = style.fontSize * 96.0 / 72.0;
+    const double em = style.fontSize * kDocumentDpi / 72.0;
     double bound = 0;
     for (const QChar c : line) {
         const char16_t u = c.unicode();

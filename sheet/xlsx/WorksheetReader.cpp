@@ -12,7 +12,7 @@ namespace zksheet::xlsx {
 
 namespace {
 
-constexpr double kPixelsPerPoint = 96.0 / 72.0;
+constexpr double kPixelsPerPoint = kDocumentDpi / 72.0;
 const QString kTooMany =
     QStringLiteral("too many cells, row sizes and merged ranges in the workbook");
 
