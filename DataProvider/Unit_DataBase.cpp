@@ -1,6 +1,7 @@
 #include "Unit_DataBase.h"
 
 #include "VolumeFormat.h"
+#include "VolumeFileCheck.h"
 #include "VolumeKey.h"
 #include "ZkdbError.h"
 
@@ -36,6 +37,8 @@ void TDataBase::OpenFile(const std::string& str_db_file, const VolumeKey* pKey)
         throw EZKDBError("Volume file not found", str_db_file);
     if (std::filesystem::is_directory(status))
         throw EZKDBError("Volume file not found", str_db_file + " is a folder");
+    if (const auto notVolume = CheckNotAVolume(str_db_file))
+        throw ENotAVolume(notVolume->kind, notVolume->reason);
 
     pDB = std::make_unique<TZKDB>();
     if (!pDB->Open(str_db_file, pKey))

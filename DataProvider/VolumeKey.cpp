@@ -1,6 +1,6 @@
 #include "VolumeKey.h"
 
-#include "ZkdbError.h"
+#include "VolumeErrors.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -59,10 +59,10 @@ VolumeKey KeyFromFile(const char* path)
 {
     const std::string setting = VolumeKey::EnvKeyFile;
     if (*path == '\0')
-        throw EZKDBError(setting + " is set but empty");
+        throw EVolumeKeyError(setting + " is set but empty");
     const auto cannotRead = [&](int error) {
-        return EZKDBError(setting + ": cannot read the key file",
-                          std::string(path) + ": " + std::strerror(error));
+        return EVolumeKeyError(setting + ": cannot read the key file",
+                               std::string(path) + ": " + std::strerror(error));
     };
     // Non-blocking, so that a FIFO in its place cannot hang the open.
     const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
@@ -75,11 +75,11 @@ VolumeKey KeyFromFile(const char* path)
     if (fstat(fd, &st) != 0)
         throw cannotRead(errno);
     if (!S_ISREG(st.st_mode))
-        throw EZKDBError(setting + ": the key file is not a regular file", path);
+        throw EVolumeKeyError(setting + ": the key file is not a regular file", path);
     if ((st.st_mode & (S_IRWXG | S_IRWXO)) != 0)
-        throw EZKDBError(setting + ": the key file may be read by others",
-                         std::string(path) + " has mode " + ModeText(st.st_mode) +
-                             "; make it private with: chmod 600 " + path);
+        throw EVolumeKeyError(setting + ": the key file may be read by others",
+                              std::string(path) + " has mode " + ModeText(st.st_mode) +
+                                  "; make it private with: chmod 600 " + path);
     // Anything longer than a key, a CR and an LF is wrong anyway; read one byte
     // more so that such a file is rejected rather than cut short.
     WipedBuffer<VolumeKey::Size + 3> buffer;
@@ -107,7 +107,8 @@ VolumeKey KeyFromFile(const char* path)
 VolumeKey VolumeKey::FromText(std::string_view text, std::string_view setting)
 {
     if (text.size() != Size || !IsPrintableAscii(text))
-        throw EZKDBError(std::string(setting) + " must hold exactly 16 printable ASCII characters");
+        throw EVolumeKeyError(std::string(setting) +
+                              " must hold exactly 16 printable ASCII characters");
     VolumeKey key;
     std::memcpy(key.bytes.data(), text.data(), Size);
     return key;
@@ -118,13 +119,13 @@ VolumeKey VolumeKey::FromEnvironment()
     const char* direct = std::getenv(EnvKey);
     const char* file = std::getenv(EnvKeyFile);
     if (direct && file)
-        throw EZKDBError(std::string("both ") + EnvKey + " and " + EnvKeyFile +
-                         " are set; set only one");
+        throw EVolumeKeyError(std::string("both ") + EnvKey + " and " + EnvKeyFile +
+                              " are set; set only one");
     if (direct)
         return FromText(direct, EnvKey);
     if (file)
         return KeyFromFile(file);
-    throw EZKDBError(std::string("no volume key: set ") + EnvKey + " or " + EnvKeyFile);
+    throw EVolumeKeyError(std::string("no volume key: set ") + EnvKey + " or " + EnvKeyFile);
 }
 
 VolumeKey::VolumeKey(VolumeKey&& other) noexcept : bytes(other.bytes)

@@ -1,23 +1,64 @@
 #include "ErrorBox.h"
 
+#include "ErrorHints.h"
+#include "ErrorPlace.h"
 #include "ZkdbError.h"
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QStringList>
 #include <QtGlobal>
+
+namespace {
+
+// The failure inside a place, or null when there is none.
+std::exception_ptr NestedIn(const std::exception& outer)
+{
+    const auto* nested = dynamic_cast<const std::nested_exception*>(&outer);
+    return nested ? nested->nested_ptr() : nullptr;
+}
+
+} // namespace
 
 TErrorText DescribeError(std::exception_ptr error)
 {
+    QString place;
+    // A place wraps the failure itself; places nest at most as deep as
+    // handlers call each other, the innermost one names the file.
+    for (int depth = 0; error && depth < 8; ++depth) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const TErrorPlace& e) {
+            place = e.Place();
+            error = NestedIn(e);
+            continue;
+        } catch (...) {
+        }
+        break;
+    }
     try {
         if (error)
             std::rethrow_exception(error);
     } catch (const EZKDBError& e) {
-        return {QString::fromStdString(e.what()), QString::fromStdString(e.Cause())};
+        return {QString::fromStdString(e.what()), QString::fromStdString(e.Cause()), place,
+                ErrorHint(e)};
+    } catch (const ENotASheet& e) {
+        return {QString::fromStdString(e.what()), QString::fromStdString(e.Cause()), place,
+                ErrorHint(e)};
     } catch (const std::exception& e) {
-        return {QString::fromStdString(e.what()), {}};
+        return {QString::fromStdString(e.what()), {}, place, ErrorHint(e)};
     } catch (...) {
     }
-    return {QStringLiteral("Unknown error"), {}};
+    return {QStringLiteral("Unknown error"), {}, place, {}};
+}
+
+QString InformativeText(const TErrorText& text)
+{
+    QStringList lines;
+    for (const QString* line : {&text.cause, &text.place, &text.hint})
+        if (!line->isEmpty())
+            lines << *line;
+    return lines.join(u'\n');
 }
 
 void ShowErrorBox(std::exception_ptr error, QWidget* parent)
@@ -25,7 +66,7 @@ void ShowErrorBox(std::exception_ptr error, QWidget* parent)
     const TErrorText text = DescribeError(error);
     QMessageBox box(QMessageBox::Critical, AppTitle, text.message, QMessageBox::Ok,
                     parent ? parent : QApplication::activeWindow());
-    box.setInformativeText(text.cause);
+    box.setInformativeText(InformativeText(text));
     box.exec();
 }
 

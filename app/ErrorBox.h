@@ -9,14 +9,21 @@ class QWidget;
 // The application's title, which its error box carries too.
 inline const QString AppTitle = QStringLiteral("组卷浏览器");
 
-// What the error box says about a failure: the message and, below it, why.
+// What the error box says about a failure: the message and, below it, why,
+// where (the file) and what it means in one Chinese line.
 struct TErrorText
 {
     QString message;
     QString cause;
+    QString place;
+    QString hint;
 };
 
+// Looks through a TErrorPlace to the failure inside it.
 TErrorText DescribeError(std::exception_ptr error);
+// What the box shows below the message: the cause, the place and the hint,
+// one a line.
+QString InformativeText(const TErrorText& text);
 
 // The application's standard error box: critical, titled with the application
 // title, modal over parent (or over the active window).

@@ -4,6 +4,7 @@
 
 // The project tree view. Expanding or collapsing many nodes one by one makes
 // the view lay itself out after each of them; a bulk change lays it out once.
+// A name cut off by the pane shows in full as the node's tooltip.
 class TProjectTree : public QTreeWidget
 {
     Q_OBJECT
@@ -27,4 +28,15 @@ public:
     private:
         TProjectTree* pTree;
     };
+
+    // The node's full name when the pane cuts it off; empty when it fits.
+    QString CutOffName(const QTreeWidgetItem* node) const;
+
+signals:
+    // A double-click anywhere in the view, on a node or beside it.
+    void DoubleClicked();
+
+protected:
+    bool viewportEvent(QEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 };

@@ -3,13 +3,17 @@
 #include "NodeLook.h"
 
 #include "ErrorBox.h"
+#include "ErrorPlace.h"
+#include "FileTypeNames.h"
 #include "GuardedHandler.h"
 #include "NodeImages.h"
 #include "ProjectTree.h"
 #include "StatusClock.h"
+#include "TCell.h"
 #include "TreeNodeData.h"
 #include "Unit_DataModule.h"
 #include "VolumeFormat.h"
+#include "VolumeFileCheck.h"
 #include "VolumeKey.h"
 #include "WelcomePanel.h"
 
@@ -37,6 +41,9 @@ namespace {
 constexpr int ProjectPaneWidth = 217;
 constexpr int SplitterWidth = 10;
 constexpr int LocaleChinesePrc = 2052;
+constexpr int DatePanelWidth = 120;
+// Room on either side of the clock's text.
+constexpr int DatePanelPadding = 8;
 
 QAction* AddItem(QMenu* menu, const QString& name, const QString& caption,
                  const QKeySequence& shortcut = {})
@@ -52,7 +59,8 @@ QAction* AddItem(QMenu* menu, const QString& name, const QString& caption,
 
 TFormMain::TFormMain(TDataModule1& dataModule, std::unique_ptr<ISheetControl> control,
                      QWidget* parent)
-    : QMainWindow(parent), DataModule1(dataModule), cell(std::move(control))
+    : QMainWindow(parent), DataModule1(dataModule), cell(std::move(control)), keys(this),
+      fileTypes(std::make_unique<TFileTypeNames>())
 {
     setObjectName(QStringLiteral("FormMain"));
     setWindowTitle(AppTitle);
@@ -76,7 +84,11 @@ TFormMain::TFormMain(TDataModule1& dataModule, std::unique_ptr<ISheetControl> co
     FormCreate();
 }
 
-TFormMain::~TFormMain() = default;
+TFormMain::~TFormMain()
+{
+    // The dialog uses the type names; it goes first.
+    delete dialog_open;
+}
 
 void TFormMain::BuildMenus()
 {
@@ -170,7 +182,7 @@ void TFormMain::BuildPanes()
             Guarded(this, &TFormMain::OnItemExpanded));
     connect(tv_project, &QTreeWidget::itemCollapsed, this,
             Guarded(this, &TFormMain::tv_projectExpandedOrCollapsed));
-    connect(tv_project, &QTreeWidget::itemDoubleClicked, this,
+    connect(tv_project, &TProjectTree::DoubleClicked, this,
             Guarded(this, &TFormMain::tv_projectDblClick));
     tv_project->installEventFilter(this);
 
@@ -207,15 +219,28 @@ void TFormMain::BuildStatusBar()
     spanel_project->setFixedWidth(305);
     spanel_msg = new QLabel(status_bar);
     spanel_msg->setObjectName(QStringLiteral("spanel_msg"));
+    spanel_zoom = new QLabel(status_bar);
+    spanel_zoom->setObjectName(QStringLiteral("spanel_zoom"));
+    spanel_zoom->setAlignment(Qt::AlignCenter);
     spanel_date = new QLabel(status_bar);
     spanel_date->setObjectName(QStringLiteral("spanel_date"));
-    spanel_date->setFixedWidth(120);
+    spanel_date->setFixedWidth(DatePanelWidth);
     spanel_date->setAlignment(Qt::AlignCenter);
 
     status_bar->addWidget(spanel_project);
     status_bar->addWidget(spanel_msg, 1);
+    status_bar->addPermanentWidget(spanel_zoom);
     status_bar->addPermanentWidget(spanel_date);
     setStatusBar(status_bar);
+
+    if (auto* control = qobject_cast<TCell*>(cell->widget()))
+        connect(control, &TCell::zoomChanged, this, Guarded(this, &TFormMain::ShowZoom));
+    ShowZoom(1.0);
+}
+
+void TFormMain::ShowZoom(double zoom)
+{
+    spanel_zoom->setText(QStringLiteral("缩放 %1%").arg(qRound(zoom * 100)));
 }
 
 void TFormMain::BuildOpenDialog()
@@ -228,6 +253,7 @@ void TFormMain::BuildOpenDialog()
     dialog_open->setFileMode(QFileDialog::ExistingFile);
     dialog_open->setNameFilter(QStringLiteral("泽坤组卷文件 (*.zkv4)"));
     dialog_open->setDefaultSuffix(QStringLiteral("zkv4"));
+    dialog_open->setIconProvider(fileTypes.get());
     strLastFolder = QCoreApplication::applicationDirPath();
 }
 
@@ -239,7 +265,19 @@ void TFormMain::FormCreate()
 
 void TFormMain::Timer1Timer()
 {
-    spanel_date->setText(FormatStatusDateTime(QDateTime::currentDateTime()));
+    ShowClock(QDateTime::currentDateTime());
+}
+
+void TFormMain::ShowClock(const QDateTime& now)
+{
+    const QString text = FormatStatusDateTime(now, locale());
+    // Some locales spell dates longer than the panel's usual width: the panel
+    // grows to the text, and never shrinks back, so it does not jitter.
+    const int needed = spanel_date->fontMetrics().horizontalAdvance(text) +
+                       2 * spanel_date->margin() + 2 * spanel_date->frameWidth() + DatePanelPadding;
+    if (needed > spanel_date->minimumWidth())
+        spanel_date->setFixedWidth(needed);
+    spanel_date->setText(text);
 }
 
 void TFormMain::menu_openClick()
@@ -252,6 +290,11 @@ void TFormMain::menu_openClick()
         return;
     strLastFolder = QFileInfo(files.first()).absolutePath();
     OpenVolume(files.first());
+}
+
+void TFormMain::ShowStatusMessage(const QString& text)
+{
+    spanel_msg->setText(text);
 }
 
 void TFormMain::menu_coseClick()
@@ -270,17 +313,33 @@ void TFormMain::OpenVolume(const QString& path)
 {
     // Everything that can fail is read before the open volume is let go, so a
     // file that cannot be read leaves the window as it was.
-    const VolumeKey key = VolumeKey::FromEnvironment();
-    auto db = std::make_unique<TDataBase>(QFile::encodeName(path).toStdString(), &key);
-    std::vector<QIcon> images = ReadNodeImages(*db);
-    const auto rootTable = db->GetTreeNodes(ProjectTreeId, 0);
-    const std::vector<TTreeNodeRow> roots = ReadTreeNodeRows(*rootTable);
+    std::unique_ptr<TDataBase> db;
+    std::vector<QIcon> images;
+    std::vector<TTreeNodeRow> roots;
+    bool bOpened = false;
+    try {
+        const std::string file = QFile::encodeName(path).toStdString();
+        // A file that is certainly no volume needs no key.
+        if (const auto notVolume = CheckNotAVolume(file))
+            throw ENotAVolume(notVolume->kind, notVolume->reason);
+        bOpened = keys.Run([&](const VolumeKey& key) {
+            db = std::make_unique<TDataBase>(file, &key);
+            images = ReadNodeImages(*db);
+            const auto rootTable = db->GetTreeNodes(ProjectTreeId, 0);
+            roots = ReadTreeNodeRows(*rootTable);
+        });
+    } catch (...) {
+        RethrowInVolumeFile(path);
+    }
+    if (!bOpened)
+        return;
 
     CloseVolume();
     DataModule1.pDataBase = std::move(db);
     ImageList1 = std::move(images);
     AddChildNodes(nullptr, roots, true);
     spanel_project->setText(QStringLiteral("当前打开组卷：") + QFileInfo(path).fileName());
+    ShowStatusMessage(QStringLiteral("已打开组卷 %1").arg(QFileInfo(path).fileName()));
     tv_project->setFocus();
 }
 

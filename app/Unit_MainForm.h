@@ -1,8 +1,10 @@
 #pragma once
 
 #include "ISheetControl.h"
+#include "KeySession.h"
 #include "TreeNodeRows.h"
 
+#include <QDateTime>
 #include <QIcon>
 #include <QMainWindow>
 #include <QString>
@@ -22,6 +24,7 @@ class QStatusBar;
 class QTimer;
 class QTreeWidgetItem;
 class TDataModule1;
+class TFileTypeNames;
 class TProjectTree;
 class TWelcomePanel;
 
@@ -40,6 +43,15 @@ public:
     // ---- volume
     void OpenVolume(const QString& path);
     void CloseVolume();
+
+    // ---- status bar
+    // The middle panel: what the viewer did last ("已打开组卷 甲.zkv4", a print
+    // job, a batch's result). The close command empties it.
+    void ShowStatusMessage(const QString& text);
+    // The clock panel at the given moment, wide enough for its text.
+    void ShowClock(const QDateTime& now);
+    // The zoom panel: the shown table's zoom (1.0 is 100 %).
+    void ShowZoom(double zoom);
 
     // ---- project tree
     void LoadNodeImages();
@@ -78,6 +90,7 @@ public:
     QStatusBar* status_bar = nullptr;
     QLabel* spanel_project = nullptr;
     QLabel* spanel_msg = nullptr;
+    QLabel* spanel_zoom = nullptr;
     QLabel* spanel_date = nullptr;
     QTimer* Timer1 = nullptr;
     QFileDialog* dialog_open = nullptr;
@@ -129,4 +142,6 @@ private:
     void OnItemExpanded(QTreeWidgetItem* node);
 
     QString strLastFolder;
+    TKeySession keys;
+    std::unique_ptr<TFileTypeNames> fileTypes;
 };

@@ -2,6 +2,7 @@
 // are in TCellInput.cpp.
 #include "TCell.h"
 
+#include "CellFind.h"
 #include "ClipboardText.h"
 #include "ControlPrinter.h"
 #include "NoticeOverlay.h"
@@ -325,6 +326,20 @@ void TCell::setZoom(double zoom)
     verticalScrollBar()->setValue(int(std::lround(y * k)));
     saveScroll();
     relayout();
+    emit zoomChanged(zoom_);
+}
+
+bool TCell::findText(const QString& text, bool forward)
+{
+    const QPoint cursor = cursorCell();
+    const std::optional<zksheet::view::CellPlace> hit = zksheet::view::findText(
+        doc_, text, zksheet::view::CellPlace{cur_, cursor.x(), cursor.y()}, forward);
+    if (!hit)
+        return false;
+    setCurrentSheet(hit->sheet);
+    placeCursor(hit->col, hit->row, false);
+    ensureCursorVisible();
+    return true;
 }
 
 void TCell::zoomBy(double factor)

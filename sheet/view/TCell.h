@@ -77,6 +77,10 @@ public:
     QPoint cursorCell() const;
     zksheet::view::CellRange selection() const;
     void selectRange(const zksheet::view::CellRange& range);
+    // Moves the cursor to the next cell (previous, going back) after it whose
+    // shown text contains text, across the sheets and round the document,
+    // and scrolls it into view. false: no cell has it; nothing moves.
+    bool findText(const QString& text, bool forward);
     // The selection as tab- and newline-separated text.
     QString selectionText() const;
     // The notice shown over the sheet, empty when none.
@@ -96,6 +100,7 @@ public:
 
 signals:
     void currentSheetChanged(int sheet);
+    void zoomChanged(double zoom);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

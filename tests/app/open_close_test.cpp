@@ -9,10 +9,13 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLabel>
+#include <QStringList>
 #include <QTest>
 #include <QTreeWidgetItem>
 
+#include <algorithm>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
@@ -190,27 +193,78 @@ TEST_F(OpenClose, UnreadableFilesShowTheErrorBoxAndChangeNothing)
     const std::filesystem::path foreign = tmp / "notes.zkv4";
     std::ofstream(foreign)
         << "这不是组卷文件, just some text that is long enough to be a header.\n";
+    const std::filesystem::path picture = tmp / "照片.zkv4";
+    {
+        const Bytes png = PngBytes(Qt::red, 64, 64);
+        std::ofstream(picture, std::ios::binary)
+            .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+    }
+    const std::filesystem::path empty = tmp / "empty.zkv4";
+    std::ofstream{empty};
+    // A plain database is told by its header, whatever follows it.
+    const std::filesystem::path plain = tmp / "plain.zkv4";
+    {
+        std::string page(1024, '\0');
+        page.replace(0, 16, std::string("SQLite format 3\0", 16));
+        std::ofstream(plain, std::ios::binary) << page;
+    }
+    // Every page but the first overwritten: the header reads, the tables do not.
+    const std::filesystem::path damaged = tmp / "damaged.zkv4";
+    WriteVolume(damaged, SampleVolume());
+    {
+        std::string bytes = ReadFile(damaged);
+        ASSERT_GT(bytes.size(), 2048u);
+        std::fill(bytes.begin() + 1024, bytes.end(), '\x5a');
+        std::ofstream(damaged, std::ios::binary | std::ios::trunc) << bytes;
+    }
 
-    for (const auto& file : {wrongKey, foreign}) {
+    struct Case
+    {
+        std::filesystem::path file;
+        QString message;
+        QString cause;
+        QString hint;
+    };
+    const QString notDatabase = QStringLiteral("file is encrypted or is not a database");
+    const QString wrongKeyHint = QStringLiteral("密钥不对，或不是组卷文件");
+    const QString notVolume = QStringLiteral("这不是组卷文件");
+    const Case cases[] = {
+        {wrongKey, "Error executing SQL", notDatabase, wrongKeyHint},
+        {foreign, "Error executing SQL", notDatabase, wrongKeyHint},
+        {picture, "Error executing SQL", notDatabase, wrongKeyHint},
+        {empty, "Could not open volume", "an empty file, not a volume", notVolume},
+        {plain, "Could not open volume", "a plain SQLite database, not a volume",
+         QStringLiteral("这是普通的 SQLite 数据库，不是组卷文件")},
+        {damaged, "Error executing SQL", "database disk image is malformed",
+         QStringLiteral("组卷文件已损坏")},
+    };
+    for (const Case& c : cases) {
         Viewer v;
         OpenAndShow(v);
         const State before = StateOf(v);
         SeenBox seen;
         auto box = CatchMessageBox(seen);
-        auto answer = AnswerFileDialog(file);
+        auto answer = AnswerFileDialog(c.file);
         // Through the menu command, as an event: its handler shows the box.
         RunAsEvent(*v.form, [&] { v.form->menu_open->trigger(); });
         static_cast<void>(QTest::qWaitFor([&] { return box->bAnswered; }, 5000));
-        ASSERT_TRUE(box->bAnswered) << file;
+        ASSERT_TRUE(box->bAnswered) << c.file;
         EXPECT_EQ(seen.title, QStringLiteral("组卷浏览器"));
         EXPECT_EQ(seen.icon, QMessageBox::Critical);
-        EXPECT_EQ(seen.text, QStringLiteral("Error executing SQL"));
-        EXPECT_EQ(seen.informative, QStringLiteral("file is encrypted or is not a database"));
-        EXPECT_EQ(StateOf(v), before) << file;
+        // The message and the cause as they are, then the file and what it means.
+        EXPECT_EQ(seen.text, c.message) << c.file;
+        const QStringList lines = seen.informative.split(u'\n');
+        ASSERT_EQ(lines.size(), 3) << seen.informative.toStdString();
+        EXPECT_EQ(lines[0], c.cause) << c.file;
+        EXPECT_EQ(lines[1],
+                  QStringLiteral("文件：") + QString::fromStdString(c.file.filename().string()));
+        EXPECT_TRUE(lines[2].startsWith(c.hint)) << lines[2].toStdString();
+        EXPECT_EQ(StateOf(v), before) << c.file;
 
         // The window goes on.
         v.Open(second);
         EXPECT_EQ(v.form->spanel_project->text(), QStringLiteral("当前打开组卷：b.zkv4"));
+        EXPECT_EQ(v.form->spanel_msg->text(), QStringLiteral("已打开组卷 b.zkv4"));
     }
 }
 
@@ -223,8 +277,8 @@ TEST_F(OpenClose, KeyProblemsAreNamedWithoutTheValue)
         const char* keyFile;
         const char* secret; // must not show
     };
+    // With neither set, the viewer asks for the key (key_prompt_test.cpp).
     const Case cases[] = {
-        {nullptr, nullptr, nullptr},
         {"short-key", nullptr, "short-key"},
         {"zkviewer-test-k1-and-more", nullptr, "and-more"},
         {nullptr, missingFile.c_str(), nullptr},
@@ -242,10 +296,28 @@ TEST_F(OpenClose, KeyProblemsAreNamedWithoutTheValue)
         const QString said = seen.text + u'\n' + seen.informative;
         EXPECT_EQ(seen.title, QStringLiteral("组卷浏览器"));
         EXPECT_TRUE(said.contains(QStringLiteral("ZKVIEWER_VOLUME_KEY"))) << said.toStdString();
+        EXPECT_TRUE(said.contains(QStringLiteral("没有配置好密钥"))) << said.toStdString();
         if (c.secret) {
             EXPECT_FALSE(said.contains(QString::fromLatin1(c.secret))) << said.toStdString();
         }
         EXPECT_EQ(v.dataModule.pDataBase, nullptr);
         EXPECT_EQ(v.form->tv_project->topLevelItemCount(), 0);
     }
+}
+
+TEST_F(OpenClose, OpenDialogNamesVolumesAndFoldersInChinese)
+{
+    std::filesystem::create_directory(tmp / "子目录");
+    Viewer v;
+    auto* model = v.form->dialog_open->findChild<QFileSystemModel*>();
+    ASSERT_NE(model, nullptr);
+    v.form->dialog_open->setDirectory(QString::fromStdString(tmp.Path().string()));
+    constexpr int TypeColumn = 2; // name, size, type, date
+    const auto typeOf = [&](const std::filesystem::path& path) {
+        const QModelIndex index = model->index(QString::fromStdString(path.string()), TypeColumn);
+        return model->data(index).toString();
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !typeOf(first).isEmpty(); }, 5000));
+    EXPECT_EQ(typeOf(first), QStringLiteral("组卷文件"));
+    EXPECT_EQ(typeOf(tmp / "子目录"), QStringLiteral("文件夹"));
 }

@@ -112,7 +112,8 @@ TEST(Startup, StatusBarAndClockFilledBeforeShowing)
     TFormMain& f = *v.form;
     EXPECT_EQ(f.statusBar(), f.status_bar);
     EXPECT_EQ(f.spanel_project->width(), 305);
-    EXPECT_EQ(f.spanel_date->width(), 120);
+    // At least its usual width; wider where the locale spells a longer date.
+    EXPECT_GE(f.spanel_date->width(), 120);
     EXPECT_TRUE(f.spanel_project->text().isEmpty());
     EXPECT_TRUE(f.spanel_msg->text().isEmpty());
     EXPECT_FALSE(f.spanel_date->text().isEmpty());
@@ -121,8 +122,9 @@ TEST(Startup, StatusBarAndClockFilledBeforeShowing)
 
     f.resize(1000, 700);
     f.show();
-    // The message panel takes what the two fixed ones leave.
-    EXPECT_GT(f.spanel_msg->width(), 1000 - 305 - 120 - 40);
+    // The message panel takes what the others leave.
+    EXPECT_GT(f.spanel_msg->width(),
+              1000 - 305 - f.spanel_date->width() - f.spanel_zoom->width() - 40);
 }
 
 TEST(Startup, SheetControlSetUpOnce)

@@ -1,0 +1,33 @@
+// Errors of the data provider that a window tells apart, so that it can say
+// what went wrong in the user's words. Both are EZKDBError, so a caller that
+// does not care catches them as before.
+#pragma once
+
+#include "ZkdbError.h"
+
+#include <string>
+
+// The file is certainly not a volume, from its first bytes.
+class ENotAVolume : public EZKDBError
+{
+public:
+    enum class Kind
+    {
+        NotRegularFile,
+        EmptyFile,
+        PlainSqlite,
+    };
+
+    ENotAVolume(Kind kind, const std::string& cause);
+    Kind What() const noexcept { return eKind; }
+
+private:
+    Kind eKind;
+};
+
+// The volume key is missing or malformed where the deployment sets it.
+class EVolumeKeyError : public EZKDBError
+{
+public:
+    using EZKDBError::EZKDBError;
+};

@@ -1,0 +1,51 @@
+#include "VolumeFileCheck.h"
+
+#include <array>
+#include <cerrno>
+#include <fcntl.h>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Every plain SQLite database starts so; a volume's first bytes are enciphered,
+// or the engine's own header string when it has no cipher.
+constexpr std::string_view SqliteHeader{"SQLite format 3\0", 16};
+
+} // namespace
+
+ENotAVolume::ENotAVolume(Kind kind, const std::string& cause)
+    : EZKDBError("Could not open volume", cause), eKind(kind)
+{
+}
+
+std::optional<TNotAVolume> CheckNotAVolume(const std::string& path)
+{
+    // Non-blocking, so that a FIFO in its place cannot hang the open.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat st
+    {
+    };
+    const bool bFile = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    const bool bEmpty = bFile && st.st_size == 0;
+    std::array<char, SqliteHeader.size()> head{};
+    ssize_t n = -1;
+    if (bFile && !bEmpty) {
+        do {
+            n = pread(fd, head.data(), head.size(), 0);
+        } while (n < 0 && errno == EINTR);
+    }
+    close(fd);
+    using Kind = ENotAVolume::Kind;
+    if (!bFile)
+        return TNotAVolume{Kind::NotRegularFile, "not a regular file, not a volume"};
+    if (bEmpty)
+        return TNotAVolume{Kind::EmptyFile, "an empty file, not a volume"};
+    if (n == static_cast<ssize_t>(head.size()) &&
+        std::string_view(head.data(), head.size()) == SqliteHeader)
+        return TNotAVolume{Kind::PlainSqlite, "a plain SQLite database, not a volume"};
+    return std::nullopt;
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "VolumeErrors.h"
+
+#include <optional>
+#include <string>
+
+struct TNotAVolume
+{
+    ENotAVolume::Kind kind;
+    std::string reason; // "a plain SQLite database, not a volume", ...
+};
+
+// Why the file at path is certainly not a volume (it is empty, a plain SQLite
+// database or no regular file), from its first bytes; none when it may be
+// one, or cannot be opened (the engine then says why).
+std::optional<TNotAVolume> CheckNotAVolume(const std::string& path);

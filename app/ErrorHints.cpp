@@ -1,0 +1,42 @@
+#include "ErrorHints.h"
+
+#include "VolumeErrors.h"
+#include "ZkdbError.h"
+
+#include <zkdb.h>
+
+ENotASheet::ENotASheet(const std::string& cause)
+    : std::runtime_error("Not a sheet document"), strCause(cause)
+{
+}
+
+QString ErrorHint(const std::exception& error)
+{
+    if (dynamic_cast<const ENotASheet*>(&error))
+        return QStringLiteral("这个节点保存的不是表格，无法显示。");
+    if (const auto* notVolume = dynamic_cast<const ENotAVolume*>(&error)) {
+        if (notVolume->What() == ENotAVolume::Kind::PlainSqlite)
+            return QStringLiteral(
+                "这是普通的 SQLite 数据库，不是组卷文件：请打开 .zkv4 组卷文件。");
+        return QStringLiteral("这不是组卷文件：请打开 .zkv4 组卷文件。");
+    }
+    if (dynamic_cast<const EVolumeKeyError*>(&error))
+        return QStringLiteral("没有配置好密钥：请设置 ZKVIEWER_VOLUME_KEY 或 "
+                              "ZKVIEWER_VOLUME_KEY_FILE（16 个可打印 ASCII 字符）。");
+    const auto* engine = dynamic_cast<const EZKDBError*>(&error);
+    if (!engine)
+        return {};
+    switch (engine->Code() & 0xff) {
+    case SQLITE_NOTADB:
+        return QStringLiteral("密钥不对，或不是组卷文件：请检查密钥，或打开别的文件。");
+    case SQLITE_CORRUPT:
+        return QStringLiteral("组卷文件已损坏：请向组卷的提供者要一份完好的文件。");
+    case 0:
+        break;
+    default:
+        return {};
+    }
+    if (std::string_view(engine->what()) == "Could not open volume")
+        return QStringLiteral("组卷文件不合要求，已拒绝打开：请向组卷的提供者要一份完好的文件。");
+    return {};
+}

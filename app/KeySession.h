@@ -1,0 +1,33 @@
+#pragma once
+
+#include "VolumeKey.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+// The volume key for the windows. The environment's settings win when set;
+// otherwise the user types the key once, and it is kept in memory for the
+// rest of the run only: never stored, shown or logged, wiped when replaced
+// and when this object goes.
+class TKeySession
+{
+public:
+    explicit TKeySession(QWidget* dialogParent);
+
+    // Runs open with a key. A key of this run that the volume does not take
+    // (wrong key, or not a volume) asks again, saying why, until open succeeds
+    // or the user cancels. false: cancelled, open never succeeded.
+    bool Run(const std::function<void(const VolumeKey&)>& open);
+
+    bool HasKey() const noexcept { return key.has_value(); }
+
+private:
+    std::optional<VolumeKey> Ask(const QString& problem) const;
+
+    QWidget* pParent;
+    std::optional<VolumeKey> key;
+};

@@ -1,0 +1,176 @@
+// The key prompt: without a key in the environment, opening a volume asks for
+// it; a wrong key asks again, a cancel leaves everything as it was, and the
+// key that worked serves the rest of the run.
+#include "KeyDialog.h"
+#include "ProjectTree.h"
+#include "SecretField.h"
+#include "ViewerHarness.h"
+#include "VolumeFixture.h"
+
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace apptest;
+
+namespace {
+
+// What to do in each key dialog that shows up, in order: type the key and
+// confirm, or cancel (nullopt). Notes the problem each dialog stated.
+class KeyAnswers
+{
+public:
+    explicit KeyAnswers(std::vector<std::optional<std::string>> answers)
+        : vAnswers(std::move(answers)),
+          watcher(std::make_unique<ModalWatcher>([this](QWidget* modal) { return Answer(modal); }))
+    {
+    }
+
+    std::vector<QString> problems;
+    std::size_t nShown = 0;
+
+private:
+    bool Answer(QWidget* modal)
+    {
+        auto* dialog = qobject_cast<TKeyDialog*>(modal);
+        if (!dialog)
+            return false;
+        problems.push_back(dialog->label_problem->isHidden() ? QString()
+                                                             : dialog->label_problem->text());
+        QPushButton* ok = dialog->buttons->button(QDialogButtonBox::Ok);
+        const std::optional<std::string>& answer = vAnswers.at(nShown++);
+        if (answer) {
+            QTest::keyClicks(dialog->edit_key, QString::fromStdString(*answer));
+            EXPECT_EQ(ok->isEnabled(), answer->size() >= TSecretField::Capacity);
+            ok->click();
+        } else {
+            dialog->buttons->button(QDialogButtonBox::Cancel)->click();
+        }
+        return nShown == vAnswers.size();
+    }
+
+    std::vector<std::optional<std::string>> vAnswers;
+    std::unique_ptr<ModalWatcher> watcher;
+};
+
+class KeyPrompt : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        WriteVolume(volume, SampleVolume());
+        WriteVolume(other, SampleVolume());
+    }
+
+    TempFolder tmp;
+    std::filesystem::path volume = tmp / "甲.zkv4";
+    std::filesystem::path other = tmp / "乙.zkv4";
+    const ScopedEnv noKey{"ZKVIEWER_VOLUME_KEY", nullptr};
+    const ScopedEnv noKeyFile{"ZKVIEWER_VOLUME_KEY_FILE", nullptr};
+};
+
+} // namespace
+
+TEST_F(KeyPrompt, AsksUntilTheKeyFitsOrTheUserCancels)
+{
+    const std::string wrong = "another-key-0001";
+    const QString wrongProblem = QStringLiteral("密钥不对，或不是组卷文件");
+    struct Case
+    {
+        const char* name;
+        std::vector<std::optional<std::string>> answers;
+        bool bOpened;
+    };
+    const Case cases[] = {
+        {"accept", {TestKey}, true},
+        {"cancel", {std::nullopt}, false},
+        {"wrong then right", {wrong, TestKey}, true},
+        {"wrong then cancel", {wrong, std::nullopt}, false},
+        // Characters past the sixteenth are not taken.
+        {"too long", {TestKey + "xyz"}, true},
+    };
+    for (const Case& c : cases) {
+        Viewer v;
+        SeenBox seen;
+        auto box = CatchMessageBox(seen);
+        KeyAnswers answers(c.answers);
+        RunAsEvent(*v.form, [&] { v.Open(volume); });
+        EXPECT_EQ(answers.nShown, c.answers.size()) << c.name;
+        EXPECT_FALSE(box->bAnswered) << c.name << ": " << seen.informative.toStdString();
+        EXPECT_EQ(v.dataModule.pDataBase != nullptr, c.bOpened) << c.name;
+        EXPECT_EQ(v.form->tv_project->topLevelItemCount() > 0, c.bOpened) << c.name;
+        ASSERT_FALSE(answers.problems.empty());
+        EXPECT_TRUE(answers.problems[0].isEmpty()) << c.name;
+        for (std::size_t i = 1; i < answers.problems.size(); ++i)
+            EXPECT_TRUE(answers.problems[i].startsWith(wrongProblem)) << c.name;
+    }
+}
+
+TEST_F(KeyPrompt, TheKeyServesTheRestOfTheRunAndTheEnvironmentWins)
+{
+    Viewer v;
+    {
+        KeyAnswers answers({TestKey});
+        RunAsEvent(*v.form, [&] { v.Open(volume); });
+        ASSERT_NE(v.dataModule.pDataBase, nullptr);
+    }
+    // The next volume opens under the same key without asking.
+    {
+        KeyAnswers answers({std::nullopt});
+        RunAsEvent(*v.form, [&] { v.Open(other); });
+        EXPECT_EQ(answers.nShown, 0u);
+        EXPECT_EQ(v.form->spanel_project->text(), QStringLiteral("当前打开组卷：乙.zkv4"));
+    }
+    // A volume under another key asks again; a cancel keeps what is open.
+    const std::filesystem::path foreign = tmp / "丙.zkv4";
+    WriteVolume(foreign, SampleVolume(), "another-key-0001");
+    {
+        KeyAnswers answers({std::nullopt});
+        RunAsEvent(*v.form, [&] { v.Open(foreign); });
+        EXPECT_EQ(answers.nShown, 1u);
+        ASSERT_EQ(answers.problems.size(), 1u);
+        EXPECT_TRUE(answers.problems[0].startsWith(QStringLiteral("密钥不对"))) << "";
+        EXPECT_EQ(v.form->spanel_project->text(), QStringLiteral("当前打开组卷：乙.zkv4"));
+    }
+    // The environment's key wins over the key of the run: a wrong one is an error.
+    {
+        const ScopedEnv key("ZKVIEWER_VOLUME_KEY", "another-key-0001");
+        KeyAnswers answers({std::nullopt});
+        RunAsEvent(*v.form, [&] { v.Open(foreign); });
+        EXPECT_EQ(answers.nShown, 0u);
+        EXPECT_EQ(v.form->spanel_project->text(), QStringLiteral("当前打开组卷：丙.zkv4"));
+    }
+}
+
+TEST(KeyDialog, TakesExactlySixteenPrintableCharacters)
+{
+    TKeyDialog dialog(nullptr);
+    QPushButton* ok = dialog.buttons->button(QDialogButtonBox::Ok);
+    QTest::keyClicks(dialog.edit_key, QStringLiteral("0123456789abcde"));
+    EXPECT_FALSE(ok->isEnabled());
+    // Keys without a printable character are not taken.
+    QTest::keyClick(dialog.edit_key, Qt::Key_Tab);
+    QTest::keyClick(dialog.edit_key, Qt::Key_Escape);
+    EXPECT_EQ(dialog.edit_key->Length(), 15u);
+    QTest::keyClicks(dialog.edit_key, QStringLiteral("fg"));
+    EXPECT_EQ(dialog.edit_key->Text(), "0123456789abcdef");
+    EXPECT_TRUE(ok->isEnabled());
+    QTest::keyClick(dialog.edit_key, Qt::Key_Backspace);
+    EXPECT_FALSE(ok->isEnabled());
+    QTest::keyClicks(dialog.edit_key, QStringLiteral("F"));
+    ok->click();
+    ASSERT_EQ(dialog.result(), QDialog::Accepted);
+    const std::optional<VolumeKey> key = dialog.TakeKey();
+    ASSERT_TRUE(key.has_value());
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(key->Data()), VolumeKey::Size),
+              "0123456789abcdeF");
+    // Taken out: the field holds nothing any more.
+    EXPECT_EQ(dialog.edit_key->Length(), 0u);
+    EXPECT_EQ(std::string(dialog.edit_key->Text()), "");
+}
