@@ -2,6 +2,7 @@
 
 #include "VolumeFormat.h"
 #include "VolumeFileCheck.h"
+#include "SchemaCheck.h"
 #include "VolumeKey.h"
 #include "ZkdbError.h"
 
@@ -12,6 +13,14 @@ namespace {
 
 const char* const TreeNodeColumns = "select ID,ParentID,TreeNodeTypeID,ImageID,NodeName,ObjectID";
 
+// Node names are labels; a longer one is a damaged or hostile volume.
+constexpr std::size_t MaxNodeNameBytes = 64 * 1024;
+// A node picture is a small icon; a larger one shows blank.
+constexpr std::size_t MaxNodePictureBytes = 8 * 1024 * 1024;
+
+const TValueLimits TreeLimits{.nMaxText = MaxNodeNameBytes};
+const TValueLimits PictureLimits{.nMaxBlob = MaxNodePictureBytes};
+
 } // namespace
 
 TDataBase::TDataBase(const std::string& str_db_file)
@@ -20,9 +29,21 @@ TDataBase::TDataBase(const std::string& str_db_file)
     OpenFile(str_db_file, &key);
 }
 
-TDataBase::TDataBase(const std::string& str_db_file, const VolumeKey* pKey)
+TDataBase::TDataBase(const std::string& str_db_file, const VolumeKey* pKey, TSchemaCheck check)
 {
     OpenFile(str_db_file, pKey);
+    if (check == TSchemaCheck::Skipped) {
+        bSchemaChecked = true;
+        return;
+    }
+    try {
+        EnsureSchemaChecked();
+    } catch (const EZKDBError& e) {
+        // A wrong key or a foreign file is reported by the first query, with
+        // the engine's reason; only a refused schema fails the open.
+        if (e.Code() == 0)
+            throw;
+    }
 }
 
 TDataBase::~TDataBase() = default;
@@ -45,32 +66,53 @@ void TDataBase::OpenFile(const std::string& str_db_file, const VolumeKey* pKey)
         throw EZKDBError("Could not open volume", pDB->ErrorMessage());
 }
 
+void TDataBase::EnsureSchemaChecked() const
+{
+    if (bSchemaChecked)
+        return;
+    CheckVolumeSchema(*pDB);
+    bSchemaChecked = true;
+}
+
 std::unique_ptr<TZKDBTable> TDataBase::GetTreeNodes(std::int32_t treeId,
                                                     std::int32_t parentId) const
 {
+    EnsureSchemaChecked();
     return pDB->Query(std::string(TreeNodeColumns) + " from " + TreeNodeTable + " where treeid=" +
-                      std::to_string(treeId) + " and parentid=" + std::to_string(parentId));
+                          std::to_string(treeId) + " and parentid=" + std::to_string(parentId),
+                      TreeLimits);
 }
 
 std::unique_ptr<TZKDBTable> TDataBase::GetAllTreeNodes(std::int32_t treeId) const
 {
+    EnsureSchemaChecked();
     return pDB->Query(std::string(TreeNodeColumns) + " from " + TreeNodeTable +
-                      " where treeid=" + std::to_string(treeId));
+                          " where treeid=" + std::to_string(treeId),
+                      TreeLimits);
 }
 
 std::optional<TBytes> TDataBase::GetObjectData(std::int32_t objectId) const
 {
-    const auto rows = pDB->Query(std::string("select Data from ") + ObjectTable +
-                                 " where id=" + std::to_string(objectId));
-    if (rows->AtEnd())
+    TBytes bytes;
+    const bool found = ReadObjectData(objectId, [&bytes](std::size_t size) {
+        bytes.resize(size);
+        return std::span<std::uint8_t>(bytes);
+    });
+    if (!found)
         return std::nullopt;
-    const TBytes* blob = rows->GetBlob(0);
-    if (!blob)
-        return std::nullopt;
-    return *blob;
+    return bytes;
+}
+
+bool TDataBase::ReadObjectData(std::int32_t objectId, const TBlobSink& allocate) const
+{
+    EnsureSchemaChecked();
+    return pDB->ReadBlob(std::string("select Data from ") + ObjectTable +
+                             " where id=" + std::to_string(objectId),
+                         allocate);
 }
 
 std::unique_ptr<TZKDBTable> TDataBase::GetNodeImages() const
 {
-    return pDB->Query(std::string("select ID,Image from ") + NodeImageTable);
+    EnsureSchemaChecked();
+    return pDB->Query(std::string("select ID,Image from ") + NodeImageTable, PictureLimits);
 }

@@ -14,10 +14,20 @@ class VolumeKey;
 class TDataBase
 {
 public:
+    // Whether the tables are checked before the fixed queries may run on them.
+    enum class TSchemaCheck
+    {
+        Required, // a volume whose tables are not plain stored tables is refused
+        Skipped,  // for tools that only inspect the file and never run the fixed queries
+    };
+
     // Opens str_db_file (UTF-8) with the volume key from the environment.
     explicit TDataBase(const std::string& str_db_file);
     // Opens with the given key; null opens a plain volume without a cipher.
-    TDataBase(const std::string& str_db_file, const VolumeKey* pKey);
+    // Throws "Could not open volume" for a volume whose tables the fixed queries
+    // must not read; a file that cannot be read at all fails at the first query.
+    TDataBase(const std::string& str_db_file, const VolumeKey* pKey,
+              TSchemaCheck check = TSchemaCheck::Required);
     TDataBase(const TDataBase&) = delete;
     TDataBase& operator=(const TDataBase&) = delete;
     virtual ~TDataBase();
@@ -28,12 +38,18 @@ public:
     std::unique_ptr<TZKDBTable> GetAllTreeNodes(std::int32_t treeId) const;
     // The document of a table; none for a missing, NULL or empty one.
     std::optional<TBytes> GetObjectData(std::int32_t objectId) const;
+    // The same document copied once, straight into room that allocate gives;
+    // false when there is none.
+    bool ReadObjectData(std::int32_t objectId, const TBlobSink& allocate) const;
     std::unique_ptr<TZKDBTable> GetNodeImages() const;
 
     const TZKDB& DB() const noexcept { return *pDB; }
 
 private:
     void OpenFile(const std::string& str_db_file, const VolumeKey* pKey);
+    // Runs the schema check once it can be run; until then every query tries again.
+    void EnsureSchemaChecked() const;
 
     std::unique_ptr<TZKDB> pDB;
+    mutable bool bSchemaChecked = false;
 };

@@ -5,8 +5,11 @@
 
 #include <zkdb.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <stdexcept>
+#include <system_error>
 
 namespace {
 
@@ -41,7 +44,36 @@ bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b)
     return true;
 }
 
-[[noreturn]] void RaiseEngineError(sqlite3* db, const char* message, int rc)
+StatementPtr Prepare(sqlite3* db, const std::string& sql)
+{
+    zkdb_stmt* raw = nullptr;
+    const int rc = zkdb_prepare_v2(db, sql.c_str(), -1, &raw, nullptr);
+    StatementPtr stmt(raw);
+    if (rc == SQLITE_BUSY)
+        RaiseEngineError(db, "ZKDB is Busy", rc);
+    if (rc != SQLITE_OK)
+        RaiseEngineError(db, "Error executing SQL", rc);
+    if (!stmt)
+        throw EZKDBError("Could not prepare SQL statement");
+    return stmt;
+}
+
+// True for a row, false when the statement is done.
+bool Step(sqlite3* db, zkdb_stmt* stmt)
+{
+    const int rc = zkdb_step(stmt);
+    if (rc == SQLITE_DONE)
+        return false;
+    if (rc == SQLITE_BUSY)
+        RaiseEngineError(db, "ZKDB is Busy", rc);
+    if (rc != SQLITE_ROW)
+        RaiseEngineError(db, "Error executing SQL", rc);
+    return true;
+}
+
+} // namespace
+
+void RaiseEngineError(sqlite3* db, const char* message, int rc)
 {
     // Read-only, the engine cannot roll back what a writer left unfinished;
     // its own message ("attempt to write a readonly database") would puzzle.
@@ -50,10 +82,10 @@ bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b)
                          "the volume has an unfinished write (a journal beside it) that must be "
                          "rolled back before it can be read",
                          rc);
+    if (rc == SQLITE_INTERRUPT)
+        throw EZKDBError(message, "the statement ran too long and was stopped", rc);
     throw EZKDBError(message, zkdb_errmsg(db), rc);
 }
-
-} // namespace
 
 // ---- TZKDB ----
 
@@ -67,6 +99,11 @@ bool TZKDB::Open(const std::string& path, const VolumeKey* pKey)
     Close();
     const int rc = zkdb_open_v2(path.c_str(), &hDB, SQLITE_OPEN_READONLY, nullptr);
     if (rc != SQLITE_OK || hDB == nullptr)
+        return false;
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    budget.ops = ConnectionLimits::OperationBudget(ec ? 0 : static_cast<std::int64_t>(size));
+    if (!ConnectionLimits::Apply(hDB, budget))
         return false;
     // Without a cipher the volume would read as noise, or a plain file would be
     // read as if it were a volume: a failed key call is a failed open.
@@ -83,11 +120,32 @@ void TZKDB::Close()
     }
 }
 
-std::unique_ptr<TZKDBTable> TZKDB::Query(const std::string& sql) const
+std::unique_ptr<TZKDBTable> TZKDB::Query(const std::string& sql, const TValueLimits& limits) const
 {
     if (!hDB)
         throw EZKDBError("Error executing SQL", "no open volume");
-    return std::make_unique<TZKDBTable>(hDB, sql);
+    budget.Start();
+    return std::make_unique<TZKDBTable>(hDB, sql, limits);
+}
+
+bool TZKDB::ReadBlob(const std::string& sql, const TBlobSink& allocate) const
+{
+    if (!hDB)
+        throw EZKDBError("Error executing SQL", "no open volume");
+    budget.Start();
+    const StatementPtr stmt = Prepare(hDB, sql);
+    if (!Step(hDB, stmt.get()) || zkdb_column_type(stmt.get(), 0) != SQLITE_BLOB)
+        return false;
+    const auto* data = static_cast<const std::uint8_t*>(zkdb_column_blob(stmt.get(), 0));
+    const int n = zkdb_column_bytes(stmt.get(), 0);
+    if (n <= 0)
+        return false;
+    if (!data)
+        RaiseEngineError(hDB, "Error executing SQL", SQLITE_NOMEM);
+    const auto size = static_cast<std::size_t>(n);
+    const std::span<std::uint8_t> target = allocate(size);
+    std::copy_n(data, std::min(size, target.size()), target.begin());
+    return true;
 }
 
 std::string TZKDB::ErrorMessage() const
@@ -97,31 +155,14 @@ std::string TZKDB::ErrorMessage() const
 
 // ---- TZKDBTable ----
 
-TZKDBTable::TZKDBTable(sqlite3* db, const std::string& sql)
+TZKDBTable::TZKDBTable(sqlite3* db, const std::string& sql, const TValueLimits& limits)
 {
-    zkdb_stmt* raw = nullptr;
-    const int rcPrepare = zkdb_prepare_v2(db, sql.c_str(), -1, &raw, nullptr);
-    StatementPtr stmt(raw);
-    if (rcPrepare == SQLITE_BUSY)
-        RaiseEngineError(db, "ZKDB is Busy", rcPrepare);
-    if (rcPrepare != SQLITE_OK)
-        RaiseEngineError(db, "Error executing SQL", rcPrepare);
-    if (!stmt)
-        throw EZKDBError("Could not prepare SQL statement");
-
-    for (;;) {
-        const int rc = zkdb_step(stmt.get());
-        if (rc == SQLITE_DONE)
-            break;
-        if (rc == SQLITE_BUSY)
-            RaiseEngineError(db, "ZKDB is Busy", rc);
-        if (rc != SQLITE_ROW)
-            RaiseEngineError(db, "Error executing SQL", rc);
-        ReadRow(stmt.get());
-    }
+    const StatementPtr stmt = Prepare(db, sql);
+    while (Step(db, stmt.get()))
+        ReadRow(stmt.get(), limits);
 }
 
-void TZKDBTable::ReadRow(zkdb_stmt* stmt)
+void TZKDBTable::ReadRow(zkdb_stmt* stmt, const TValueLimits& limits)
 {
     sqlite3* db = zkdb_db_handle(stmt);
     if (nRows == 0) {
@@ -151,6 +192,14 @@ void TZKDBTable::ReadRow(zkdb_stmt* stmt)
             const auto* text = reinterpret_cast<const char*>(zkdb_column_text(stmt, c));
             if (!text)
                 RaiseEngineError(db, "Error executing SQL", SQLITE_NOMEM);
+            const auto bytes = static_cast<std::size_t>(zkdb_column_bytes(stmt, c));
+            if (bytes > limits.nMaxText)
+                throw EZKDBError("Error executing SQL",
+                                 "a text of " + std::to_string(bytes) + " bytes in column " +
+                                     pNames[static_cast<std::size_t>(c)] +
+                                     " is over the limit of " + std::to_string(limits.nMaxText) +
+                                     " bytes",
+                                 SQLITE_TOOBIG);
             // Up to the first NUL, as a C string.
             pValues.emplace_back(std::string(text));
             break;
@@ -158,7 +207,7 @@ void TZKDBTable::ReadRow(zkdb_stmt* stmt)
         case SQLITE_BLOB: {
             const int n = zkdb_column_bytes(stmt, c);
             const auto* data = static_cast<const std::uint8_t*>(zkdb_column_blob(stmt, c));
-            if (n <= 0) {
+            if (n <= 0 || static_cast<std::size_t>(n) > limits.nMaxBlob) {
                 pValues.emplace_back(std::monostate{});
             } else {
                 if (!data)

@@ -1,7 +1,12 @@
 #pragma once
 
+#include "ConnectionLimits.h"
+
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -14,6 +19,23 @@ class TZKDBTable;
 
 // A document or picture as read from a volume.
 using TBytes = std::vector<std::uint8_t>;
+
+// Gives room for a value of the given size, owned by the caller.
+using TBlobSink = std::function<std::span<std::uint8_t>(std::size_t)>;
+
+// Bounds on the values one query may hand over.
+struct TValueLimits
+{
+    static constexpr std::size_t Unlimited = static_cast<std::size_t>(-1);
+    // A longer text fails the query.
+    std::size_t nMaxText = Unlimited;
+    // A longer blob reads as no value.
+    std::size_t nMaxBlob = Unlimited;
+};
+
+// Throws the provider's error for a failed engine call: message with the
+// engine's reason (or a plainer one where the engine's would puzzle) as cause.
+[[noreturn]] void RaiseEngineError(sqlite3* db, const char* message, int rc);
 
 // One read-only engine connection: the viewer never writes a volume. All
 // calls from one thread.
@@ -31,7 +53,13 @@ public:
     bool Open(const std::string& path, const VolumeKey* pKey);
     void Close();
     // Runs one SQL text (UTF-8) and returns its complete result.
-    std::unique_ptr<TZKDBTable> Query(const std::string& sql) const;
+    std::unique_ptr<TZKDBTable> Query(const std::string& sql,
+                                      const TValueLimits& limits = {}) const;
+
+    // Runs one SQL text and copies the blob in column 0 of its first row straight
+    // into the room that allocate gives (the one copy out of the engine). False,
+    // without calling allocate, when there is no row or no non-empty blob.
+    bool ReadBlob(const std::string& sql, const TBlobSink& allocate) const;
 
     std::string ErrorMessage() const;
     // For callers that need the engine's own interface (binding, read-only checks).
@@ -39,6 +67,7 @@ public:
 
 private:
     sqlite3* hDB = nullptr;
+    mutable ConnectionLimits::Budget budget;
 };
 
 // The complete result of one SQL text, read into memory on construction, with
@@ -55,7 +84,7 @@ public:
 
     // Throws EZKDBError: "Error executing SQL", "Could not prepare SQL
     // statement" or "ZKDB is Busy", with the engine's message as the cause.
-    TZKDBTable(sqlite3* db, const std::string& sql);
+    TZKDBTable(sqlite3* db, const std::string& sql, const TValueLimits& limits = {});
     TZKDBTable(const TZKDBTable&) = delete;
     TZKDBTable& operator=(const TZKDBTable&) = delete;
 
@@ -88,7 +117,7 @@ private:
     using TCell = std::variant<std::monostate, std::int32_t, float, std::string, TBytes>;
 
     const TCell& Cell(std::int32_t column) const;
-    void ReadRow(zkdb_stmt* stmt);
+    void ReadRow(zkdb_stmt* stmt, const TValueLimits& limits);
 
     std::vector<TCell> pValues;
     std::vector<std::int32_t> pTypes;

@@ -1,5 +1,6 @@
 // The table display of the main window and the View menu's label switches.
 #include "CellSetup.h"
+#include "DocumentBytes.h"
 #include "ProjectTree.h"
 #include "ProjectTreeItem.h"
 #include "Unit_DataModule.h"
@@ -10,7 +11,6 @@
 #include <QByteArray>
 
 #include <new>
-#include <optional>
 
 void TFormMain::tv_projectDblClick()
 {
@@ -18,20 +18,15 @@ void TFormMain::tv_projectDblClick()
     const TTreeNodeData* data = NodeData(node);
     if (!data || data->ObjectID <= 0 || !DataModule1.pDataBase)
         return;
-    std::optional<TBytes> document = DataModule1.pDataBase->GetObjectData(data->ObjectID);
-    if (!document)
-        return;
-
     QByteArray buffer;
     try {
-        buffer = QByteArray(reinterpret_cast<const char*>(document->data()),
-                            static_cast<qsizetype>(document->size()));
+        if (!ReadDocument(*DataModule1.pDataBase, data->ObjectID, buffer))
+            return;
     } catch (const std::bad_alloc&) {
         // Too large to hand over: the display stays as it is, as for a node
         // without a table.
         return;
     }
-    document.reset();
 
     // Shown before the load, so the control lays the new document out at its size.
     cell->SetVisible(true);

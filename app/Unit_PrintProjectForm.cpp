@@ -1,6 +1,7 @@
 #include "Unit_PrintProjectForm.h"
 
 #include "CellSetup.h"
+#include "DocumentBytes.h"
 #include "GuardedBlock.h"
 #include "GuardedHandler.h"
 #include "ISheetControl.h"
@@ -364,16 +365,12 @@ TFormPrintProject::TLoadOutcome TFormPrintProject::LoadNodeTable(QTreeWidgetItem
     const TTreeNodeData* data = NodeData(node);
     if (!data || !DataModule1.pDataBase)
         return TLoadOutcome::NoDocument;
-    std::optional<TBytes> stored = DataModule1.pDataBase->GetObjectData(data->ObjectID);
-    if (!stored)
-        return TLoadOutcome::NoDocument;
     try {
-        document = QByteArray(reinterpret_cast<const char*>(stored->data()),
-                              static_cast<qsizetype>(stored->size()));
+        if (!ReadDocument(*DataModule1.pDataBase, data->ObjectID, document))
+            return TLoadOutcome::NoDocument;
     } catch (const std::bad_alloc&) {
         return TLoadOutcome::CopyFailed;
     }
-    stored.reset();
 
     ReadTableIntoCell(*pCell, document, bShowColLabels, bShowRowLabels);
     return TLoadOutcome::Loaded;

@@ -19,6 +19,7 @@
 
 /* The codec's attach and key lookup are referred to from inside the library. */
 #include "engine_hooks.h"
+#include "schema_facts.h"
 #include "zkdb_amalgamation.c"
 
 int zkdbFindDbIndex(sqlite3* db, const char* zDbName)
@@ -71,4 +72,34 @@ void zkdbSetError(sqlite3* db, int rc, const char* zMsg)
         sqlite3Error(db, rc);
     }
     zkdb_mutex_leave(db->mutex);
+}
+
+int zkdbSchemaObjectKind(sqlite3* db, const char* zName, int* pKind)
+{
+    int rc;
+    char* zErr = 0;
+    Table* pTab;
+    *pKind = ZKDB_OBJECT_NONE;
+    zkdb_mutex_enter(db->mutex);
+    sqlite3BtreeEnterAll(db);
+    rc = sqlite3Init(db, &zErr);
+    if (rc == SQLITE_OK) {
+        pTab = sqlite3FindTable(db, zName, 0);
+        if (pTab == 0) {
+            *pKind = ZKDB_OBJECT_NONE;
+        } else if (IsVirtual(pTab)) {
+            *pKind = ZKDB_OBJECT_VIRTUAL_TABLE;
+        } else if (pTab->pSelect) {
+            *pKind = ZKDB_OBJECT_VIEW;
+        } else {
+            *pKind = ZKDB_OBJECT_TABLE;
+        }
+        sqlite3Error(db, SQLITE_OK);
+    } else {
+        sqlite3ErrorWithMsg(db, rc, zErr ? "%s" : 0, zErr);
+    }
+    sqlite3DbFree(db, zErr);
+    sqlite3BtreeLeaveAll(db);
+    zkdb_mutex_leave(db->mutex);
+    return rc;
 }

@@ -24,7 +24,7 @@ int RunCheck(std::span<const std::string> args, CommandIo& io)
         io.out << *reason << '\n';
         return ExitNotFound;
     }
-    const auto db = OpenVolumeReadOnly(positionals[0], bNoKey);
+    const auto db = OpenVolumeReadOnly(positionals[0], bNoKey, true);
     std::unique_ptr<TZKDBTable> result;
     try {
         result = db->DB().Query("PRAGMA integrity_check");

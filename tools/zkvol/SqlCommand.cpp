@@ -58,7 +58,7 @@ int RunSql(std::span<const std::string> args, CommandIo& io)
     const auto positionals = list.Positionals(2);
     const std::string& sql = positionals[1];
 
-    const auto volume = OpenVolumeReadOnly(positionals[0], bNoKey);
+    const auto volume = OpenVolumeReadOnly(positionals[0], bNoKey, true);
     // Read the header and schema first: until then a pragma such as page_size
     // answers the engine's provisional value, not the volume's own.
     volume->DB().Query("select count(*) from zkdb_master");

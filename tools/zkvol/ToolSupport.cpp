@@ -13,14 +13,17 @@ std::optional<std::string> NotAVolume(const std::string& path)
     return std::nullopt;
 }
 
-std::unique_ptr<TDataBase> OpenVolumeReadOnly(const std::string& path, bool bNoKey)
+std::unique_ptr<TDataBase> OpenVolumeReadOnly(const std::string& path, bool bNoKey,
+                                              bool bInspectOnly)
 {
     if (const auto reason = NotAVolume(path))
         throw ToolError(path + ": " + *reason);
+    const auto check =
+        bInspectOnly ? TDataBase::TSchemaCheck::Skipped : TDataBase::TSchemaCheck::Required;
     if (bNoKey)
-        return std::make_unique<TDataBase>(path, nullptr);
+        return std::make_unique<TDataBase>(path, nullptr, check);
     const VolumeKey key = VolumeKey::FromEnvironment();
-    return std::make_unique<TDataBase>(path, &key);
+    return std::make_unique<TDataBase>(path, &key, check);
 }
 
 std::string EscapeField(std::string_view text)

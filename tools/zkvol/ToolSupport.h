@@ -14,8 +14,10 @@ std::optional<std::string> NotAVolume(const std::string& path);
 
 // Opens a volume read-only, with the key from the environment or, with
 // --no-key, without a cipher. Throws ToolError for a file that is certainly
-// not a volume.
-std::unique_ptr<TDataBase> OpenVolumeReadOnly(const std::string& path, bool bNoKey);
+// not a volume. bInspectOnly skips the check of the tables, for commands that
+// never run the viewer's queries (sql, check).
+std::unique_ptr<TDataBase> OpenVolumeReadOnly(const std::string& path, bool bNoKey,
+                                              bool bInspectOnly = false);
 
 // A text as one TSV field: backslash, tab, newline and carriage return escaped.
 std::string EscapeField(std::string_view text);

@@ -1,0 +1,268 @@
+// Volumes from outside are hostile input: their schema may carry SQL of its
+// own, and their values may be of any size.
+#include "Unit_DataBase.h"
+#include "VolumeFixture.h"
+#include "VolumeKey.h"
+#include "ZkdbError.h"
+
+#include <gtest/gtest.h>
+#include <zkdb.h>
+
+#include <filesystem>
+#include <string>
+
+namespace {
+
+const char* const TreeNodeTable =
+    "CREATE TABLE treenode(ID INTEGER PRIMARY KEY, ParentID INTEGER, TreeNodeTypeID INTEGER, "
+    "ImageID INTEGER, NodeName TEXT, ObjectID INTEGER, treeid INTEGER);";
+const char* const ObjectTable = "CREATE TABLE Object(id INTEGER PRIMARY KEY, Data BLOB);";
+const char* const ImageTable =
+    "CREATE TABLE treenodeimagedict(ID INTEGER PRIMARY KEY, Image BLOB);";
+const char* const SomeRows =
+    "INSERT INTO treenode(ID, ParentID, TreeNodeTypeID, ImageID, NodeName, "
+    "ObjectID, treeid) VALUES(1, 0, 1, 1, 'a', 1, 1), (2, 1, 2, 1, 'b', 0, 1);";
+
+// One call that would allocate about 900 MB and cannot be interrupted.
+const char* const RunawayCall = "printf('%.*c', 900000000, 'x')";
+const char* const EndlessRows = "WITH RECURSIVE r(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM r) ";
+
+std::string Writable(const std::string& sql)
+{
+    return "PRAGMA writable_schema=ON;" + sql + "PRAGMA writable_schema=OFF;";
+}
+
+// Far below what evaluating any of the runaway texts above would take.
+constexpr zkdb_int64 EngineMemoryBound = 32 * 1024 * 1024;
+
+class HostileVolumeTest : public ::testing::Test
+{
+protected:
+    fixture::TempDir dir;
+    const VolumeKey key = VolumeKey::FromText(fixture::TestKey, "test key");
+};
+
+TEST_F(HostileVolumeTest, SchemasThatWouldRunVolumeSqlAreRefusedAtOpen)
+{
+    struct Case
+    {
+        const char* name;
+        std::string sql;
+        const char* cause;
+    };
+    const std::string treenodeView =
+        std::string("CREATE VIEW treenode AS ") + EndlessRows +
+        "SELECT i AS ID, 0 AS ParentID, 1 AS TreeNodeTypeID, 1 AS ImageID, 'n' AS NodeName, "
+        "0 AS ObjectID, 1 AS treeid FROM r;";
+    const Case cases[] = {
+        {"treenode a view of endless rows", std::string(ObjectTable) + ImageTable + treenodeView,
+         "treenode is a view, not a table"},
+        {"Object a view",
+         std::string(TreeNodeTable) + ImageTable + SomeRows +
+             "CREATE VIEW Object AS SELECT 1 AS id, zeroblob(1000000000) AS Data;",
+         "Object is a view, not a table"},
+        {"treenodeimagedict a view",
+         std::string(TreeNodeTable) + ObjectTable + "CREATE TABLE p(i, b);" +
+             "CREATE VIEW treenodeimagedict AS SELECT i AS ID, b AS Image FROM p;",
+         "treenodeimagedict is a view, not a table"},
+        // Names are found without regard to case, as a query finds them.
+        {"view under another spelling",
+         std::string(ObjectTable) + ImageTable + "CREATE VIEW TreeNode AS SELECT * FROM Object;",
+         "treenode is a view, not a table"},
+        {"virtual table",
+         std::string(ObjectTable) + ImageTable +
+             Writable("INSERT INTO zkdb_master VALUES('table', 'treenode', 'treenode', 0, "
+                      "'CREATE VIRTUAL TABLE treenode USING fts5(NodeName)');"),
+         "treenode is a virtual table, not a table"},
+        {"generated column with a runaway call",
+         std::string("CREATE TABLE treenode(ID INTEGER PRIMARY KEY, ParentID INTEGER, "
+                     "TreeNodeTypeID INTEGER, ImageID INTEGER, ObjectID INTEGER, treeid INTEGER, "
+                     "NodeName TEXT GENERATED ALWAYS AS (") +
+             RunawayCall + ") VIRTUAL);" + ObjectTable + ImageTable +
+             "INSERT INTO treenode(ID, ParentID, TreeNodeTypeID, ImageID, ObjectID, treeid) "
+             "VALUES(1, 0, 1, 1, 0, 1);",
+         "treenode.NodeName is a generated column"},
+        {"stored generated column",
+         std::string(TreeNodeTable) + ImageTable + SomeRows +
+             "CREATE TABLE Object(id INTEGER PRIMARY KEY, "
+             "Data BLOB GENERATED ALWAYS AS (zeroblob(16)) STORED);",
+         "Object.Data is a generated column"},
+        {"generated column no query names",
+         std::string(TreeNodeTable) + ObjectTable + SomeRows +
+             "CREATE TABLE treenodeimagedict(ID INTEGER PRIMARY KEY, Image BLOB, "
+             "Extra AS (1));",
+         "treenodeimagedict.Extra is a generated column"},
+        {"treenode without treeid",
+         std::string("CREATE TABLE treenode(ID INTEGER PRIMARY KEY, ParentID INTEGER, "
+                     "TreeNodeTypeID INTEGER, ImageID INTEGER, NodeName TEXT, ObjectID INTEGER);") +
+             ObjectTable + ImageTable,
+         "treenode has no column treeid"},
+        {"Object without Data",
+         std::string(TreeNodeTable) + ImageTable + "CREATE TABLE Object(id INTEGER PRIMARY KEY);",
+         "Object has no column Data"},
+        {"treenodeimagedict without Image",
+         std::string(TreeNodeTable) + ObjectTable + "CREATE TABLE treenodeimagedict(ID, Picture);",
+         "treenodeimagedict has no column Image"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.File(std::string(c.name) + ".zkv4");
+        fixture::MakeVolume(path, fixture::TestKey, c.sql);
+        const auto before = fixture::ReadFile(path);
+        zkdb_memory_highwater(1);
+        try {
+            TDataBase db(path, &key);
+            ADD_FAILURE() << "opened";
+        } catch (const EZKDBError& e) {
+            EXPECT_STREQ(e.what(), "Could not open volume");
+            EXPECT_EQ(e.Cause(), c.cause);
+        }
+        EXPECT_LT(zkdb_memory_highwater(0), EngineMemoryBound);
+        EXPECT_EQ(fixture::ReadFile(path), before);
+        EXPECT_FALSE(std::filesystem::exists(path + "-journal"));
+    }
+}
+
+// Schema parts that only a write would run: the fixed queries read the stored
+// rows and never evaluate them.
+TEST_F(HostileVolumeTest, SchemaSqlThatOnlyWritesRunIsNeverRun)
+{
+    struct Case
+    {
+        const char* name;
+        std::string sql;
+    };
+    const std::string runaway = RunawayCall;
+    const Case cases[] = {
+        {"triggers", std::string(TreeNodeTable) + ObjectTable + ImageTable + SomeRows +
+                         "CREATE TRIGGER t1 AFTER INSERT ON treenode BEGIN SELECT " + runaway +
+                         "; END; CREATE TRIGGER t2 BEFORE DELETE ON Object BEGIN SELECT " +
+                         runaway + "; END;"},
+        // Made with a cheap expression, which the schema then swaps for a runaway one.
+        {"index on an expression",
+         std::string(TreeNodeTable) + ObjectTable + ImageTable + SomeRows +
+             "CREATE INDEX byParent ON treenode(ParentID, abs(ID));" +
+             Writable("UPDATE zkdb_master SET sql = replace(sql, 'abs(ID)', \"" + runaway +
+                      "\") WHERE name = 'byParent';")},
+        {"partial index",
+         std::string(TreeNodeTable) + ObjectTable + ImageTable + SomeRows +
+             "CREATE INDEX byTree ON treenode(treeid, ParentID) WHERE abs(ID) > 0;" +
+             Writable("UPDATE zkdb_master SET sql = replace(sql, 'abs(ID)', \"" + runaway +
+                      "\") WHERE name = 'byTree';")},
+        // Rows written before the column was added take its default.
+        {"default of a column added later",
+         std::string("CREATE TABLE treenode(ID INTEGER PRIMARY KEY, ParentID INTEGER, "
+                     "TreeNodeTypeID INTEGER, ImageID INTEGER, ObjectID INTEGER, treeid INTEGER);"
+                     "INSERT INTO treenode VALUES(1, 0, 1, 1, 1, 1), (2, 1, 2, 1, 0, 1);") +
+             ObjectTable + ImageTable +
+             Writable("UPDATE zkdb_master SET sql = replace(sql, 'treeid INTEGER)', "
+                      "'treeid INTEGER, NodeName TEXT DEFAULT ("
+                      "printf(''%.*c'', 900000000, ''x'')))') WHERE name = 'treenode';")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.File(std::string(c.name) + ".zkv4");
+        fixture::MakeVolume(path, fixture::TestKey, c.sql);
+        const auto before = fixture::ReadFile(path);
+        zkdb_memory_highwater(1);
+        {
+            const TDataBase db(path, &key);
+            const auto top = db.GetTreeNodes(1, 0);
+            ASSERT_EQ(top->RowCount(), 1);
+            EXPECT_EQ(top->GetInt(top->ColumnIndex("ID")), 1);
+            EXPECT_EQ(db.GetTreeNodes(1, 1)->RowCount(), 1);
+            EXPECT_EQ(db.GetAllTreeNodes(1)->RowCount(), 2);
+            db.GetNodeImages();
+            db.GetObjectData(1);
+        }
+        EXPECT_LT(zkdb_memory_highwater(0), EngineMemoryBound);
+        EXPECT_EQ(fixture::ReadFile(path), before);
+    }
+}
+
+// What the connection allows a statement of its own, as zkvol sql runs one.
+TEST_F(HostileVolumeTest, ConnectionStopsWhatAStatementCouldRunInto)
+{
+    const std::string path = dir.File("volume.zkv4");
+    fixture::MakeVolume(path, fixture::TestKey,
+                        std::string(TreeNodeTable) + ObjectTable + ImageTable + SomeRows +
+                            "CREATE VIEW nodes AS SELECT * FROM treenode;");
+    const TDataBase db(path, &key);
+    struct Case
+    {
+        const char* name;
+        std::string sql;
+        const char* cause;
+    };
+    const Case cases[] = {
+        {"view", "select * from nodes", "access to view \"nodes\" prohibited"},
+        {"endless rows", std::string(EndlessRows) + "select count(*) from r",
+         "the statement ran too long and was stopped"},
+        {"huge blob", "select zeroblob(300000000)", "string or blob too big"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        zkdb_memory_highwater(1);
+        try {
+            db.DB().Query(c.sql);
+            ADD_FAILURE() << "ran";
+        } catch (const EZKDBError& e) {
+            EXPECT_STREQ(e.what(), "Error executing SQL");
+            EXPECT_EQ(e.Cause(), c.cause);
+        }
+        EXPECT_LT(zkdb_memory_highwater(0), 320 * 1024 * 1024);
+    }
+
+    // No step check can stop one call, but the length limit bounds what it may build.
+    zkdb_memory_highwater(1);
+    const auto huge = db.DB().Query(std::string("select length(") + RunawayCall + ")");
+    EXPECT_LT(huge->GetInt(0), 900000000);
+    EXPECT_LT(zkdb_memory_highwater(0), 320 * 1024 * 1024);
+}
+
+TEST_F(HostileVolumeTest, OversizedNamesFailAndOversizedPicturesShowBlank)
+{
+    const std::string path = dir.File("sizes.zkv4");
+    constexpr int NameLimit = 64 * 1024;
+    constexpr int PictureLimit = 8 * 1024 * 1024;
+    fixture::MakeVolume(
+        path, fixture::TestKey,
+        std::string(TreeNodeTable) + ObjectTable + ImageTable +
+            "INSERT INTO treenode VALUES(1, 0, 1, 1, 'a', 0, 1), "
+            "(2, 0, 1, 1, printf('%.*c', " +
+            std::to_string(NameLimit) + ", 'n'), 0, 1), (3, 7, 1, 1, printf('%.*c', " +
+            std::to_string(NameLimit + 1) + ", 'n'), 0, 1);" +
+            "INSERT INTO treenodeimagedict VALUES(1, zeroblob(" + std::to_string(PictureLimit) +
+            ")), (2, zeroblob(" + std::to_string(PictureLimit + 1) + ")), (3, X'89');");
+    const TDataBase db(path, &key);
+
+    // A name at the limit reads whole.
+    const auto top = db.GetTreeNodes(1, 0);
+    ASSERT_EQ(top->RowCount(), 2);
+    top->MoveNext();
+    EXPECT_EQ(top->GetText(top->ColumnIndex("NodeName")).size(), std::size_t{NameLimit});
+
+    const auto oversized = [&db](auto query) {
+        try {
+            query();
+            ADD_FAILURE() << "read";
+        } catch (const EZKDBError& e) {
+            EXPECT_STREQ(e.what(), "Error executing SQL");
+            EXPECT_NE(e.Cause().find("65537 bytes"), std::string::npos) << e.Cause();
+        }
+    };
+    oversized([&db] { db.GetTreeNodes(1, 7); });
+    oversized([&db] { db.GetAllTreeNodes(1); });
+
+    // Every picture keeps its position; the oversized one has no bytes.
+    const auto images = db.GetNodeImages();
+    ASSERT_EQ(images->RowCount(), 3);
+    ASSERT_NE(images->GetBlob(1), nullptr);
+    EXPECT_EQ(images->GetBlob(1)->size(), std::size_t{PictureLimit});
+    images->MoveNext();
+    EXPECT_EQ(images->GetBlob(1), nullptr);
+    images->MoveNext();
+    EXPECT_NE(images->GetBlob(1), nullptr);
+}
+
+} // namespace
