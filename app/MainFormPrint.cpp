@@ -2,11 +2,29 @@
 #include "GuardedBlock.h"
 #include "OverlayPrint.h"
 #include "ProjectTree.h"
+#include "TCell.h"
 #include "Unit_DataModule.h"
 #include "Unit_MainForm.h"
 #include "Unit_PrintProjectForm.h"
 
 #include <QAction>
+#include <QDir>
+#include <QLabel>
+
+namespace {
+
+// The middle panel names the last PDF written and keeps it until the next print.
+void ShowWrittenPdf(QLabel& panel, const ISheetControl& control)
+{
+    const auto* real = dynamic_cast<const TCell*>(&control);
+    if (!real)
+        return;
+    const QString file = real->lastPdfFile();
+    panel.setText(file.isEmpty() ? QString()
+                                 : QStringLiteral("已写入 %1").arg(QDir::toNativeSeparators(file)));
+}
+
+} // namespace
 
 void TFormMain::menu_print_setupClick()
 {
@@ -19,7 +37,9 @@ void TFormMain::menu_print_cellClick()
         return;
     if (!cell->IsVisible())
         return;
+    spanel_msg->clear();
     cell->PrintSheet(1, cell->GetCurSheet());
+    ShowWrittenPdf(*spanel_msg, *cell);
 }
 
 void TFormMain::menu_print_formatClick()
@@ -27,6 +47,7 @@ void TFormMain::menu_print_formatClick()
     if (tv_project->topLevelItemCount() == 0 || !cell->IsVisible())
         return;
     const int sheets = cell->GetTotalSheets();
+    spanel_msg->clear();
     RunWithClosingStep(
         [&] {
             PrepareOverlayPrint(*cell, true, sheets);
@@ -34,6 +55,7 @@ void TFormMain::menu_print_formatClick()
         },
         // The table on screen never stays in overlay state.
         [&] { PrepareOverlayPrint(*cell, false, sheets); });
+    ShowWrittenPdf(*spanel_msg, *cell);
 }
 
 void TFormMain::menu_printClick()
@@ -44,4 +66,10 @@ void TFormMain::menu_printClick()
     TFormPrintProject dialog(this, DataModule1, cell.get(), menu_col->isChecked(),
                              menu_row->isChecked());
     dialog.exec();
+    // A batch prints through the window's control; the table the user picked
+    // comes back, so that printing the current table prints that one.
+    if (dialog.LoadedTables()) {
+        if (const std::int64_t shown = iShownObject; shown > 0)
+            ShowTable(shown);
+    }
 }

@@ -19,6 +19,21 @@ void removeIfEmpty(const QString& path)
         QFile::remove(path);
 }
 
+// The offered name, taken now; should another job have taken it meanwhile,
+// a fresh unique name in the same folder.
+bool claimProposedPdf(QPrinter& pr, const QString& jobName, QString* error)
+{
+    const QString path = pr.outputFileName();
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return true;
+    const QString fresh = reserveUniquePdfPath(QFileInfo(path).absolutePath(), jobName, error);
+    if (fresh.isEmpty())
+        return false;
+    pr.setOutputFileName(fresh);
+    return true;
+}
+
 } // namespace
 
 ControlPrinter::ControlPrinter() = default;
@@ -88,17 +103,28 @@ ControlPrinter::Outcome ControlPrinter::print(const Document& doc, int sheet, bo
     pr.setPageLayout(
         options.pageLayout.value_or(pageLayoutFor(doc.sheets[size_t(sheet)], options.choices)));
 
+    // The dialog offers the reserved name; were the empty file left there,
+    // it would ask whether to overwrite a file the user never made.
+    const bool proposed = ask && !reserved.isEmpty();
+    if (proposed)
+        QFile::remove(reserved);
+
     if (ask) {
         QPrintDialog dialog(&pr, parent);
         dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
         dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
         if (dialog.exec() != QDialog::Accepted) {
-            removeIfEmpty(reserved);
+            if (!proposed)
+                removeIfEmpty(reserved);
             out.cancelled = true;
             return out;
         }
-        if (pr.outputFormat() != QPrinter::PdfFormat || pr.outputFileName() != reserved)
+        if (!proposed &&
+            (pr.outputFormat() != QPrinter::PdfFormat || pr.outputFileName() != reserved))
             removeIfEmpty(reserved);
+        if (proposed && pr.outputFormat() == QPrinter::PdfFormat &&
+            pr.outputFileName() == reserved && !claimProposedPdf(pr, jobName, &out.error))
+            return out;
         // The dialog may have changed the paper.
         options.pageLayout = pr.pageLayout();
         if (pr.printRange() == QPrinter::PageRange) {

@@ -6,8 +6,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPrintDialog>
+#include <QPrinterInfo>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -161,6 +165,54 @@ TEST_F(MainWindowPrint, OverlayOnTheRealControlLeavesTheFormOffAndIsUndone)
         for (const zksheet::Cell& cell : sheet.cells)
             EXPECT_FALSE(cell.printHide) << sheet.name.toStdString();
     }
+}
+
+// With no printer both commands write a new PDF in the documents folder: the
+// print dialog offers its name and asks nothing more, and the status bar names
+// the file until the next print.
+TEST_F(MainWindowPrint, PrintToFileWithoutAPrinterAsksNothingAndNamesTheFile)
+{
+    if (!QPrinterInfo::availablePrinters().isEmpty())
+        GTEST_SKIP() << "this system has a printer";
+    const QByteArray old = qgetenv("XDG_DOCUMENTS_DIR");
+    qputenv("XDG_DOCUMENTS_DIR", QByteArray::fromStdString((tmp / "docs").string()));
+    PrintViewer v(true);
+    v.Open(volume);
+    v.Show(QStringLiteral("三页表"));
+    auto* panel = v.form->findChild<QLabel*>(QStringLiteral("spanel_msg"));
+    ASSERT_NE(panel, nullptr);
+
+    const std::vector<std::pair<const char*, void (TFormMain::*)()>> commands = {
+        {"print current", &TFormMain::menu_print_cellClick},
+        {"overlay print", &TFormMain::menu_print_formatClick}};
+    QStringList shown;
+    for (const auto& [what, command] : commands) {
+        SCOPED_TRACE(what);
+        // Any question besides the print dialog is answered yes and remembered.
+        QStringList questions;
+        const auto confirm = ConfirmPrintDialog();
+        const auto boxes = std::make_unique<ModalWatcher>([&questions](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            if (!box)
+                return false;
+            questions << box->text();
+            box->done(QMessageBox::Yes);
+            return false;
+        });
+        (v.form.get()->*command)();
+        ASSERT_TRUE(confirm->bAnswered);
+        EXPECT_TRUE(questions.isEmpty()) << questions.join(u'|').toStdString();
+        const QString file = v.realCell->lastPdfFile();
+        ASSERT_FALSE(file.isEmpty());
+        EXPECT_GT(PdfPages(file.toStdString()), 0);
+        EXPECT_TRUE(panel->text().contains(QDir::toNativeSeparators(file)))
+            << panel->text().toStdString();
+        shown << file;
+    }
+    qputenv("XDG_DOCUMENTS_DIR", old);
+    EXPECT_NE(shown.front(), shown.back());
+    const QDir folder(QString::fromStdString((tmp / "docs" / "zkviewer-prints").string()));
+    EXPECT_EQ(folder.entryList(QDir::Files).size(), 2);
 }
 
 TEST_F(MainWindowPrint, PrintProjectHandsTheDialogTheLabelSettings)
