@@ -14,25 +14,31 @@
 
 void TFormMain::tv_projectDblClick()
 {
-    QTreeWidgetItem* node = SelectedNode();
-    const TTreeNodeData* data = NodeData(node);
-    if (!data || data->ObjectID <= 0 || !DataModule1.pDataBase)
-        return;
+    const TTreeNodeData* data = NodeData(SelectedNode());
+    if (data && ShowTable(data->ObjectID))
+        tv_project->setFocus();
+}
+
+bool TFormMain::ShowTable(std::int32_t objectId)
+{
+    if (objectId <= 0 || !DataModule1.pDataBase)
+        return false;
     QByteArray buffer;
     try {
-        if (!ReadDocument(*DataModule1.pDataBase, data->ObjectID, buffer))
-            return;
+        if (!ReadDocument(*DataModule1.pDataBase, objectId, buffer))
+            return false;
     } catch (const std::bad_alloc&) {
         // Too large to hand over: the display stays as it is, as for a node
         // without a table.
-        return;
+        return false;
     }
 
     // Shown before the load, so the control lays the new document out at its size.
     cell->SetVisible(true);
     panelHome->hide();
     ReadTableIntoCell(*cell, buffer, menu_col->isChecked(), menu_row->isChecked());
-    tv_project->setFocus();
+    iShownObject = objectId;
+    return true;
 }
 
 void TFormMain::tv_projectKeyDown(int key, Qt::KeyboardModifiers /*shift*/)

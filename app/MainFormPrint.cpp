@@ -69,7 +69,7 @@ void TFormMain::menu_printClick()
     // A batch prints through the window's control; the table the user picked
     // comes back, so that printing the current table prints that one.
     if (dialog.LoadedTables()) {
-        if (const std::int64_t shown = iShownObject; shown > 0)
+        if (const std::int32_t shown = iShownObject; shown > 0)
             ShowTable(shown);
     }
 }

@@ -345,6 +345,7 @@ void TFormMain::OpenVolume(const QString& path)
 
 void TFormMain::CloseVolume()
 {
+    iShownObject = 0;
     cell->DeleteSheet(0, cell->GetTotalSheets());
     cell->SetVisible(false);
     panelHome->show();

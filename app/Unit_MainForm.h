@@ -141,7 +141,12 @@ private:
     QTreeWidgetItem* SelectedNode() const;
     void OnItemExpanded(QTreeWidgetItem* node);
 
+    // Reads a table into the control and shows it; false when there is none.
+    bool ShowTable(std::int32_t objectId);
+
     QString strLastFolder;
     TKeySession keys;
     std::unique_ptr<TFileTypeNames> fileTypes;
+    // The table the control shows (0: none), shown again after a batch.
+    std::int32_t iShownObject = 0;
 };

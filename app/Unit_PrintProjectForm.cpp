@@ -372,6 +372,7 @@ TFormPrintProject::TLoadOutcome TFormPrintProject::LoadNodeTable(QTreeWidgetItem
         return TLoadOutcome::CopyFailed;
     }
 
+    bLoadedTables = true;
     ReadTableIntoCell(*pCell, document, bShowColLabels, bShowRowLabels);
     return TLoadOutcome::Loaded;
 }

@@ -52,6 +52,8 @@ public:
 
     // A batch is running (and is letting events through).
     bool IsPrinting() const noexcept { return bPrinting; }
+    // A batch loaded some table into the control: what it showed is gone.
+    bool LoadedTables() const noexcept { return bLoadedTables; }
 
     // ---- as the form names them
     TDataModule1& DataModule1;
@@ -115,5 +117,6 @@ private:
 
     bool bPrinting = false;
     bool bCloseAfterBatch = false;
+    bool bLoadedTables = false;
     bool bPlaced = false;
 };

@@ -338,3 +338,47 @@ TEST_F(BatchPrint, LoadNodeTableOutcomes)
         }
     }
 }
+
+// The batch prints through the window's control; afterwards the window shows
+// the table it showed before, whatever the tree selects, and printing the
+// current table prints that one. A batch that loaded nothing reloads nothing.
+TEST_F(BatchPrint, WindowShowsItsTableAgainAfterTheBatch)
+{
+    struct Case
+    {
+        const char* what;
+        QStringList checked;
+        QStringList readsAfter;
+    };
+    const Case cases[] = {
+        {"two tables", {"甲楼/甲二", "乙楼/乙二"}, {"三页", "甲二", "乙二", "三页"}},
+        {"nothing checked", {}, {"三页"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        v.Show(QStringLiteral("三页"));
+        v.recorder->readNames.clear();
+        v.recorder->readNames.push_back(QStringLiteral("三页"));
+        // The tree moves on to a folder before the batch.
+        v.form->tv_project->setCurrentItem(v.form->tv_project->topLevelItem(0));
+        const auto batch = std::make_unique<ModalWatcher>([&c](QWidget* modal) {
+            auto* shown = qobject_cast<TFormPrintProject*>(modal);
+            if (!shown)
+                return false;
+            for (const QString& path : c.checked)
+                PressStateIcon(*shown, DialogNode(*shown, path.split('/')));
+            shown->tbtn_print->click();
+            shown->reject();
+            return true;
+        });
+        v.form->menu_printClick();
+        ASSERT_TRUE(batch->bAnswered);
+        EXPECT_EQ(Read(), c.readsAfter);
+        const std::size_t mark = v.recorder->calls.size();
+        v.recorder->nCurSheet = 1;
+        v.form->menu_print_cellClick();
+        EXPECT_EQ(v.recorder->Since(mark),
+                  (std::vector<std::string>{"GetCurSheet()", "PrintSheet(1,1)"}));
+        EXPECT_EQ(v.recorder->doc.sheets.front().name, QStringLiteral("三页"));
+    }
+}
