@@ -51,9 +51,9 @@ QString readStringItem(XmlPart& xml)
     int textDepth = 0;     // depth of an open <t> that counts
     while (xml.next()) {
         if (xml.isStart()) {
-            if (xml.name() == QLatin1String("rPh") && !phoneticDepth)
+            if (xml.nameIs(QLatin1String("rPh")) && !phoneticDepth)
                 phoneticDepth = xml.depth();
-            else if (xml.name() == QLatin1String("t") && !phoneticDepth)
+            else if (xml.nameIs(QLatin1String("t")) && !phoneticDepth)
                 textDepth = xml.depth();
         } else if (xml.isEnd()) {
             if (xml.depth() == itemDepth - 1)

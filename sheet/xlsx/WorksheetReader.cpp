@@ -5,6 +5,7 @@
 #include "Utf.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <map>
 
@@ -29,6 +30,40 @@ QString cellName(int col, int row)
     for (int c = col + 1; c > 0; c = (c - 1) / 26)
         letters.prepend(QChar(char16_t(u'A' + (c - 1) % 26)));
     return letters + QString::number(row + 1);
+}
+
+// A cell's stored number ("1234.5", "-3.2E-05"). Qt's locale-aware
+// toDouble() costs several times more, and these are never localised.
+bool parseStoredNumber(QStringView s, double* out)
+{
+    char buf[64];
+    qsizetype n = s.size();
+    if (n > 0 && s[0] == QLatin1Char('+'))
+        s = s.mid(1), --n;
+    if (n == 0 || n >= qsizetype(sizeof buf))
+        return false;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = s[i].unicode();
+        if (c >= 0x80)
+            return false;
+        buf[i] = char(c);
+    }
+    const auto [end, ec] = std::from_chars(buf, buf + n, *out);
+    return ec == std::errc() && end == buf + n;
+}
+
+// The style index of a cell ("s"); 0 when absent or not a number.
+uint32_t parseStyleIndex(QStringView s)
+{
+    if (s.isEmpty() || s.size() > 9)
+        return s.isEmpty() ? 0 : s.toUInt();
+    uint32_t v = 0;
+    for (const QChar c : s) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return 0;
+        v = v * 10 + (c.unicode() - '0');
+    }
+    return v;
 }
 
 bool on(QStringView v)
@@ -117,20 +152,20 @@ bool readWorksheet(XmlPart& xml, WorksheetContext& ctx, Sheet& sheet, QString* e
     while (xml.next()) {
         if (!xml.isStart())
             continue;
-        const QStringView n = xml.name();
-        if (n == QLatin1String("c")) {
+        if (xml.nameIs(QLatin1String("c"))) {
             // One pass over the attributes: this is the hottest loop.
             QStringView r, sAttr, t;
-            for (const QXmlStreamAttribute& a : xml.attributes()) {
-                const QStringView an = a.name();
-                if (an.size() != 1 || !a.namespaceUri().isEmpty())
+            for (int i = 0, count = xml.attributeCount(); i < count; ++i) {
+                const XmlPart::Attribute a = xml.attribute(i);
+                const QStringView an = a.name;
+                if (an.size() != 1 || a.qualified)
                     continue;
                 if (an[0] == QLatin1Char('r'))
-                    r = a.value();
+                    r = a.value;
                 else if (an[0] == QLatin1Char('s'))
-                    sAttr = a.value();
+                    sAttr = a.value;
                 else if (an[0] == QLatin1Char('t'))
-                    t = a.value();
+                    t = a.value;
             }
             if (r.isEmpty()) {
                 ++col;
@@ -141,7 +176,7 @@ bool readWorksheet(XmlPart& xml, WorksheetContext& ctx, Sheet& sheet, QString* e
             }
             if (col >= kMaxCols)
                 return fail(QStringLiteral("more than %1 columns").arg(kMaxCols));
-            const uint32_t xf = sAttr.toUInt();
+            const uint32_t xf = parseStyleIndex(sAttr);
             enum class Type
             {
                 Number,
@@ -171,13 +206,13 @@ bool readWorksheet(XmlPart& xml, WorksheetContext& ctx, Sheet& sheet, QString* e
                     break;
                 if (!xml.isStart())
                     continue;
-                if (xml.name() == QLatin1String("v")) {
+                if (xml.nameIs(QLatin1String("v"))) {
                     xml.appendElementText(value);
                     hasValue = true;
-                } else if (xml.name() == QLatin1String("f")) {
+                } else if (xml.nameIs(QLatin1String("f"))) {
                     hasFormula = true;
                     xml.skipElement();
-                } else if (xml.name() == QLatin1String("is")) {
+                } else if (xml.nameIs(QLatin1String("is"))) {
                     inlineText = readStringItem(xml);
                     hasInline = true;
                 } else {
@@ -225,9 +260,8 @@ bool readWorksheet(XmlPart& xml, WorksheetContext& ctx, Sheet& sheet, QString* e
                 }
             } else if (type == Type::Number) {
                 if (hasValue && !trimmed.isEmpty()) {
-                    bool ok = false;
-                    const double v = trimmed.toDouble(&ok);
-                    if (!ok || !std::isfinite(v))
+                    double v = 0;
+                    if (!parseStoredNumber(trimmed, &v) || !std::isfinite(v))
                         return fail(QStringLiteral("cell %1: bad number \"%2\"")
                                         .arg(here(), value.left(40)));
                     cell.number = v;
@@ -252,7 +286,7 @@ bool readWorksheet(XmlPart& xml, WorksheetContext& ctx, Sheet& sheet, QString* e
             maxCol = std::max(maxCol, col);
             maxRow = std::max(maxRow, row);
             sheet.cells.push_back(std::move(cell));
-        } else if (n == QLatin1String("row")) {
+        } else if (xml.nameIs(QLatin1String("row"))) {
             const QStringView r = xml.attr(QLatin1String("r"));
             if (r.isEmpty()) {
                 ++row;
@@ -278,7 +312,7 @@ bool readWorksheet(XmlPart& xml, WorksheetContext& ctx, Sheet& sheet, QString* e
                 if (ok && std::isfinite(pt) && pt >= 0)
                     rowHeights[row] = std::min(pt * kPixelsPerPoint, kMaxRowHeight);
             }
-        } else if (n == QLatin1String("col")) {
+        } else if (xml.nameIs(QLatin1String("col"))) {
             if (columns.size() >= size_t(kMaxCols))
                 return fail(QStringLiteral("more than %1 column ranges").arg(kMaxCols));
             ColumnRange c;
@@ -294,7 +328,7 @@ bool readWorksheet(XmlPart& xml, WorksheetContext& ctx, Sheet& sheet, QString* e
             if (ok && std::isfinite(w) && w >= 0)
                 c.width = columnPixels(w, digit);
             columns.push_back(c);
-        } else if (n == QLatin1String("sheetFormatPr")) {
+        } else if (xml.nameIs(QLatin1String("sheetFormatPr"))) {
             bool ok = false;
             const double base = xml.attr(QLatin1String("baseColWidth")).toDouble(&ok);
             if (ok && base >= 0 && base <= 255)
@@ -305,14 +339,14 @@ bool readWorksheet(XmlPart& xml, WorksheetContext& ctx, Sheet& sheet, QString* e
             const double drh = xml.attr(QLatin1String("defaultRowHeight")).toDouble(&ok);
             if (ok && drh > 0 && drh * kPixelsPerPoint <= kMaxRowHeight)
                 sheet.defaultRowHeight = drh * kPixelsPerPoint;
-        } else if (n == QLatin1String("sheetView")) {
+        } else if (xml.nameIs(QLatin1String("sheetView"))) {
             if (xml.attr(QLatin1String("showGridLines")) == QLatin1String("0") ||
                 xml.attr(QLatin1String("showGridLines")) == QLatin1String("false"))
                 sheet.showGrid = false;
             const QStringView headers = xml.attr(QLatin1String("showRowColHeaders"));
             if (headers == QLatin1String("0") || headers == QLatin1String("false"))
                 sheet.showTopLabel = sheet.showSideLabel = false;
-        } else if (n == QLatin1String("mergeCell")) {
+        } else if (xml.nameIs(QLatin1String("mergeCell"))) {
             int c0, r0, c1, r1;
             if (!parseRange(xml.attr(QLatin1String("ref")), &c0, &r0, &c1, &r1))
                 return fail(QStringLiteral("bad merged range \"%1\"")
@@ -326,11 +360,15 @@ bool readWorksheet(XmlPart& xml, WorksheetContext& ctx, Sheet& sheet, QString* e
             sheet.merges.push_back(Merge{c0, r0, c1 - c0 + 1, r1 - r0 + 1});
             maxCol = std::max(maxCol, c1);
             maxRow = std::max(maxRow, r1);
-        } else if (n == QLatin1String("pageSetup") || n == QLatin1String("pageSetUpPr") ||
-                   n == QLatin1String("pageMargins") || n == QLatin1String("printOptions")) {
+        } else if (xml.nameIs(QLatin1String("pageSetup")) ||
+                   xml.nameIs(QLatin1String("pageSetUpPr")) ||
+                   xml.nameIs(QLatin1String("pageMargins")) ||
+                   xml.nameIs(QLatin1String("printOptions"))) {
             applyPageElement(xml, sheet);
-        } else if (n == QLatin1String("extLst") || n == QLatin1String("conditionalFormatting") ||
-                   n == QLatin1String("dataValidations") || n == QLatin1String("headerFooter")) {
+        } else if (xml.nameIs(QLatin1String("extLst")) ||
+                   xml.nameIs(QLatin1String("conditionalFormatting")) ||
+                   xml.nameIs(QLatin1String("dataValidations")) ||
+                   xml.nameIs(QLatin1String("headerFooter"))) {
             xml.skipElement();
         }
     }

@@ -233,3 +233,23 @@ TEST(XlsxHostileTest, DamagedEntriesAreRefused)
 }
 
 } // namespace
+
+// A fault anywhere in a large worksheet names its cell, whether the reader
+// meets it in the first chunk (the read-ahead is then stopped) or the last.
+TEST(XlsxHostileTest, AFaultInALargeSheetNamesItsCell)
+{
+    constexpr int kRows = 20000;
+    for (const int badRow : {1, kRows / 2, kRows}) {
+        QByteArray rows;
+        for (int r = 1; r <= kRows; ++r) {
+            const QByteArray n = QByteArray::number(r);
+            rows += "<row r=\"" + n + "\"><c r=\"C" + n + "\"><v>" +
+                    (r == badRow ? QByteArray("1,5") : n) + "</v></c></row>";
+        }
+        const auto r = documentFromXlsx(
+            workbook({{QStringLiteral("S"), "<sheetData>" + rows + "</sheetData>"}}));
+        ASSERT_FALSE(r.ok()) << badRow;
+        EXPECT_TRUE(r.error.contains(QStringLiteral("cell C%1: bad number").arg(badRow)))
+            << r.error.toStdString();
+    }
+}

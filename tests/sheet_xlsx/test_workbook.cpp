@@ -304,3 +304,43 @@ TEST(XlsxWorkbookTest, ChartSheetsAreLeftOutWithANote)
 }
 
 } // namespace
+
+// A worksheet is read in chunks (and ahead on a second thread): cells, long
+// texts and references that straddle chunk ends read as in a small sheet.
+TEST(XlsxWorkbookTest, LargeSheetsReadWholeAcrossChunks)
+{
+    constexpr int kRows = 20000;
+    const QString longText = QString(10000, QChar(u'字')); // 30,000 UTF-8 bytes
+    QByteArray rows;
+    for (int r = 1; r <= kRows; ++r) {
+        const QByteArray n = QByteArray::number(r);
+        rows += "<row r=\"" + n + "\"><c r=\"A" + n + "\"><v>" + n + ".5</v></c><c r=\"B" + n +
+                "\" t=\"inlineStr\"><is><t>" +
+                (r % 5000 == 0 ? longText.toUtf8() : "第" + n + "行") + "</t></is></c></row>";
+    }
+    const QByteArray body = "<sheetData>" + rows + "</sheetData>";
+
+    // The same sheet with the main namespace unprefixed and prefixed.
+    Parts plain = workbookParts({{QStringLiteral("S"), body}});
+    Parts prefixed = plain;
+    QByteArray prefixedBody = body;
+    prefixedBody.replace("<", "<x:").replace("<x:/", "</x:");
+    setPart(prefixed, "xl/worksheets/sheet1.xml",
+            "<x:worksheet xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">" +
+                prefixedBody + "</x:worksheet>");
+
+    for (const Parts* parts : {&plain, &prefixed}) {
+        const auto r = documentFromXlsx(zipOf(*parts));
+        ASSERT_TRUE(r.ok()) << r.error.toStdString();
+        const zksheet::Sheet& s = r->document.sheets[0];
+        EXPECT_EQ(s.rows, kRows);
+        EXPECT_EQ(s.cells.size(), size_t(2 * kRows));
+        for (const int row : {0, 1, 4998, 4999, 5000, 12345, kRows - 1}) {
+            const QString n = QString::number(row + 1);
+            EXPECT_EQ(textAt(s, 0, row), n + QStringLiteral(".5")) << row;
+            EXPECT_EQ(textAt(s, 1, row),
+                      (row + 1) % 5000 == 0 ? longText : QStringLiteral("第%1行").arg(n))
+                << row;
+        }
+    }
+}
