@@ -1,5 +1,6 @@
 #include "SchemaCheck.h"
 
+#include "VolumeErrors.h"
 #include "Zkdb.h"
 #include "ZkdbError.h"
 
@@ -43,7 +44,7 @@ bool SameName(std::string_view a, std::string_view b)
 
 [[noreturn]] void Refuse(const std::string& cause)
 {
-    throw EZKDBError("Could not open volume", cause);
+    throw EVolumeRefused(cause);
 }
 
 int ObjectKind(const TZKDB& db, const char* table)

@@ -1,8 +1,8 @@
 #include "Unit_DataBase.h"
 
-#include "VolumeFormat.h"
-#include "VolumeFileCheck.h"
 #include "SchemaCheck.h"
+#include "VolumeFileCheck.h"
+#include "VolumeFormat.h"
 #include "VolumeKey.h"
 #include "ZkdbError.h"
 
@@ -62,8 +62,13 @@ void TDataBase::OpenFile(const std::string& str_db_file, const VolumeKey* pKey)
         throw ENotAVolume(notVolume->kind, notVolume->reason);
 
     pDB = std::make_unique<TZKDB>();
-    if (!pDB->Open(str_db_file, pKey))
-        throw EZKDBError("Could not open volume", pDB->ErrorMessage());
+    if (!pDB->Open(str_db_file, pKey)) {
+        // The engine only says that it could not open the file.
+        std::string cause = pDB->ErrorMessage();
+        if (const std::string why = WhyFileDoesNotOpen(str_db_file); !why.empty())
+            cause += " (" + why + ")";
+        throw EZKDBError("Could not open volume", cause, pDB->ErrorCode());
+    }
 }
 
 void TDataBase::EnsureSchemaChecked() const

@@ -1,5 +1,5 @@
 // Errors of the data provider that a window tells apart, so that it can say
-// what went wrong in the user's words. Both are EZKDBError, so a caller that
+// what went wrong in the user's words. All are EZKDBError, so a caller that
 // does not care catches them as before.
 #pragma once
 
@@ -30,4 +30,12 @@ class EVolumeKeyError : public EZKDBError
 {
 public:
     using EZKDBError::EZKDBError;
+};
+
+// The volume's tables are not plain stored tables with the columns the fixed
+// queries name, so it is refused before any of them runs.
+class EVolumeRefused : public EZKDBError
+{
+public:
+    explicit EVolumeRefused(const std::string& cause);
 };

@@ -3,8 +3,10 @@
 #include <array>
 #include <cerrno>
 #include <fcntl.h>
+#include <filesystem>
 #include <string_view>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace {
@@ -13,10 +15,18 @@ namespace {
 // or the engine's own header string when it has no cipher.
 constexpr std::string_view SqliteHeader{"SQLite format 3\0", 16};
 
+// The engine keeps a full path, and its journal's beside it, in 512 bytes.
+constexpr std::size_t MaxEnginePathBytes = 512 - 8;
+
 } // namespace
 
 ENotAVolume::ENotAVolume(Kind kind, const std::string& cause)
     : EZKDBError("Could not open volume", cause), eKind(kind)
+{
+}
+
+EVolumeRefused::EVolumeRefused(const std::string& cause)
+    : EZKDBError("Could not open volume", cause)
 {
 }
 
@@ -48,4 +58,17 @@ std::optional<TNotAVolume> CheckNotAVolume(const std::string& path)
         std::string_view(head.data(), head.size()) == SqliteHeader)
         return TNotAVolume{Kind::PlainSqlite, "a plain SQLite database, not a volume"};
     return std::nullopt;
+}
+
+std::string WhyFileDoesNotOpen(const std::string& path)
+{
+    std::error_code ec;
+    const auto full = std::filesystem::absolute(path, ec);
+    if (!ec && full.native().size() > MaxEnginePathBytes)
+        return "the path is longer than " + std::to_string(MaxEnginePathBytes) + " bytes";
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return std::generic_category().message(errno);
+    close(fd);
+    return {};
 }

@@ -15,3 +15,7 @@ struct TNotAVolume
 // database or no regular file), from its first bytes; none when it may be
 // one, or cannot be opened (the engine then says why).
 std::optional<TNotAVolume> CheckNotAVolume(const std::string& path);
+
+// Why the engine may have failed to open the file at path: a path too long for
+// it, or the system's reason for refusing to read the file. Empty when neither.
+std::string WhyFileDoesNotOpen(const std::string& path);

@@ -153,6 +153,11 @@ std::string TZKDB::ErrorMessage() const
     return hDB ? zkdb_errmsg(hDB) : "out of memory";
 }
 
+int TZKDB::ErrorCode() const
+{
+    return hDB ? zkdb_extended_errcode(hDB) : SQLITE_NOMEM;
+}
+
 // ---- TZKDBTable ----
 
 TZKDBTable::TZKDBTable(sqlite3* db, const std::string& sql, const TValueLimits& limits)

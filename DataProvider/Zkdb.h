@@ -62,6 +62,8 @@ public:
     bool ReadBlob(const std::string& sql, const TBlobSink& allocate) const;
 
     std::string ErrorMessage() const;
+    // The engine's extended result code of the last failed call.
+    int ErrorCode() const;
     // For callers that need the engine's own interface (binding, read-only checks).
     sqlite3* Handle() const noexcept { return hDB; }
 

@@ -1,8 +1,13 @@
 #include "DocumentBytes.h"
 
+#include "ErrorHints.h"
+#include "SheetDocument.h"
 #include "Unit_DataBase.h"
 
+#include <QMimeDatabase>
+
 #include <span>
+#include <string>
 
 bool ReadDocument(const TDataBase& db, std::int32_t objectId, QByteArray& buffer)
 {
@@ -11,4 +16,13 @@ bool ReadDocument(const TDataBase& db, std::int32_t objectId, QByteArray& buffer
         return std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(buffer.data()),
                                        static_cast<std::size_t>(buffer.size()));
     });
+}
+
+void CheckSheetDocument(std::int32_t objectId, const QByteArray& document)
+{
+    if (zksheet::looksLikeBinaryDocument(document))
+        return;
+    const QString kind = QMimeDatabase().mimeTypeForData(document).name();
+    throw ENotASheet("object " + std::to_string(objectId) + " holds " + kind.toStdString() +
+                     ", not a sheet document");
 }

@@ -20,6 +20,8 @@ QString ErrorHint(const std::exception& error)
                 "这是普通的 SQLite 数据库，不是组卷文件：请打开 .zkv4 组卷文件。");
         return QStringLiteral("这不是组卷文件：请打开 .zkv4 组卷文件。");
     }
+    if (dynamic_cast<const EVolumeRefused*>(&error))
+        return QStringLiteral("组卷文件不合要求，已拒绝打开：请向组卷的提供者要一份完好的文件。");
     if (dynamic_cast<const EVolumeKeyError*>(&error))
         return QStringLiteral("没有配置好密钥：请设置 ZKVIEWER_VOLUME_KEY 或 "
                               "ZKVIEWER_VOLUME_KEY_FILE（16 个可打印 ASCII 字符）。");
@@ -31,12 +33,9 @@ QString ErrorHint(const std::exception& error)
         return QStringLiteral("密钥不对，或不是组卷文件：请检查密钥，或打开别的文件。");
     case SQLITE_CORRUPT:
         return QStringLiteral("组卷文件已损坏：请向组卷的提供者要一份完好的文件。");
-    case 0:
-        break;
+    case SQLITE_CANTOPEN:
+        return QStringLiteral("无法读取这个文件：请检查文件的读取权限和路径。");
     default:
         return {};
     }
-    if (std::string_view(engine->what()) == "Could not open volume")
-        return QStringLiteral("组卷文件不合要求，已拒绝打开：请向组卷的提供者要一份完好的文件。");
-    return {};
 }

@@ -1,6 +1,8 @@
 // The table display of the main window and the View menu's label switches.
 #include "CellSetup.h"
 #include "DocumentBytes.h"
+#include "ErrorHints.h"
+#include "ErrorPlace.h"
 #include "ProjectTree.h"
 #include "ProjectTreeItem.h"
 #include "Unit_DataModule.h"
@@ -10,12 +12,22 @@
 #include <QAction>
 #include <QByteArray>
 
+#include <exception>
 #include <new>
 
 void TFormMain::tv_projectDblClick()
 {
     const TTreeNodeData* data = NodeData(SelectedNode());
-    if (data && ShowTable(data->ObjectID))
+    if (!data)
+        return;
+    bool bShown = false;
+    try {
+        bShown = ShowTable(data->ObjectID);
+    } catch (const ENotASheet&) {
+        std::throw_with_nested(
+            TErrorPlace(QStringLiteral("节点：") + QString::fromStdString(data->NodeName)));
+    }
+    if (bShown)
         tv_project->setFocus();
 }
 
@@ -32,6 +44,9 @@ bool TFormMain::ShowTable(std::int32_t objectId)
         // without a table.
         return false;
     }
+
+    // Checked before anything on the screen changes: the table shown stays.
+    CheckSheetDocument(objectId, buffer);
 
     // Shown before the load, so the control lays the new document out at its size.
     cell->SetVisible(true);

@@ -202,3 +202,47 @@ TEST_F(TableDisplay, FailedDocumentReadShowsTheErrorAndKeepsTheDisplay)
     EXPECT_EQ(v.recorder->nSheets, 3);
     EXPECT_TRUE(v.form->cell->IsVisible());
 }
+
+TEST_F(TableDisplay, StoredObjectThatIsNoTableIsNamedAndTheDisplayStays)
+{
+    const std::filesystem::path file = tmp / "mixed.zkv4";
+    const Bytes png = PngBytes(Qt::red);
+    VolumeSpec spec;
+    spec.images = {{1, PngBytes(Qt::gray)}};
+    spec.nodes = {{1, 0, 2, 1, "表格", 1}, {2, 0, 2, 1, "照片", 2}, {3, 0, 2, 1, "说明", 3}};
+    spec.objects = {{1, SheetDocument({QStringLiteral("甲"), QStringLiteral("乙")})},
+                    {2, QByteArray(reinterpret_cast<const char*>(png.data()),
+                                   static_cast<qsizetype>(png.size()))},
+                    {3, QByteArray("plain words, no table here\n")}};
+    WriteVolume(file, spec);
+
+    struct Case
+    {
+        const char* node;
+        const char* cause;
+    };
+    const Case cases[] = {
+        {"照片", "object 2 holds image/png, not a sheet document"},
+        {"说明", "object 3 holds text/plain, not a sheet document"},
+    };
+    for (const Case& c : cases) {
+        Viewer v;
+        v.Open(file);
+        v.DoubleClick({"表格"});
+        const std::size_t mark = v.recorder->calls.size();
+        SeenBox seen;
+        auto box = CatchMessageBox(seen);
+        v.form->tv_project->setCurrentItem(v.Node({c.node}));
+        RunAsEvent(*v.form, [&] { QTest::keyClick(v.form->tv_project, Qt::Key_Return); });
+        static_cast<void>(QTest::qWaitFor([&] { return box->bAnswered; }, 5000));
+        ASSERT_TRUE(box->bAnswered) << c.node;
+        EXPECT_EQ(seen.text, QStringLiteral("Not a sheet document"));
+        EXPECT_EQ(seen.informative, QString::fromUtf8(c.cause) + QStringLiteral("\n节点：") +
+                                        QString::fromUtf8(c.node) +
+                                        QStringLiteral("\n这个节点保存的不是表格，无法显示。"));
+        // The table shown before stays; the control was not touched.
+        EXPECT_TRUE(Since(v, mark).empty()) << c.node;
+        EXPECT_EQ(v.recorder->nSheets, 2);
+        EXPECT_TRUE(v.form->cell->IsVisible());
+    }
+}

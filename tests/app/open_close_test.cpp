@@ -19,6 +19,8 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <unistd.h>
+#include <vector>
 
 using namespace apptest;
 
@@ -265,6 +267,61 @@ TEST_F(OpenClose, UnreadableFilesShowTheErrorBoxAndChangeNothing)
         v.Open(second);
         EXPECT_EQ(v.form->spanel_project->text(), QStringLiteral("当前打开组卷：b.zkv4"));
         EXPECT_EQ(v.form->spanel_msg->text(), QStringLiteral("已打开组卷 b.zkv4"));
+    }
+}
+
+// A volume refused for its tables and a file the system does not let the
+// engine open both fail with "Could not open volume"; only the refused one is
+// told that the volume was refused.
+TEST_F(OpenClose, RefusedVolumeAndUnopenableFileEachGetTheirOwnHint)
+{
+    const std::filesystem::path refused = tmp / "refused.zkv4";
+    WriteVolume(refused, SmallVolume());
+    ExecOnVolume(refused, "DROP TABLE treenodeimagedict; "
+                          "CREATE TABLE treenodeimagedict(ID INTEGER, Picture BLOB)");
+    // Longer than the engine takes for a path, though the system finds the file.
+    std::filesystem::path deep = tmp.Path();
+    for (int i = 0; i < 3; ++i)
+        deep /= std::string(200, static_cast<char>('a' + i));
+    std::filesystem::create_directories(deep);
+    const std::filesystem::path longPath = deep / "long.zkv4";
+    std::filesystem::copy_file(second, longPath);
+    const std::filesystem::path locked = tmp / "locked.zkv4";
+    std::filesystem::copy_file(second, locked);
+    std::filesystem::permissions(locked, std::filesystem::perms::none);
+
+    struct Case
+    {
+        std::filesystem::path file;
+        QString cause;
+        QString hint;
+    };
+    const QString cannotRead = QStringLiteral("无法读取这个文件：请检查文件的读取权限和路径。");
+    std::vector<Case> cases = {
+        {refused, QStringLiteral("treenodeimagedict has no column Image"),
+         QStringLiteral("组卷文件不合要求，已拒绝打开：请向组卷的提供者要一份完好的文件。")},
+        {longPath,
+         QStringLiteral("unable to open database file (the path is longer than 504 bytes)"),
+         cannotRead},
+    };
+    // Permissions do not hold the superuser back.
+    if (geteuid() != 0)
+        cases.push_back({locked, QStringLiteral("unable to open database file (Permission denied)"),
+                         cannotRead});
+    for (const Case& c : cases) {
+        Viewer v;
+        SeenBox seen;
+        auto box = CatchMessageBox(seen);
+        RunAsEvent(*v.form, [&] { v.Open(c.file); });
+        static_cast<void>(QTest::qWaitFor([&] { return box->bAnswered; }, 5000));
+        ASSERT_TRUE(box->bAnswered) << c.file;
+        EXPECT_EQ(seen.text, QStringLiteral("Could not open volume"));
+        EXPECT_EQ(seen.informative.toStdString(),
+                  (c.cause + QStringLiteral("\n文件：") +
+                   QString::fromStdString(c.file.filename().string()) + u'\n' + c.hint)
+                      .toStdString());
+        EXPECT_EQ(v.dataModule.pDataBase, nullptr);
+        EXPECT_EQ(v.form->tv_project->topLevelItemCount(), 0);
     }
 }
 
