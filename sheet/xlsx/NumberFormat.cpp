@@ -469,38 +469,43 @@ bool allZero(const std::string& s)
     return s.find_first_not_of('0') == std::string::npos;
 }
 
-QString group(const QString& digits)
+QLatin1StringView latin1(const std::string& s)
+{
+    return QLatin1StringView(s.data(), qsizetype(s.size()));
+}
+
+std::string group(const std::string& digits)
 {
     // Spaces from '?' stay in front; commas go between the digits.
-    qsizetype first = 0;
-    while (first < digits.size() && !digits[first].isDigit())
+    size_t first = 0;
+    while (first < digits.size() && !(digits[first] >= '0' && digits[first] <= '9'))
         ++first;
-    QString out = digits.left(first);
-    const qsizetype n = digits.size() - first;
-    for (qsizetype k = 0; k < n; ++k) {
+    std::string out = digits.substr(0, first);
+    const size_t n = digits.size() - first;
+    for (size_t k = 0; k < n; ++k) {
         if (k > 0 && (n - k) % 3 == 0)
-            out += QLatin1Char(',');
+            out += ',';
         out += digits[first + k];
     }
     return out;
 }
 
 // Digits of an integer into placeholders, right-aligned; extra digits go
-// to the first placeholder.
-std::vector<QString> fillRight(const std::string& digits, const std::vector<QChar>& ph)
+// to the first placeholder. Plain ASCII strings: short ones need no heap.
+std::vector<std::string> fillRight(const std::string& digits, const std::vector<QChar>& ph)
 {
-    std::vector<QString> out(ph.size());
-    qsizetype left = qsizetype(digits.size());
+    std::vector<std::string> out(ph.size());
+    size_t left = digits.size();
     for (size_t j = ph.size(); j-- > 0;) {
         if (left > 0)
-            out[j] = QChar(QLatin1Char(digits[size_t(--left)]));
+            out[j] = std::string(1, digits[--left]);
         else if (ph[j] == QLatin1Char('0'))
-            out[j] = QStringLiteral("0");
+            out[j] = "0";
         else if (ph[j] == QLatin1Char('?'))
-            out[j] = QStringLiteral(" ");
+            out[j] = " ";
     }
     if (left > 0 && !out.empty())
-        out[0].prepend(QString::fromLatin1(digits.data(), left));
+        out[0].insert(0, digits, 0, left);
     return out;
 }
 
@@ -900,11 +905,11 @@ QString NumberFormat::formatWith(const Section& s, double v, bool, bool minus) c
         for (size_t k = numFirst; k < slashAt; ++k)
             numPh.push_back(tk[k].ch);
         const Decimal wd = roundDecimal(whole, 0);
-        std::vector<QString> intOut = fillRight(wd.whole, intPh);
+        std::vector<std::string> intOut = fillRight(wd.whole, intPh);
         if (mixed && wd.whole.empty() && num == 0 && !intOut.empty() &&
-            intOut.back().trimmed().isEmpty())
-            intOut.back() = QStringLiteral("0");
-        const std::vector<QString> numOut = fillRight(std::to_string(num), numPh);
+            intOut.back().find_first_not_of(' ') == std::string::npos)
+            intOut.back() = "0";
+        const std::vector<std::string> numOut = fillRight(std::to_string(num), numPh);
         QString denText = QString::number(den);
         if (fixedDen.isEmpty())
             for (size_t k = size_t(denText.size()); k < denPh.size(); ++k)
@@ -916,7 +921,9 @@ QString NumberFormat::formatWith(const Section& s, double v, bool, bool minus) c
             const Token& t = tk[k];
             QString piece;
             if (t.kind == Token::Digit)
-                piece = k < intLast ? intOut[ii++] : k < slashAt ? numOut[ni++] : QString();
+                piece = QString::fromLatin1(k < intLast   ? intOut[ii++]
+                                            : k < slashAt ? numOut[ni++]
+                                                          : std::string());
             else if (t.kind == Token::Slash)
                 piece = QStringLiteral("/") + (fixedDen.isEmpty() ? denText : QString());
             else if (t.kind == Token::Literal)
@@ -982,33 +989,33 @@ QString NumberFormat::formatWith(const Section& s, double v, bool, bool minus) c
     }
     nonZero = !d.whole.empty() || !allZero(d.frac);
 
-    std::vector<QString> intOut = fillRight(d.whole, intPh);
+    std::vector<std::string> intOut = fillRight(d.whole, intPh);
     if (s.grouping && !intOut.empty()) {
-        QString all;
-        for (const QString& p : intOut)
+        std::string all;
+        for (const std::string& p : intOut)
             all += p;
-        intOut.assign(intOut.size(), QString());
+        intOut.assign(intOut.size(), std::string());
         intOut[0] = group(all);
     }
-    std::vector<QString> decOut(decPh.size());
+    std::vector<std::string> decOut(decPh.size());
     bool trailing = true;
     for (size_t j = decPh.size(); j-- > 0;) {
-        const QChar digit = j < size_t(places) ? QChar(QLatin1Char(d.frac[j])) : QLatin1Char('0');
-        if (trailing && digit == QLatin1Char('0') && decPh[j] != QLatin1Char('0')) {
-            decOut[j] = decPh[j] == QLatin1Char('?') ? QStringLiteral(" ") : QString();
+        const char digit = j < size_t(places) ? d.frac[j] : '0';
+        if (trailing && digit == '0' && decPh[j] != QLatin1Char('0')) {
+            decOut[j] = decPh[j] == QLatin1Char('?') ? " " : "";
             continue;
         }
         trailing = false;
-        decOut[j] = digit;
+        decOut[j] = std::string(1, digit);
     }
-    std::vector<QString> expOut;
+    std::vector<std::string> expOut;
     if (expAt < tk.size()) {
         std::string ed = std::to_string(exponent < 0 ? -exponent : exponent);
         if (ed == "0")
             ed.clear();
         expOut = fillRight(ed, expPh);
-        if (ed.empty() && !expOut.empty() && expOut.back().isEmpty())
-            expOut.back() = QStringLiteral("0");
+        if (ed.empty() && !expOut.empty() && expOut.back().empty())
+            expOut.back() = "0";
     }
 
     size_t ii = 0, di = 0, ei = 0;
@@ -1020,12 +1027,15 @@ QString NumberFormat::formatWith(const Section& s, double v, bool, bool minus) c
             out += t.text;
             break;
         case Token::Digit:
-            if (k > expAt)
-                out += ei < expOut.size() ? expOut[ei++] : QString();
-            else if (k < pointAt)
-                out += ii < intOut.size() ? intOut[ii++] : QString();
-            else
-                out += di < decOut.size() ? decOut[di++] : QString();
+            if (k > expAt) {
+                if (ei < expOut.size())
+                    out += latin1(expOut[ei++]);
+            } else if (k < pointAt) {
+                if (ii < intOut.size())
+                    out += latin1(intOut[ii++]);
+            } else if (di < decOut.size()) {
+                out += latin1(decOut[di++]);
+            }
             break;
         case Token::Point:
             if (!wholeShown) { // ".00": the whole part still shows
