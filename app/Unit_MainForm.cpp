@@ -71,6 +71,7 @@ TFormMain::TFormMain(TDataModule1& dataModule, std::unique_ptr<ISheetControl> co
     BuildPanes();
     BuildStatusBar();
     BuildOpenDialog();
+    BuildWindowKeys();
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));

@@ -23,6 +23,7 @@ class QSplitter;
 class QStatusBar;
 class QTimer;
 class QTreeWidgetItem;
+class TCell;
 class TDataModule1;
 class TFileTypeNames;
 class TProjectTree;
@@ -83,6 +84,12 @@ public:
     QAction* menu_row = nullptr;
     QAction* menu_col = nullptr;
 
+    // Keys of the whole window, whatever has the focus: the zoom of the table
+    // in view (Ctrl+=, Ctrl+-, Ctrl+0).
+    QAction* act_zoom_in = nullptr;
+    QAction* act_zoom_out = nullptr;
+    QAction* act_zoom_reset = nullptr;
+
     QGroupBox* grp_project = nullptr;
     TProjectTree* tv_project = nullptr;
     QSplitter* spSkinSplitter1 = nullptr;
@@ -131,6 +138,7 @@ private:
     void BuildPanes();
     void BuildStatusBar();
     void BuildOpenDialog();
+    void BuildWindowKeys();
     void FormCreate();
     void FormClose();
 
@@ -140,6 +148,9 @@ private:
     void ExpandOnce(QTreeWidgetItem* node, const ChildSource& source);
     QTreeWidgetItem* SelectedNode() const;
     void OnItemExpanded(QTreeWidgetItem* node);
+
+    // The sheet control while it shows a table, else null.
+    TCell* ShownTable() const;
 
     // Reads a table into the control and shows it; false when there is none.
     bool ShowTable(std::int32_t objectId);

@@ -73,6 +73,9 @@ public:
     void setCurrentSheet(int sheet);
     double zoom() const { return zoom_; }
     void setZoom(double zoom);
+    // One step of the zoom keys.
+    void zoomIn();
+    void zoomOut();
     // The cursor cell and the selected range of the sheet in view.
     QPoint cursorCell() const;
     zksheet::view::CellRange selection() const;

@@ -138,6 +138,16 @@ void TCell::ensureCursorVisible()
 
 // ---------------------------------------------------------------- input
 
+void TCell::zoomIn()
+{
+    zoomBy(kZoomStep);
+}
+
+void TCell::zoomOut()
+{
+    zoomBy(1 / kZoomStep);
+}
+
 void TCell::keyPressEvent(QKeyEvent* e)
 {
     const bool ctrl = e->modifiers() & Qt::ControlModifier;
@@ -159,11 +169,11 @@ void TCell::keyPressEvent(QKeyEvent* e)
         return;
     }
     if (e->matches(QKeySequence::ZoomIn) || (ctrl && e->key() == Qt::Key_Equal)) {
-        zoomBy(kZoomStep);
+        zoomIn();
         return;
     }
     if (e->matches(QKeySequence::ZoomOut)) {
-        zoomBy(1 / kZoomStep);
+        zoomOut();
         return;
     }
     if (ctrl && e->key() == Qt::Key_0) {
@@ -402,8 +412,8 @@ void TCell::showMenu(QPoint globalPos, bool forTabs)
                        [this] { setCurrentSheet(GetTotalSheets() - 1); });
         menu.addSeparator();
     }
-    menu.addAction(txt(Text::MenuZoomIn), this, [this] { zoomBy(kZoomStep); });
-    menu.addAction(txt(Text::MenuZoomOut), this, [this] { zoomBy(1 / kZoomStep); });
+    menu.addAction(txt(Text::MenuZoomIn), this, &TCell::zoomIn);
+    menu.addAction(txt(Text::MenuZoomOut), this, &TCell::zoomOut);
     menu.addAction(txt(Text::MenuZoomReset), this, [this] { setZoom(1.0); });
     menu.exec(globalPos);
 }

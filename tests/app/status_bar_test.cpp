@@ -6,10 +6,12 @@
 #include "ViewerHarness.h"
 #include "VolumeFixture.h"
 
+#include "ProjectTree.h"
 #include <QApplication>
 #include <QLabel>
 #include <QLayout>
 #include <QStatusBar>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -70,4 +72,44 @@ TEST(StatusBar, ZoomPanelFollowsTheTableInView)
     EXPECT_EQ(v.form->spanel_zoom->text(), QStringLiteral("缩放 150%"));
     v.realCell->setZoom(1.0);
     EXPECT_EQ(v.form->spanel_zoom->text(), QStringLiteral("缩放 100%"));
+}
+
+TEST(StatusBar, ZoomKeysWorkWhereverTheFocusIs)
+{
+    TempFolder tmp;
+    const auto file = tmp / "zoom.zkv4";
+    WriteVolume(file, SampleVolume());
+    Viewer v(Control::Real);
+    v.form->show();
+    v.form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(v.form.get()));
+    QTreeWidget* tree = v.form->tv_project;
+
+    // No table in view: nothing to zoom.
+    QTest::keyClick(tree, Qt::Key_Equal, Qt::ControlModifier);
+    EXPECT_DOUBLE_EQ(v.realCell->zoom(), 1.0);
+
+    v.Open(file);
+    v.DoubleClick({"三页表"});
+    ASSERT_EQ(QApplication::focusWidget(), tree);
+    struct Step
+    {
+        QWidget* target;
+        Qt::Key key;
+        const char* panel;
+    };
+    const Step steps[] = {
+        {tree, Qt::Key_Equal, "缩放 110%"},
+        {tree, Qt::Key_Equal, "缩放 121%"},
+        {tree, Qt::Key_Minus, "缩放 110%"},
+        {tree, Qt::Key_0, "缩放 100%"},
+        // In the table each key still takes one step, not two.
+        {v.realCell, Qt::Key_Equal, "缩放 110%"},
+        {v.realCell, Qt::Key_0, "缩放 100%"},
+    };
+    for (const Step& s : steps) {
+        s.target->setFocus();
+        QTest::keyClick(s.target, s.key, Qt::ControlModifier);
+        EXPECT_EQ(v.form->spanel_zoom->text(), QString::fromUtf8(s.panel)) << s.panel;
+    }
 }
