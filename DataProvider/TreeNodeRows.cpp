@@ -34,6 +34,22 @@ TTreeNodeRows TTreeNodeRows::Load(const TDataBase& db, std::int32_t treeId)
     return TTreeNodeRows(ReadTreeNodeRows(*table));
 }
 
+TTreeNodeRows TTreeNodeRows::LoadChildren(const TDataBase& db, std::int32_t treeId,
+                                          std::vector<std::int32_t> parentIds)
+{
+    // Well inside the engine's statement length; one scan of the whole tree
+    // costs no more than a statement naming more parents than this.
+    constexpr std::size_t MaxNamedParents = 10'000;
+    std::sort(parentIds.begin(), parentIds.end());
+    parentIds.erase(std::unique(parentIds.begin(), parentIds.end()), parentIds.end());
+    if (parentIds.empty())
+        return TTreeNodeRows({});
+    if (parentIds.size() > MaxNamedParents)
+        return Load(db, treeId);
+    const auto table = db.GetChildTreeNodes(treeId, parentIds);
+    return TTreeNodeRows(ReadTreeNodeRows(*table));
+}
+
 TTreeNodeRows::TTreeNodeRows(std::vector<TTreeNodeRow> rows) : vRows(std::move(rows))
 {
     std::stable_sort(vRows.begin(), vRows.end(), [](const TTreeNodeRow& a, const TTreeNodeRow& b) {

@@ -34,6 +34,10 @@ class TTreeNodeRows
 {
 public:
     static TTreeNodeRows Load(const TDataBase& db, std::int32_t treeId);
+    // The children of the given parents: one query naming them, or the whole
+    // tree when they are too many to name in one statement.
+    static TTreeNodeRows LoadChildren(const TDataBase& db, std::int32_t treeId,
+                                      std::vector<std::int32_t> parentIds);
     explicit TTreeNodeRows(std::vector<TTreeNodeRow> rows);
 
     std::span<const TTreeNodeRow> Children(std::int32_t parentId) const;

@@ -88,6 +88,21 @@ std::unique_ptr<TZKDBTable> TDataBase::GetTreeNodes(std::int32_t treeId,
                       TreeLimits);
 }
 
+std::unique_ptr<TZKDBTable>
+TDataBase::GetChildTreeNodes(std::int32_t treeId, std::span<const std::int32_t> parentIds) const
+{
+    EnsureSchemaChecked();
+    std::string sql = std::string(TreeNodeColumns) + " from " + TreeNodeTable +
+                      " where treeid=" + std::to_string(treeId) + " and parentid in (";
+    for (std::size_t i = 0; i < parentIds.size(); ++i) {
+        if (i > 0)
+            sql += ',';
+        sql += std::to_string(parentIds[i]);
+    }
+    sql += ')';
+    return pDB->Query(sql, TreeLimits);
+}
+
 std::unique_ptr<TZKDBTable> TDataBase::GetAllTreeNodes(std::int32_t treeId) const
 {
     EnsureSchemaChecked();

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 
 class VolumeKey;
@@ -34,6 +35,10 @@ public:
 
     // The children of one node of one tree.
     std::unique_ptr<TZKDBTable> GetTreeNodes(std::int32_t treeId, std::int32_t parentId) const;
+    // The children of several nodes of one tree in one query, same columns,
+    // each parent's in the order GetTreeNodes gives them; group it with TTreeNodeRows.
+    std::unique_ptr<TZKDBTable> GetChildTreeNodes(std::int32_t treeId,
+                                                  std::span<const std::int32_t> parentIds) const;
     // Every node of one tree in one query, same columns; group it with TTreeNodeRows.
     std::unique_ptr<TZKDBTable> GetAllTreeNodes(std::int32_t treeId) const;
     // The document of a table; none for a missing, NULL or empty one.

@@ -10,6 +10,7 @@
 #include "VolumeFormat.h"
 
 #include <functional>
+#include <utility>
 
 void TFormMain::LoadNodeImages()
 {
@@ -29,7 +30,34 @@ std::vector<TTreeNodeRow> TFormMain::ReadChildRows(std::int32_t parentId) const
     return ReadTreeNodeRows(*table);
 }
 
-void TFormMain::AddChildNodes(QTreeWidgetItem* parent, const std::vector<TTreeNodeRow>& rows,
+TTreeNodeRows TFormMain::ReadChildrenOf(const TDataBase& db, const std::vector<TTreeNodeRow>& rows)
+{
+    std::vector<std::int32_t> ids;
+    ids.reserve(rows.size());
+    for (const TTreeNodeRow& row : rows)
+        ids.push_back(row.ID);
+    return TTreeNodeRows::LoadChildren(db, ProjectTreeId, std::move(ids));
+}
+
+void TFormMain::AddTopLevelNodes(const std::vector<TTreeNodeRow>& roots,
+                                 const TTreeNodeRows& children)
+{
+    // Each node gets its children before the tree gets the nodes: the view
+    // takes them in one insertion.
+    std::vector<std::unique_ptr<QTreeWidgetItem>> made;
+    made.reserve(roots.size());
+    for (const TTreeNodeRow& row : roots) {
+        auto item = MakeNodeItem(row, false, false, ImageList1);
+        std::vector<std::unique_ptr<QTreeWidgetItem>> below;
+        for (const TTreeNodeRow& child : children.Children(row.ID))
+            below.push_back(MakeNodeItem(child, false, false, ImageList1));
+        InsertNodes(tv_project, item.get(), std::move(below));
+        made.push_back(std::move(item));
+    }
+    InsertNodes(tv_project, nullptr, std::move(made));
+}
+
+void TFormMain::AddChildNodes(QTreeWidgetItem* parent, std::span<const TTreeNodeRow> rows,
                               bool withPlaceholder)
 {
     std::vector<std::unique_ptr<QTreeWidgetItem>> made;

@@ -12,8 +12,8 @@
 #include "TCell.h"
 #include "TreeNodeData.h"
 #include "Unit_DataModule.h"
-#include "VolumeFormat.h"
 #include "VolumeFileCheck.h"
+#include "VolumeFormat.h"
 #include "VolumeKey.h"
 #include "WelcomePanel.h"
 
@@ -317,6 +317,7 @@ void TFormMain::OpenVolume(const QString& path)
     std::unique_ptr<TDataBase> db;
     std::vector<QIcon> images;
     std::vector<TTreeNodeRow> roots;
+    TTreeNodeRows rootChildren({});
     bool bOpened = false;
     try {
         const std::string file = QFile::encodeName(path).toStdString();
@@ -328,6 +329,7 @@ void TFormMain::OpenVolume(const QString& path)
             images = ReadNodeImages(*db);
             const auto rootTable = db->GetTreeNodes(ProjectTreeId, 0);
             roots = ReadTreeNodeRows(*rootTable);
+            rootChildren = ReadChildrenOf(*db, roots);
         });
     } catch (...) {
         RethrowInVolumeFile(path);
@@ -338,7 +340,7 @@ void TFormMain::OpenVolume(const QString& path)
     CloseVolume();
     DataModule1.pDataBase = std::move(db);
     ImageList1 = std::move(images);
-    AddChildNodes(nullptr, roots, true);
+    AddTopLevelNodes(roots, rootChildren);
     spanel_project->setText(QStringLiteral("当前打开组卷：") + QFileInfo(path).fileName());
     ShowStatusMessage(QStringLiteral("已打开组卷 %1").arg(QFileInfo(path).fileName()));
     tv_project->setFocus();

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 class QAction;
@@ -24,6 +25,7 @@ class QStatusBar;
 class QTimer;
 class QTreeWidgetItem;
 class TCell;
+class TDataBase;
 class TDataModule1;
 class TFileTypeNames;
 class TProjectTree;
@@ -143,8 +145,12 @@ private:
     void FormClose();
 
     std::vector<TTreeNodeRow> ReadChildRows(std::int32_t parentId) const;
-    void AddChildNodes(QTreeWidgetItem* parent, const std::vector<TTreeNodeRow>& rows,
+    void AddChildNodes(QTreeWidgetItem* parent, std::span<const TTreeNodeRow> rows,
                        bool withPlaceholder);
+    // The top level read at open, each node with its children, so that it
+    // shows an expand button exactly when it has children.
+    static TTreeNodeRows ReadChildrenOf(const TDataBase& db, const std::vector<TTreeNodeRow>& rows);
+    void AddTopLevelNodes(const std::vector<TTreeNodeRow>& roots, const TTreeNodeRows& children);
     void ExpandOnce(QTreeWidgetItem* node, const ChildSource& source);
     QTreeWidgetItem* SelectedNode() const;
     void OnItemExpanded(QTreeWidgetItem* node);

@@ -49,6 +49,25 @@ void BM_OpenOneGigabyteVolume(benchmark::State& state)
 }
 BENCHMARK(BM_OpenOneGigabyteVolume)->Unit(benchmark::kMillisecond)->Iterations(20);
 
+// The top level and its children in one pass: on a volume without an index
+// the children's query scans the whole tree once.
+void BM_Open100kNodeTreeNoIndex(benchmark::State& state)
+{
+    const QString file = PathOf(appbench::WideTreeVolume());
+    Window w;
+    for (auto _ : state) {
+        state.PauseTiming();
+        w.form.CloseVolume();
+        state.ResumeTiming();
+        w.form.OpenVolume(file);
+    }
+    int shown = 0;
+    for (QTreeWidgetItemIterator it(w.form.tv_project); *it; ++it)
+        ++shown;
+    state.counters["nodes_read"] = shown;
+}
+BENCHMARK(BM_Open100kNodeTreeNoIndex)->Unit(benchmark::kMillisecond)->Iterations(10);
+
 void BM_ExpandAll100kNodesNoIndex(benchmark::State& state)
 {
     const QString file = PathOf(appbench::WideTreeVolume());

@@ -92,17 +92,25 @@ TEST_F(OpenClose, DialogOpensTheChosenFileAndRemembersItsFolder)
     EXPECT_EQ(start, QCoreApplication::applicationDirPath());
 
     EXPECT_EQ(v.form->spanel_project->text(), QStringLiteral("当前打开组卷：甲.zkv4"));
-    QStringList top;
+    // The top level and its children are read, nothing deeper: each node
+    // shows an expand button exactly when it has children.
+    EXPECT_EQ(TreeSnapshot(*v.form), "一号楼 img=0 closed id=1 parent=0 type=1 image=1 object=0\n"
+                                     "  基础 img=0 closed id=3 parent=1 type=1 image=1 object=0\n"
+                                     "  空目录 img=0 closed id=4 parent=1 type=1 image=1 object=0\n"
+                                     "竣工资料 img=0 closed id=2 parent=0 type=1 image=1 object=0\n"
+                                     "  0 img=2 closed id=7 parent=2 type=2 image=3 object=3\n"
+                                     "  封面 img=2 closed id=8 parent=2 type=2 image=3 object=4\n"
+                                     "顶层空 img=0 closed id=9 parent=0 type=1 image=1 object=0\n"
+                                     "三页表 img=2 closed id=10 parent=0 type=2 image=3 object=5\n"
+                                     "坏图 img=3 closed id=12 parent=0 type=2 image=4 object=0\n"
+                                     "大图 img=6 closed id=13 parent=0 type=2 image=7 object=0\n"
+                                     "两页表 img=2 closed id=14 parent=0 type=2 image=3 object=6\n"
+                                     "负号 img=2 closed id=15 parent=0 type=2 image=3 object=-1\n"
+                                     "无图 img=-1 closed id=16 parent=0 type=2 image=0 object=0\n");
     for (int i = 0; i < v.form->tv_project->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* node = v.form->tv_project->topLevelItem(i);
-        top << node->text(0);
-        // Only the top level is read; each node waits behind a placeholder.
-        ASSERT_EQ(node->childCount(), 1);
-        EXPECT_EQ(NodeData(node->child(0)), nullptr);
-        EXPECT_TRUE(node->child(0)->text(0).isEmpty());
+        const TTreeNodeData* data = NodeData(v.form->tv_project->topLevelItem(i));
+        EXPECT_FALSE(data->bHasPlaceholder || data->bExpandedOnce) << data->NodeName;
     }
-    EXPECT_EQ(top, (QStringList{"一号楼", "竣工资料", "顶层空", "三页表", "坏图", "大图", "两页表",
-                                "负号", "无图"}));
     EXPECT_EQ(v.form->focusWidget(), v.form->tv_project);
 
     // The next time the dialog starts where the last file was chosen.

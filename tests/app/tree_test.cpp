@@ -9,6 +9,8 @@
 #include <QTest>
 #include <QTreeWidgetItem>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 using namespace apptest;
@@ -81,8 +83,8 @@ TEST_F(Tree, FirstExpansionReadsOneLevelAheadAndOnlyOnce)
     {
         QueryCounter count(*v.form);
         building->setExpanded(true);
-        // Its own children (it had a placeholder), then one query per child.
-        EXPECT_EQ(count.treeQueries, 1 + 2);
+        // Its own children came with the top level: one query per child.
+        EXPECT_EQ(count.treeQueries, 2);
     }
     ASSERT_EQ(building->childCount(), 2);
     QTreeWidgetItem* base = v.Node({"一号楼", "基础"});
@@ -107,16 +109,19 @@ TEST_F(Tree, FirstExpansionReadsOneLevelAheadAndOnlyOnce)
     }
 }
 
-TEST_F(Tree, TopLevelLeafLosesItsPlaceholderWhenExpanded)
+TEST_F(Tree, TopLevelNodeWithoutChildrenShowsNoExpandButton)
 {
     Viewer v;
     v.Open(sample);
+    for (const char* label : {"顶层空", "三页表"}) {
+        QTreeWidgetItem* leaf = v.Node({label});
+        EXPECT_EQ(leaf->childCount(), 0) << label;
+        EXPECT_FALSE(NodeData(leaf)->bHasPlaceholder) << label;
+    }
     QTreeWidgetItem* leaf = v.Node({"顶层空"});
-    ASSERT_EQ(leaf->childCount(), 1);
-    EXPECT_TRUE(NodeData(leaf)->bHasPlaceholder);
+    QueryCounter count(*v.form);
     leaf->setExpanded(true);
-    EXPECT_EQ(leaf->childCount(), 0);
-    EXPECT_TRUE(NodeData(leaf)->bExpandedOnce);
+    EXPECT_EQ(count.treeQueries, 0);
     // A folder without children never shows as open.
     EXPECT_EQ(ImagePosition(leaf), 0);
 }
@@ -295,6 +300,7 @@ TEST_F(Tree, FailedFirstExpansionLeavesTheNodeAsItWas)
     Viewer v;
     v.Open(sample);
     QTreeWidgetItem* building = v.Node({"一号楼"});
+    const std::string before = TreeSnapshot(*v.form);
     // Another program takes the tree away under the open volume.
     ExecOnVolume(sample, "ALTER TABLE treenode RENAME TO treenode_away");
 
@@ -306,9 +312,8 @@ TEST_F(Tree, FailedFirstExpansionLeavesTheNodeAsItWas)
     EXPECT_EQ(seen.text, QStringLiteral("Error executing SQL"));
     EXPECT_TRUE(seen.informative.contains(QStringLiteral("treenode")))
         << seen.informative.toStdString();
-    // Placeholder kept, nothing half-read, still closed: it can be tried again.
-    ASSERT_EQ(building->childCount(), 1);
-    EXPECT_EQ(NodeData(building->child(0)), nullptr);
+    // Nothing half-read, still closed: it can be tried again.
+    EXPECT_EQ(TreeSnapshot(*v.form), before);
     EXPECT_FALSE(NodeData(building)->bExpandedOnce);
     EXPECT_FALSE(building->isExpanded());
 
@@ -321,27 +326,38 @@ TEST_F(Tree, FailedFirstExpansionLeavesTheNodeAsItWas)
 
 TEST_F(Tree, WholeTreeReadsGiveWhatPerParentReadsGive)
 {
-    VolumeSpec spec = SampleVolume();
-    spec.bIndex = false;
-    // Children listed out of id order, and a parent that is not a node.
-    spec.nodes.push_back({40, 3, 2, 3, "后加", 1});
-    spec.nodes.push_back({30, 3, 2, 3, "先加", 1});
-    spec.nodes.push_back({50, 99, 2, 3, "孤儿", 1});
-    const std::filesystem::path file = tmp / "order.zkv4";
-    WriteVolume(file, spec);
-    Viewer v;
-    v.Open(file);
-    const TDataBase& db = *v.dataModule.pDataBase;
-    TChildRowReader perParent(db, TChildRowReader::Mode::PerParent);
-    TChildRowReader whole(db, TChildRowReader::Mode::WholeTree);
-    const auto text = [](const std::vector<TTreeNodeRow>& rows) {
-        std::string out;
-        for (const TTreeNodeRow& r : rows)
-            out += std::to_string(r.ID) + "/" + std::to_string(r.ParentID) + "/" +
-                   std::to_string(r.TreeNodeTypeID) + "/" + std::to_string(r.ImageID) + "/" +
-                   r.NodeName + "/" + std::to_string(r.ObjectID) + " ";
-        return out;
-    };
-    for (const std::int32_t parent : {0, 1, 2, 3, 4, 5, 11, 99, 1000})
-        EXPECT_EQ(text(whole(parent)), text(perParent(parent))) << parent;
+    for (const bool bIndex : {false, true}) {
+        VolumeSpec spec = SampleVolume();
+        spec.bIndex = bIndex;
+        // Children listed out of id order, and a parent that is not a node.
+        spec.nodes.push_back({40, 3, 2, 3, "后加", 1});
+        spec.nodes.push_back({30, 3, 2, 3, "先加", 1});
+        spec.nodes.push_back({50, 99, 2, 3, "孤儿", 1});
+        const std::filesystem::path file = tmp / (bIndex ? "order-index.zkv4" : "order.zkv4");
+        WriteVolume(file, spec);
+        Viewer v;
+        v.Open(file);
+        const TDataBase& db = *v.dataModule.pDataBase;
+        TChildRowReader perParent(db, TChildRowReader::Mode::PerParent);
+        TChildRowReader whole(db, TChildRowReader::Mode::WholeTree);
+        const std::vector<std::int32_t> parents = {0, 1, 2, 3, 4, 5, 11, 99, 1000};
+        // Named parents in any order, repeated too.
+        const std::vector<std::int32_t> namedIds = {99, 3, 0, 1000, 3, 1, 2};
+        const TTreeNodeRows named = TTreeNodeRows::LoadChildren(db, 1, namedIds);
+        const auto text = [](const auto& rows) {
+            std::string out;
+            for (const TTreeNodeRow& r : rows)
+                out += std::to_string(r.ID) + "/" + std::to_string(r.ParentID) + "/" +
+                       std::to_string(r.TreeNodeTypeID) + "/" + std::to_string(r.ImageID) + "/" +
+                       r.NodeName + "/" + std::to_string(r.ObjectID) + " ";
+            return out;
+        };
+        for (const std::int32_t parent : parents) {
+            const std::string expected = text(perParent(parent));
+            EXPECT_EQ(text(whole(parent)), expected) << parent << " index " << bIndex;
+            if (std::find(namedIds.begin(), namedIds.end(), parent) != namedIds.end()) {
+                EXPECT_EQ(text(named.Children(parent)), expected) << parent << " index " << bIndex;
+            }
+        }
+    }
 }
