@@ -31,8 +31,13 @@ struct Budget
 {
     std::int64_t ops = 0;
     std::int64_t used = 0;
+    int nShared = 0; // while above 0, statements go on using one budget
 
-    void Start() noexcept { used = 0; }
+    void Start() noexcept
+    {
+        if (nShared == 0)
+            used = 0;
+    }
 };
 
 // Applies every setting to a freshly opened connection before anything of the

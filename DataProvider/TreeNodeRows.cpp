@@ -1,37 +1,106 @@
 #include "TreeNodeRows.h"
 
 #include "Unit_DataBase.h"
+#include "ZkdbError.h"
+
+#include <zkdb.h>
 
 #include <algorithm>
+#include <numeric>
+#include <unordered_set>
 #include <utility>
+
+namespace {
+
+struct TColumns
+{
+    explicit TColumns(const TZKDBTable& table)
+        : id(table.ColumnIndex("ID")), parent(table.ColumnIndex("ParentID")),
+          type(table.ColumnIndex("TreeNodeTypeID")), image(table.ColumnIndex("ImageID")),
+          name(table.ColumnIndex("NodeName")), object(table.ColumnIndex("ObjectID"))
+    {
+    }
+
+    TTreeNodeRow Read(const TZKDBTable& table) const
+    {
+        return TTreeNodeRow{table.GetInt(id),    table.GetInt(parent),  table.GetInt(type),
+                            table.GetInt(image), table.GetString(name), table.GetInt(object)};
+    }
+
+    std::int32_t id, parent, type, image, name, object;
+};
+
+TTreeNodeRows ReadWholeTree(TZKDBTable& table)
+{
+    std::vector<TTreeNodeRow> rows;
+    std::vector<std::int32_t> parents;
+    if (!table.AtEnd()) {
+        const TColumns columns(table);
+        const std::int32_t key = table.ColumnIndex("ParentKey");
+        rows.reserve(static_cast<std::size_t>(table.RowCount()));
+        parents.reserve(static_cast<std::size_t>(table.RowCount()));
+        for (; !table.AtEnd(); table.MoveNext()) {
+            // No per-parent query finds this row.
+            if (table.CellType(key) != TZKDBTable::TypeInteger)
+                continue;
+            rows.push_back(columns.Read(table));
+            parents.push_back(table.GetInt(key));
+        }
+    }
+    return TTreeNodeRows(std::move(rows), parents);
+}
+
+// The per-parent queries of the given parents, each asked once, and with
+// bDescend those of every id found below them, as a walk down would run them.
+TTreeNodeRows ReadParentByParent(const TDataBase& db, std::int32_t treeId,
+                                 std::vector<std::int32_t> pending, bool bDescend)
+{
+    const TZKDB::TSharedBudget budget(db.DB());
+    std::vector<TTreeNodeRow> rows;
+    std::vector<std::int32_t> parents;
+    std::unordered_set<std::int32_t> asked(pending.begin(), pending.end());
+    try {
+        while (!pending.empty()) {
+            const std::int32_t parent = pending.back();
+            pending.pop_back();
+            const auto table = db.GetTreeNodes(treeId, parent);
+            for (TTreeNodeRow& row : ReadTreeNodeRows(*table)) {
+                if (bDescend && asked.insert(row.ID).second)
+                    pending.push_back(row.ID);
+                rows.push_back(std::move(row));
+                parents.push_back(parent);
+            }
+        }
+    } catch (const EZKDBError& e) {
+        if (e.Code() != SQLITE_INTERRUPT)
+            throw;
+        throw EZKDBError(e.what(),
+                         "reading the tree parent by parent, as its indexes require, ran too "
+                         "long and was stopped",
+                         e.Code());
+    }
+    return TTreeNodeRows(std::move(rows), parents);
+}
+
+} // namespace
 
 std::vector<TTreeNodeRow> ReadTreeNodeRows(TZKDBTable& table)
 {
     std::vector<TTreeNodeRow> rows;
     if (table.AtEnd())
         return rows;
-    const std::int32_t id = table.ColumnIndex("ID");
-    const std::int32_t parent = table.ColumnIndex("ParentID");
-    const std::int32_t type = table.ColumnIndex("TreeNodeTypeID");
-    const std::int32_t image = table.ColumnIndex("ImageID");
-    const std::int32_t name = table.ColumnIndex("NodeName");
-    const std::int32_t object = table.ColumnIndex("ObjectID");
+    const TColumns columns(table);
     rows.reserve(static_cast<std::size_t>(table.RowCount()));
-    for (; !table.AtEnd(); table.MoveNext()) {
-        // No per-parent query can reach a row whose parent is not a number.
-        if (table.CellType(parent) != TZKDBTable::TypeInteger)
-            continue;
-        rows.push_back(TTreeNodeRow{table.GetInt(id), table.GetInt(parent), table.GetInt(type),
-                                    table.GetInt(image), table.GetString(name),
-                                    table.GetInt(object)});
-    }
+    for (; !table.AtEnd(); table.MoveNext())
+        rows.push_back(columns.Read(table));
     return rows;
 }
 
 TTreeNodeRows TTreeNodeRows::Load(const TDataBase& db, std::int32_t treeId)
 {
-    const auto table = db.GetAllTreeNodes(treeId);
-    return TTreeNodeRows(ReadTreeNodeRows(*table));
+    if (const auto table = db.GetAllTreeNodes(treeId))
+        return ReadWholeTree(*table);
+    return ReadParentByParent(db, treeId, {0}, true);
 }
 
 TTreeNodeRows TTreeNodeRows::LoadChildren(const TDataBase& db, std::int32_t treeId,
@@ -46,20 +115,36 @@ TTreeNodeRows TTreeNodeRows::LoadChildren(const TDataBase& db, std::int32_t tree
         return TTreeNodeRows({});
     if (parentIds.size() > MaxNamedParents)
         return Load(db, treeId);
-    const auto table = db.GetChildTreeNodes(treeId, parentIds);
-    return TTreeNodeRows(ReadTreeNodeRows(*table));
+    if (const auto table = db.GetChildTreeNodes(treeId, parentIds))
+        return ReadWholeTree(*table);
+    return ReadParentByParent(db, treeId, std::move(parentIds), false);
 }
 
-TTreeNodeRows::TTreeNodeRows(std::vector<TTreeNodeRow> rows) : vRows(std::move(rows))
+TTreeNodeRows::TTreeNodeRows(std::vector<TTreeNodeRow> rows)
 {
-    std::stable_sort(vRows.begin(), vRows.end(), [](const TTreeNodeRow& a, const TTreeNodeRow& b) {
-        return a.ParentID < b.ParentID;
-    });
-    for (std::size_t i = 0; i < vRows.size();) {
+    std::vector<std::int32_t> parents;
+    parents.reserve(rows.size());
+    for (const TTreeNodeRow& row : rows)
+        parents.push_back(row.ParentID);
+    *this = TTreeNodeRows(std::move(rows), parents);
+}
+
+TTreeNodeRows::TTreeNodeRows(std::vector<TTreeNodeRow> rows,
+                             const std::vector<std::int32_t>& parents)
+{
+    std::vector<std::size_t> order(rows.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(),
+                     [&parents](std::size_t a, std::size_t b) { return parents[a] < parents[b]; });
+    vRows.reserve(rows.size());
+    for (const std::size_t i : order)
+        vRows.push_back(std::move(rows[i]));
+    for (std::size_t i = 0; i < order.size();) {
+        const std::int32_t parent = parents[order[i]];
         std::size_t end = i + 1;
-        while (end < vRows.size() && vRows[end].ParentID == vRows[i].ParentID)
+        while (end < order.size() && parents[order[end]] == parent)
             ++end;
-        mChildren.emplace(vRows[i].ParentID, Range{i, end - i});
+        mChildren.emplace(parent, Range{i, end - i});
         i = end;
     }
 }

@@ -22,23 +22,27 @@ struct TTreeNodeRow
     std::int32_t ObjectID = 0;
 };
 
-// Reads every row of a tree-node result from the cursor on; rows whose ParentID
-// is not an integer are left out, as no per-parent query finds them.
+// Reads every row of a tree-node result from the cursor on.
 std::vector<TTreeNodeRow> ReadTreeNodeRows(TZKDBTable& table);
 
-// A whole tree read in one query, grouped by parent. Within one parent the
-// rows keep the order of the whole-tree result, which is the order that the
-// per-parent query gives, so a walk over this equals a walk of per-parent
-// queries without a query per node.
+// A whole tree, grouped by parent, each parent's children in the order that
+// its per-parent query gives them, so that a walk over this equals a walk of
+// per-parent queries without a query per node.
 class TTreeNodeRows
 {
 public:
+    // In one query where one gives that order; otherwise parent by parent from
+    // the top level down, all of it within one statement's operation budget.
     static TTreeNodeRows Load(const TDataBase& db, std::int32_t treeId);
-    // The children of the given parents: one query naming them, or the whole
-    // tree when they are too many to name in one statement.
+    // The children of the given parents, as their per-parent queries give them:
+    // one query naming them, or the whole tree when they are too many to name
+    // in one statement.
     static TTreeNodeRows LoadChildren(const TDataBase& db, std::int32_t treeId,
                                       std::vector<std::int32_t> parentIds);
+    // Each row a child of its ParentID.
     explicit TTreeNodeRows(std::vector<TTreeNodeRow> rows);
+    // Each rows[i] a child of parents[i]; the two have the same size.
+    TTreeNodeRows(std::vector<TTreeNodeRow> rows, const std::vector<std::int32_t>& parents);
 
     std::span<const TTreeNodeRow> Children(std::int32_t parentId) const;
     std::size_t Size() const noexcept { return vRows.size(); }
@@ -50,6 +54,6 @@ private:
         std::size_t count = 0;
     };
 
-    std::vector<TTreeNodeRow> vRows; // stably sorted by ParentID
+    std::vector<TTreeNodeRow> vRows; // stably sorted by parent
     std::unordered_map<std::int32_t, Range> mChildren;
 };

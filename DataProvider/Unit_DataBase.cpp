@@ -1,6 +1,7 @@
 #include "Unit_DataBase.h"
 
 #include "SchemaCheck.h"
+#include "SiblingOrder.h"
 #include "VolumeFileCheck.h"
 #include "VolumeFormat.h"
 #include "VolumeKey.h"
@@ -20,6 +21,19 @@ constexpr std::size_t MaxNodePictureBytes = 8 * 1024 * 1024;
 
 const TValueLimits TreeLimits{.nMaxText = MaxNodeNameBytes};
 const TValueLimits PictureLimits{.nMaxBlob = MaxNodePictureBytes};
+
+// The parent id under which the per-parent query finds a row: the same
+// comparison with the column's affinity and collation, against a 32-bit
+// number as the query writes it; NULL where no such query finds the row.
+const char* const ParentKeyColumn =
+    ",case when ParentID=+cast(ParentID as integer) and cast(ParentID as integer) between "
+    "-2147483648 and 2147483647 then cast(ParentID as integer) end as ParentKey";
+
+std::string PerParentSql(std::int32_t treeId, std::int32_t parentId)
+{
+    return std::string(TreeNodeColumns) + " from " + TreeNodeTable +
+           " where treeid=" + std::to_string(treeId) + " and parentid=" + std::to_string(parentId);
+}
 
 } // namespace
 
@@ -83,32 +97,46 @@ std::unique_ptr<TZKDBTable> TDataBase::GetTreeNodes(std::int32_t treeId,
                                                     std::int32_t parentId) const
 {
     EnsureSchemaChecked();
-    return pDB->Query(std::string(TreeNodeColumns) + " from " + TreeNodeTable + " where treeid=" +
-                          std::to_string(treeId) + " and parentid=" + std::to_string(parentId),
-                      TreeLimits);
+    return pDB->Query(PerParentSql(treeId, parentId), TreeLimits);
 }
 
 std::unique_ptr<TZKDBTable>
 TDataBase::GetChildTreeNodes(std::int32_t treeId, std::span<const std::int32_t> parentIds) const
 {
-    EnsureSchemaChecked();
-    std::string sql = std::string(TreeNodeColumns) + " from " + TreeNodeTable +
-                      " where treeid=" + std::to_string(treeId) + " and parentid in (";
+    std::string filter = " and parentid in (";
     for (std::size_t i = 0; i < parentIds.size(); ++i) {
         if (i > 0)
-            sql += ',';
-        sql += std::to_string(parentIds[i]);
+            filter += ',';
+        filter += std::to_string(parentIds[i]);
     }
-    sql += ')';
-    return pDB->Query(sql, TreeLimits);
+    return QueryInTreeOrder(treeId, filter + ')');
 }
 
 std::unique_ptr<TZKDBTable> TDataBase::GetAllTreeNodes(std::int32_t treeId) const
 {
+    return QueryInTreeOrder(treeId, "");
+}
+
+std::unique_ptr<TZKDBTable> TDataBase::QueryInTreeOrder(std::int32_t treeId,
+                                                        const std::string& filter) const
+{
     EnsureSchemaChecked();
-    return pDB->Query(std::string(TreeNodeColumns) + " from " + TreeNodeTable +
-                          " where treeid=" + std::to_string(treeId),
-                      TreeLimits);
+    // The plan does not depend on the parent's value, partial indexes aside,
+    // which send the order finder to per-parent reads.
+    const TWholeTreeOrder order = FindWholeTreeOrder(*pDB, PerParentSql(treeId, 0), TreeNodeTable);
+    std::string sql = std::string(TreeNodeColumns) + ParentKeyColumn + " from " + TreeNodeTable;
+    const std::string where = " where treeid=" + std::to_string(treeId) + filter;
+    switch (order.eKind) {
+    case TWholeTreeOrder::TKind::PerParent:
+        return nullptr;
+    case TWholeTreeOrder::TKind::Table:
+        sql += " not indexed" + where;
+        break;
+    case TWholeTreeOrder::TKind::Index:
+        sql += where + " order by " + order.strOrderBy;
+        break;
+    }
+    return pDB->Query(sql, TreeLimits);
 }
 
 std::optional<TBytes> TDataBase::GetObjectData(std::int32_t objectId) const

@@ -35,11 +35,15 @@ public:
 
     // The children of one node of one tree.
     std::unique_ptr<TZKDBTable> GetTreeNodes(std::int32_t treeId, std::int32_t parentId) const;
-    // The children of several nodes of one tree in one query, same columns,
-    // each parent's in the order GetTreeNodes gives them; group it with TTreeNodeRows.
+    // The children of several nodes of one tree in one query, the columns and
+    // order of GetAllTreeNodes; null where GetAllTreeNodes is.
     std::unique_ptr<TZKDBTable> GetChildTreeNodes(std::int32_t treeId,
                                                   std::span<const std::int32_t> parentIds) const;
-    // Every node of one tree in one query, same columns; group it with TTreeNodeRows.
+    // Every node of one tree in one query: the same columns and then ParentKey,
+    // the parent id whose per-parent query finds the row (NULL for none). Each
+    // parent's rows come in the order of its per-parent query. Null when no
+    // single query is known to give that order: then read parent by parent.
+    // Group it with TTreeNodeRows.
     std::unique_ptr<TZKDBTable> GetAllTreeNodes(std::int32_t treeId) const;
     // The document of a table; none for a missing, NULL or empty one.
     std::optional<TBytes> GetObjectData(std::int32_t objectId) const;
@@ -54,6 +58,10 @@ private:
     void OpenFile(const std::string& str_db_file, const VolumeKey* pKey);
     // Runs the schema check once it can be run; until then every query tries again.
     void EnsureSchemaChecked() const;
+    // The rows of one tree that filter (SQL after the tree's own condition)
+    // selects, in the order of GetAllTreeNodes; null where that gives none.
+    std::unique_ptr<TZKDBTable> QueryInTreeOrder(std::int32_t treeId,
+                                                 const std::string& filter) const;
 
     std::unique_ptr<TZKDB> pDB;
     mutable bool bSchemaChecked = false;

@@ -148,6 +148,17 @@ bool TZKDB::ReadBlob(const std::string& sql, const TBlobSink& allocate) const
     return true;
 }
 
+TZKDB::TSharedBudget::TSharedBudget(const TZKDB& db) noexcept : rDB(db)
+{
+    if (rDB.budget.nShared++ == 0)
+        rDB.budget.used = 0;
+}
+
+TZKDB::TSharedBudget::~TSharedBudget()
+{
+    --rDB.budget.nShared;
+}
+
 std::string TZKDB::ErrorMessage() const
 {
     return hDB ? zkdb_errmsg(hDB) : "out of memory";

@@ -61,6 +61,20 @@ public:
     // without calling allocate, when there is no row or no non-empty blob.
     bool ReadBlob(const std::string& sql, const TBlobSink& allocate) const;
 
+    // While one lives, the statements of its connection share one statement's
+    // operation budget, so that a run of many queries is bounded as one is.
+    class TSharedBudget
+    {
+    public:
+        explicit TSharedBudget(const TZKDB& db) noexcept;
+        ~TSharedBudget();
+        TSharedBudget(const TSharedBudget&) = delete;
+        TSharedBudget& operator=(const TSharedBudget&) = delete;
+
+    private:
+        const TZKDB& rDB;
+    };
+
     std::string ErrorMessage() const;
     // The engine's extended result code of the last failed call.
     int ErrorCode() const;

@@ -106,8 +106,9 @@ TEST_F(PrintDialog, WholeTreeInOneQueryEverythingUncheckedAndClosed)
     {
         QueryCounter counter(*v.form);
         dialog = v.Dialog();
-        // The picture dictionary and the whole tree: no query per node.
-        EXPECT_EQ(counter.allQueries, 2);
+        // The picture dictionary, the schema rows that tell the tree's order,
+        // and the whole tree: no query per node.
+        EXPECT_EQ(counter.allQueries, 3);
     }
     EXPECT_FALSE(dialog->bStopPrint);
     // Same nodes, order and records as the main window's tree, all levels at once;

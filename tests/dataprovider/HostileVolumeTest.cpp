@@ -1,5 +1,6 @@
 // Volumes from outside are hostile input: their schema may carry SQL of its
 // own, and their values may be of any size.
+#include "TreeNodeRows.h"
 #include "Unit_DataBase.h"
 #include "VolumeFixture.h"
 #include "VolumeKey.h"
@@ -171,7 +172,7 @@ TEST_F(HostileVolumeTest, SchemaSqlThatOnlyWritesRunIsNeverRun)
             ASSERT_EQ(top->RowCount(), 1);
             EXPECT_EQ(top->GetInt(top->ColumnIndex("ID")), 1);
             EXPECT_EQ(db.GetTreeNodes(1, 1)->RowCount(), 1);
-            EXPECT_EQ(db.GetAllTreeNodes(1)->RowCount(), 2);
+            EXPECT_EQ(TTreeNodeRows::Load(db, 1).Size(), 2u);
             db.GetNodeImages();
             db.GetObjectData(1);
         }
@@ -252,7 +253,7 @@ TEST_F(HostileVolumeTest, OversizedNamesFailAndOversizedPicturesShowBlank)
         }
     };
     oversized([&db] { db.GetTreeNodes(1, 7); });
-    oversized([&db] { db.GetAllTreeNodes(1); });
+    oversized([&db] { TTreeNodeRows::Load(db, 1); });
 
     // Every picture keeps its position; the oversized one has no bytes.
     const auto images = db.GetNodeImages();

@@ -251,6 +251,39 @@ TEST_F(HandMadeVolumeTest, CyclesArePrintedButNotDescended)
     EXPECT_NE(human.out.find("    a again  [cycle"), std::string::npos) << human.out;
 }
 
+// Siblings come as a hand expansion shows them: in the order of whatever index
+// the per-parent query goes through.
+TEST_F(HandMadeVolumeTest, TreeListsSiblingsInTheOrderOfTheVolumesIndex)
+{
+    struct Case
+    {
+        const char* index;
+        const char* expected; // depth and name of each line
+    };
+    const Case cases[] = {
+        {"", "0a 1c 1e 1d 0b "},
+        {"CREATE INDEX ix ON treenode(ParentID, NodeName);", "0a 1c 1d 1e 0b "},
+        {"CREATE INDEX ix ON treenode(ParentID, -ID);", "0b 0a 1d 1e 1c "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.index);
+        const std::string volume =
+            Make(std::string(LooseVolumeTablesSql) + c.index +
+                 "INSERT INTO treenode VALUES(1, 0, 1, 1, 'a', 0, 1), (2, 0, 1, 1, 'b', 0, 1),"
+                 "(3, 1, 2, 1, 'c', 0, 1), (4, 1, 2, 1, 'e', 0, 1), (5, 1, 2, 1, 'd', 0, 1);");
+        const auto result = Zkvol({"tree", "--tsv", volume});
+        ASSERT_EQ(result.status, 0) << result.err;
+        std::string lines;
+        std::size_t start = 0;
+        for (std::size_t end; (end = result.out.find('\n', start)) != std::string::npos;
+             start = end + 1) {
+            const std::string line = result.out.substr(start, end - start);
+            lines += line.substr(0, line.find('\t')) + line.substr(line.rfind('\t') + 1) + " ";
+        }
+        EXPECT_EQ(lines, c.expected);
+    }
+}
+
 TEST_F(HandMadeVolumeTest, EmptyTreeFindsNothing)
 {
     const std::string volume = Make(VolumeTablesSql);
