@@ -20,14 +20,19 @@ TChildRowReader::TChildRowReader(const TDataBase& db, Mode mode) : rDB(db), eMod
 
 std::vector<TTreeNodeRow> TChildRowReader::operator()(std::int32_t parentId)
 {
-    if (!whole && (eMode == Mode::WholeTree || (nQueries >= QueriesBeforeSwitch &&
-                                                timer.elapsed() >= MillisecondsBeforeSwitch)))
-        whole.emplace(TTreeNodeRows::Load(rDB, ProjectTreeId));
-    if (whole) {
-        const auto children = whole->Children(parentId);
+    if (whole || eMode == Mode::WholeTree ||
+        (nQueries >= QueriesBeforeSwitch && timer.elapsed() >= MillisecondsBeforeSwitch)) {
+        const auto children = WholeTree().Children(parentId);
         return {children.begin(), children.end()};
     }
     ++nQueries;
     const auto table = rDB.GetTreeNodes(ProjectTreeId, parentId);
     return ReadTreeNodeRows(*table);
+}
+
+const TTreeNodeRows& TChildRowReader::WholeTree()
+{
+    if (!whole)
+        whole.emplace(TTreeNodeRows::Load(rDB, ProjectTreeId));
+    return *whole;
 }

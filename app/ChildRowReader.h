@@ -26,6 +26,8 @@ public:
     TChildRowReader(const TDataBase& db, Mode mode);
 
     std::vector<TTreeNodeRow> operator()(std::int32_t parentId);
+    // The whole tree, read now if it has not been read yet.
+    const TTreeNodeRows& WholeTree();
 
 private:
     const TDataBase& rDB;

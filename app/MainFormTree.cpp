@@ -9,6 +9,7 @@
 #include "Unit_MainForm.h"
 #include "VolumeFormat.h"
 
+#include <algorithm>
 #include <functional>
 #include <utility>
 
@@ -160,6 +161,23 @@ void TFormMain::menu_expand_allClick()
     for (int i = 0; i < tv_project->topLevelItemCount(); ++i)
         if (NodeData(tv_project->topLevelItem(i)))
             top.push_back(tv_project->topLevelItem(i));
+    // Repeated ids can make the walk far longer than the tree has rows: it
+    // stops where the print dialog's load of the same tree stops. The rows are
+    // walked first, as the nodes will be, so that a walk that would stop
+    // fails before anything in the window changes. A walk that reads nothing
+    // only visits the nodes there are.
+    const std::vector<QTreeWidgetItem*> nodes = AllNodes(tv_project);
+    const bool bReads = std::any_of(nodes.begin(), nodes.end(), [](QTreeWidgetItem* node) {
+        const TTreeNodeData* data = NodeData(node);
+        return data && !data->bExpandedOnce;
+    });
+    std::size_t maxVisits = UnboundedVisits;
+    if (bReads) {
+        const TTreeNodeRows& tree = reader.WholeTree();
+        maxVisits = DefaultMaxVisits(tree);
+        WalkTreeRows(
+            tree, 0, {}, [](const TTreeRowVisit&) {}, maxVisits);
+    }
     std::vector<QTreeWidgetItem*> toExpand;
     WalkPreorder<QTreeWidgetItem*>(
         std::move(top), recordChildren, [](QTreeWidgetItem* node) { return NodeData(node)->ID; },
@@ -169,7 +187,7 @@ void TFormMain::menu_expand_allClick()
             ExpandOnce(v.node, fromWhole);
             toExpand.push_back(v.node);
         },
-        {}, UnboundedVisits);
+        {}, maxVisits);
 
     SetNodesExpanded(tv_project, toExpand, true, ImageList1);
 }

@@ -228,6 +228,12 @@ TEST_F(OpenClose, UnreadableFilesShowTheErrorBoxAndChangeNothing)
         std::ofstream(damaged, std::ios::binary | std::ios::trunc) << bytes;
     }
 
+    // A tree that is a view would run the volume's own SQL.
+    const std::filesystem::path view = tmp / "view.zkv4";
+    WriteVolume(view, SampleVolume());
+    ExecOnVolume(view, "ALTER TABLE treenode RENAME TO nodes;"
+                       "CREATE VIEW treenode AS SELECT * FROM nodes;");
+
     struct Case
     {
         std::filesystem::path file;
@@ -247,6 +253,8 @@ TEST_F(OpenClose, UnreadableFilesShowTheErrorBoxAndChangeNothing)
          QStringLiteral("这是普通的 SQLite 数据库，不是组卷文件")},
         {damaged, "Error executing SQL", "database disk image is malformed",
          QStringLiteral("组卷文件已损坏")},
+        {view, "Could not open volume", "treenode is a view, not a table",
+         QStringLiteral("组卷文件不合要求，已拒绝打开")},
     };
     for (const Case& c : cases) {
         Viewer v;

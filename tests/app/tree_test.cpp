@@ -238,31 +238,37 @@ TEST_F(Tree, ExpandAllEqualsExpandingEveryNodeByHand)
             }
         }
     }
-    const std::filesystem::path file = tmp / "deep.zkv4";
     spec.bIndex = false;
-    WriteVolume(file, spec);
+    // Without an index, and with one that orders siblings by their type.
+    for (const char* index : {"", "CREATE INDEX byType ON treenode(ParentID, TreeNodeTypeID);"}) {
+        SCOPED_TRACE(index);
+        const std::filesystem::path file =
+            tmp / (std::string(index).empty() ? "deep.zkv4" : "typed.zkv4");
+        WriteVolume(file, spec);
+        ExecOnVolume(file, index);
 
-    Viewer byHand;
-    byHand.Open(file);
-    // Depth first, each node opened as a user would, reading as it goes.
-    std::vector<QTreeWidgetItem*> stack;
-    for (int i = byHand.form->tv_project->topLevelItemCount() - 1; i >= 0; --i)
-        stack.push_back(byHand.form->tv_project->topLevelItem(i));
-    while (!stack.empty()) {
-        QTreeWidgetItem* node = stack.back();
-        stack.pop_back();
-        if (node->childCount() > 0)
-            node->setExpanded(true);
-        for (int i = node->childCount() - 1; i >= 0; --i)
-            stack.push_back(node->child(i));
+        Viewer byHand;
+        byHand.Open(file);
+        // Depth first, each node opened as a user would, reading as it goes.
+        std::vector<QTreeWidgetItem*> stack;
+        for (int i = byHand.form->tv_project->topLevelItemCount() - 1; i >= 0; --i)
+            stack.push_back(byHand.form->tv_project->topLevelItem(i));
+        while (!stack.empty()) {
+            QTreeWidgetItem* node = stack.back();
+            stack.pop_back();
+            if (node->childCount() > 0)
+                node->setExpanded(true);
+            for (int i = node->childCount() - 1; i >= 0; --i)
+                stack.push_back(node->child(i));
+        }
+
+        Viewer byMenu;
+        byMenu.Open(file);
+        byMenu.Node({"卷2"})->setExpanded(true);
+        byMenu.Node({"卷2", "册1"})->setExpanded(true);
+        byMenu.form->menu_expand_allClick();
+        EXPECT_EQ(TreeSnapshot(*byMenu.form), TreeSnapshot(*byHand.form));
     }
-
-    Viewer byMenu;
-    byMenu.Open(file);
-    byMenu.Node({"卷2"})->setExpanded(true);
-    byMenu.Node({"卷2", "册1"})->setExpanded(true);
-    byMenu.form->menu_expand_allClick();
-    EXPECT_EQ(TreeSnapshot(*byMenu.form), TreeSnapshot(*byHand.form));
 }
 
 TEST_F(Tree, ExpandAllEndsOnCyclicParentLinks)
@@ -293,6 +299,34 @@ TEST_F(Tree, ExpandAllEndsOnCyclicParentLinks)
     // A user can still open the loop one level at a time.
     again->setExpanded(true);
     EXPECT_NE(v.Node({"甲", "乙", "甲again", "乙"}), nullptr);
+}
+
+// Each level repeats the id of the next one twice, so that the tree doubles
+// at every level: the command must stop where the print dialog's load stops.
+TEST_F(Tree, ExpandAllStopsOnIdsRepeatedWithoutEnd)
+{
+    VolumeSpec spec = SampleVolume();
+    spec.nodes.clear();
+    for (std::int32_t level = 1; level <= 40; ++level)
+        for (int copy = 0; copy < 2; ++copy)
+            spec.nodes.push_back({level, level - 1, 1, 1, "层" + std::to_string(level), 0});
+    const std::filesystem::path file = tmp / "doubling.zkv4";
+    WriteVolume(file, spec);
+    Viewer v;
+    v.Open(file);
+    v.Node({"层1"})->setExpanded(true);
+    const std::string before = TreeSnapshot(*v.form);
+    EscapedFailures escaped;
+    SeenBox seen;
+    auto box = CatchMessageBox(seen);
+    v.form->menu_expand_all->trigger();
+    ASSERT_TRUE(box->bAnswered);
+    EXPECT_EQ(seen.text, QStringLiteral("the tree repeats node ids too often to be walked"));
+    EXPECT_EQ(escaped.nEscaped, 0);
+    // Nothing changed, and the window goes on.
+    EXPECT_EQ(TreeSnapshot(*v.form), before);
+    v.Node({"层1", "层2"})->setExpanded(true);
+    EXPECT_NE(v.Node({"层1", "层2", "层3", "层4"}), nullptr);
 }
 
 TEST_F(Tree, FailedFirstExpansionLeavesTheNodeAsItWas)
