@@ -13,6 +13,13 @@ bool Shows(const Sheet& sheet, const Cell& cell, const QString& text)
     const Merge* m = sheet.mergeAt(cell.col, cell.row);
     if (m && (m->col != cell.col || m->row != cell.row))
         return false;
+    // Hidden rows and columns show nothing: a cell, or a merged block, that
+    // lies only in them is not found either.
+    const int cols = m ? m->cols : 1;
+    const int rows = m ? m->rows : 1;
+    if (sheet.colX(cell.col + cols) <= sheet.colX(cell.col) ||
+        sheet.rowY(cell.row + rows) <= sheet.rowY(cell.row))
+        return false;
     return displayText(cell).contains(text, Qt::CaseInsensitive);
 }
 
