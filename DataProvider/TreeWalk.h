@@ -16,6 +16,7 @@
 #include <limits>
 #include <optional>
 #include <span>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -32,7 +33,7 @@ inline constexpr std::size_t UnboundedVisits = std::numeric_limits<std::size_t>:
 // The walk over any kind of node. top: the top-level nodes; childrenOf(node):
 // the children of a visited node that is not a cycle, asked for only after its
 // visit, so that the visit may make them; idOf(node): its ID. idsAbove count
-// as on the path before the walk starts.
+// as on the path before the walk starts. A visit that returns false ends the walk.
 template <class Node, class Range, class ChildrenOf, class IdOf, class Visit>
 void WalkPreorder(Range top, ChildrenOf&& childrenOf, IdOf&& idOf, Visit&& visit,
                   std::span<const std::int32_t> idsAbove, std::size_t maxVisits)
@@ -63,7 +64,13 @@ void WalkPreorder(Range top, ChildrenOf&& childrenOf, IdOf&& idOf, Visit&& visit
             throw EZKDBError("the tree repeats node ids too often to be walked");
         const std::int32_t id = idOf(node);
         const bool bCycle = onPath.contains(id);
-        visit(TTreeVisit<Node>{node, static_cast<int>(stack.size()) - 1, bCycle});
+        const TTreeVisit<Node> step{node, static_cast<int>(stack.size()) - 1, bCycle};
+        if constexpr (std::is_same_v<std::invoke_result_t<Visit&, const TTreeVisit<Node>&>, bool>) {
+            if (!visit(step))
+                return;
+        } else {
+            visit(step);
+        }
         if (bCycle)
             continue;
         Range children = childrenOf(node);

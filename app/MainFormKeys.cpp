@@ -1,6 +1,5 @@
-// Keys of the whole main window: they act on the table in view whether the
-// tree or the table has the focus (opening a table gives the focus back to
-// the tree).
+// Keys of the whole main window: they act whether the tree, the table or the
+// find bar has the focus (opening a table gives the focus back to the tree).
 #include "GuardedHandler.h"
 #include "TCell.h"
 #include "Unit_MainForm.h"
@@ -31,6 +30,18 @@ void TFormMain::BuildWindowKeys()
                                 {QKeySequence(Qt::CTRL | Qt::Key_Minus)});
     act_zoom_reset = AddWindowKey(this, QStringLiteral("act_zoom_reset"),
                                   QStringLiteral("原始大小"), {QKeySequence(Qt::CTRL | Qt::Key_0)});
+
+    act_find = AddWindowKey(this, QStringLiteral("act_find"), QStringLiteral("查找"),
+                            {QKeySequence(Qt::CTRL | Qt::Key_F)});
+    act_find_next = AddWindowKey(this, QStringLiteral("act_find_next"), QStringLiteral("下一个"),
+                                 {QKeySequence(Qt::Key_F3)});
+    act_find_prev = AddWindowKey(this, QStringLiteral("act_find_prev"), QStringLiteral("上一个"),
+                                 {QKeySequence(Qt::SHIFT | Qt::Key_F3)});
+    connect(act_find, &QAction::triggered, this, [this] { RunHandler([this] { StartFind(); }); });
+    connect(act_find_next, &QAction::triggered, this,
+            [this] { RunHandler([this] { FindAgain(true); }); });
+    connect(act_find_prev, &QAction::triggered, this,
+            [this] { RunHandler([this] { FindAgain(false); }); });
 
     connect(act_zoom_in, &QAction::triggered, this, [this] {
         RunHandler([this] {

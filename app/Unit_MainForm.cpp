@@ -72,6 +72,7 @@ TFormMain::TFormMain(TDataModule1& dataModule, std::unique_ptr<ISheetControl> co
     BuildStatusBar();
     BuildOpenDialog();
     BuildWindowKeys();
+    BuildFindBar();
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -349,6 +350,7 @@ void TFormMain::OpenVolume(const QString& path)
 void TFormMain::CloseVolume()
 {
     iShownObject = 0;
+    findTree.reset();
     cell->DeleteSheet(0, cell->GetTotalSheets());
     cell->SetVisible(false);
     panelHome->show();

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -23,13 +24,16 @@ class QMenu;
 class QSplitter;
 class QStatusBar;
 class QTimer;
+class QToolBar;
 class QTreeWidgetItem;
 class TCell;
 class TDataBase;
 class TDataModule1;
 class TFileTypeNames;
+class TFindBar;
 class TProjectTree;
 class TWelcomePanel;
+struct TNodePath;
 
 // The main window: menus, the project tree, the table display and the status
 // bar. The windows reach the volume only through the data module.
@@ -59,6 +63,15 @@ public:
     // ---- project tree
     void LoadNodeImages();
     void LoadChildNodes(QTreeWidgetItem* parent, std::int32_t parentId, bool withPlaceholder);
+
+    // ---- find
+    // The next node (the previous, going back) after the current one whose
+    // name contains text, over the whole tree: the way to it is opened and it
+    // is selected. The find bar says when the search went round or found nothing.
+    bool FindInTree(const QString& text, bool forward);
+    // The next cell of the table in view, across its sheets, whose text
+    // contains text: the table moves its cursor there and scrolls it into view.
+    bool FindInTable(const QString& text, bool forward);
 
     // ---- table display
     void ApplyCellOptions();
@@ -91,6 +104,13 @@ public:
     QAction* act_zoom_in = nullptr;
     QAction* act_zoom_out = nullptr;
     QAction* act_zoom_reset = nullptr;
+    // Find (Ctrl+F: in the tree or the table, whichever has the focus), next
+    // (F3) and previous (Shift+F3), on the find bar at the window's foot.
+    QAction* act_find = nullptr;
+    QAction* act_find_next = nullptr;
+    QAction* act_find_prev = nullptr;
+    QToolBar* tbar_find = nullptr;
+    TFindBar* find_bar = nullptr;
 
     QGroupBox* grp_project = nullptr;
     TProjectTree* tv_project = nullptr;
@@ -141,6 +161,7 @@ private:
     void BuildStatusBar();
     void BuildOpenDialog();
     void BuildWindowKeys();
+    void BuildFindBar();
     void FormCreate();
     void FormClose();
 
@@ -158,6 +179,16 @@ private:
     // The sheet control while it shows a table, else null.
     TCell* ShownTable() const;
 
+    // Opens the find bar for the tree or the table, whichever has the focus.
+    void StartFind();
+    void FindAgain(bool forward);
+    void CloseFind();
+    // Where a node of the tree view sits among the records, level by level.
+    std::vector<int> NodePosition(QTreeWidgetItem* node) const;
+    // Opens the way to the node at path, reading from tree; null when the
+    // view's nodes do not match the path (the file changed since tree was read).
+    QTreeWidgetItem* RevealNode(const TNodePath& path, const TTreeNodeRows& tree);
+
     // Reads a table into the control and shows it; false when there is none.
     bool ShowTable(std::int32_t objectId);
 
@@ -166,4 +197,6 @@ private:
     std::unique_ptr<TFileTypeNames> fileTypes;
     // The table the control shows (0: none), shown again after a batch.
     std::int32_t iShownObject = 0;
+    // The whole tree as the first search after an open read it.
+    std::optional<TTreeNodeRows> findTree;
 };

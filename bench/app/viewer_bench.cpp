@@ -1,10 +1,12 @@
 // The viewer's speed where volumes are large: opening to the first tree,
-// expanding everything, and showing a large table.
+// expanding everything, finding a node by name, and showing a large table.
 #include "BenchVolumes.h"
 #include "ProjectTree.h"
 #include "TCell.h"
+#include "TreeNodeRows.h"
 #include "Unit_DataModule.h"
 #include "Unit_MainForm.h"
+#include "VolumeFormat.h"
 
 #include <QApplication>
 #include <QTreeWidgetItem>
@@ -108,6 +110,54 @@ void BM_FirstExpansionOf99ChildrenNoIndex(benchmark::State& state)
     }
 }
 BENCHMARK(BM_FirstExpansionOf99ChildrenNoIndex)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The peer of the find benchmarks: the one query that reads the whole tree.
+void BM_ReadWholeTree100kNodesNoIndex(benchmark::State& state)
+{
+    const QString file = PathOf(appbench::WideTreeVolume());
+    Window w;
+    w.form.OpenVolume(file);
+    std::size_t rows = 0;
+    for (auto _ : state)
+        rows = TTreeNodeRows::Load(*w.dataModule.pDataBase, ProjectTreeId).Size();
+    state.counters["rows"] = static_cast<double>(rows);
+}
+BENCHMARK(BM_ReadWholeTree100kNodesNoIndex)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The first search after an open, without an index: the whole tree read in one
+// query, walked to the hit, the way to it opened, the hit selected and shown.
+// Arg 0: a top-level folder near the end, going forward (a walk over 99% of
+// the nodes); arg 1: the very last node, two levels down, going back from the
+// first (a walk over every node, and two folders opened).
+void BM_FindFirstHitAmong100kNodesNoIndex(benchmark::State& state)
+{
+    const QString file = PathOf(appbench::WideTreeVolume());
+    const bool bLast = state.range(0) == 1;
+    const QString text = bLast ? QStringLiteral("检验批记录 98") : QStringLiteral("单位工程 99");
+    Window w;
+    QString found;
+    for (auto _ : state) {
+        state.PauseTiming();
+        w.form.OpenVolume(file);
+        w.form.tv_project->setCurrentItem(w.form.tv_project->topLevelItem(0));
+        QApplication::processEvents();
+        state.ResumeTiming();
+        if (!w.form.FindInTree(text, !bLast))
+            state.SkipWithError("not found");
+        w.form.tv_project->viewport()->repaint();
+        state.PauseTiming();
+        const QTreeWidgetItem* hit = w.form.tv_project->currentItem();
+        found =
+            hit->parent() ? hit->parent()->parent()->text(0) + u'/' + hit->text(0) : hit->text(0);
+        state.ResumeTiming();
+    }
+    state.SetLabel(found.toStdString());
+}
+BENCHMARK(BM_FindFirstHitAmong100kNodesNoIndex)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 
 void BM_ShowTableOf100kCells(benchmark::State& state)
 {

@@ -1,0 +1,205 @@
+// Find in the main window: node names over the whole tree, or the cells of
+// the table in view, from the find bar at the window's foot.
+#include "FindBar.h"
+#include "GuardedHandler.h"
+#include "NodeLook.h"
+#include "ProjectTree.h"
+#include "ProjectTreeItem.h"
+#include "TCell.h"
+#include "TreeFind.h"
+#include "Unit_DataModule.h"
+#include "Unit_MainForm.h"
+#include "VolumeFormat.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QToolBar>
+
+#include <algorithm>
+#include <tuple>
+
+namespace {
+
+QString NotFound(const QString& text)
+{
+    return QStringLiteral("找不到“%1”").arg(text);
+}
+
+QString WentRound(bool forward)
+{
+    return forward ? QStringLiteral("已查到末尾，从头继续")
+                   : QStringLiteral("已查到开头，从末尾继续");
+}
+
+bool Within(const QWidget* focus, const QWidget* widget)
+{
+    return focus && (focus == widget || widget->isAncestorOf(focus));
+}
+
+// The k-th child of parent that has a record (top level when parent is null).
+QTreeWidgetItem* RecordChild(QTreeWidget* tree, QTreeWidgetItem* parent, int k)
+{
+    const int count = parent ? parent->childCount() : tree->topLevelItemCount();
+    for (int i = 0; i < count; ++i) {
+        QTreeWidgetItem* child = parent ? parent->child(i) : tree->topLevelItem(i);
+        if (NodeData(child) && k-- == 0)
+            return child;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void TFormMain::BuildFindBar()
+{
+    tbar_find = new QToolBar(this);
+    tbar_find->setObjectName(QStringLiteral("tbar_find"));
+    tbar_find->setMovable(false);
+    tbar_find->setFloatable(false);
+    // Shown and hidden by the find keys only, not from the window's menu of bars.
+    tbar_find->toggleViewAction()->setVisible(false);
+    find_bar = new TFindBar(tbar_find);
+    tbar_find->addWidget(find_bar);
+    addToolBar(Qt::BottomToolBarArea, tbar_find);
+    tbar_find->hide();
+
+    connect(find_bar, &TFindBar::FindRequested, this,
+            [this](bool forward) { RunHandler([this, forward] { FindAgain(forward); }); });
+    connect(find_bar, &TFindBar::Closed, this, [this] { RunHandler([this] { CloseFind(); }); });
+}
+
+void TFormMain::StartFind()
+{
+    const QWidget* focus = QApplication::focusWidget();
+    TFindBar::TTarget target = find_bar->Target();
+    if (Within(focus, cell->widget()))
+        target = TFindBar::TTarget::Table;
+    else if (Within(focus, tv_project))
+        target = TFindBar::TTarget::Tree;
+    tbar_find->show();
+    find_bar->Start(target);
+}
+
+void TFormMain::FindAgain(bool forward)
+{
+    const QString text = find_bar->Text();
+    if (text.isEmpty()) {
+        StartFind();
+        return;
+    }
+    if (find_bar->Target() == TFindBar::TTarget::Table)
+        FindInTable(text, forward);
+    else
+        FindInTree(text, forward);
+}
+
+void TFormMain::CloseFind()
+{
+    tbar_find->hide();
+    if (TCell* table = ShownTable(); table && find_bar->Target() == TFindBar::TTarget::Table)
+        table->setFocus();
+    else
+        tv_project->setFocus();
+}
+
+bool TFormMain::FindInTree(const QString& text, bool forward)
+{
+    if (!DataModule1.pDataBase) {
+        find_bar->ShowResult(QStringLiteral("没有打开组卷"));
+        return false;
+    }
+    const std::vector<int> from = NodePosition(tv_project->currentItem());
+    // The tree read by an earlier search is read again when it misses: the
+    // file may have changed since.
+    bool bFresh = false;
+    for (;;) {
+        if (!findTree) {
+            findTree.emplace(TTreeNodeRows::Load(*DataModule1.pDataBase, ProjectTreeId));
+            bFresh = true;
+        }
+        const std::optional<TNodePath> hit = FindNodeByName(*findTree, text, from, forward);
+        if (hit) {
+            if (QTreeWidgetItem* node = RevealNode(*hit, *findTree)) {
+                tv_project->setCurrentItem(node);
+                tv_project->scrollToItem(node);
+                const bool bWentRound =
+                    forward ? !(from < hit->positions) : !(hit->positions < from);
+                find_bar->ShowResult(bWentRound ? WentRound(forward) : QString());
+                return true;
+            }
+        }
+        if (bFresh)
+            break;
+        findTree.reset();
+    }
+    find_bar->ShowResult(NotFound(text));
+    return false;
+}
+
+bool TFormMain::FindInTable(const QString& text, bool forward)
+{
+    TCell* table = ShownTable();
+    if (!table) {
+        find_bar->ShowResult(QStringLiteral("没有显示表格"));
+        return false;
+    }
+    const auto place = [table] {
+        const QPoint cursor = table->cursorCell();
+        return std::tuple(table->GetCurSheet(), cursor.y(), cursor.x());
+    };
+    const auto before = place();
+    if (!table->findText(text, forward)) {
+        find_bar->ShowResult(NotFound(text));
+        return false;
+    }
+    const auto after = place();
+    const bool bWentRound = forward ? !(before < after) : !(after < before);
+    find_bar->ShowResult(bWentRound ? WentRound(forward) : QString());
+    return true;
+}
+
+std::vector<int> TFormMain::NodePosition(QTreeWidgetItem* node) const
+{
+    // A placeholder stands where its parent is.
+    if (node && !NodeData(node))
+        node = node->parent();
+    std::vector<int> positions;
+    for (; node; node = node->parent()) {
+        QTreeWidgetItem* parent = node->parent();
+        const int count = parent ? parent->childCount() : tv_project->topLevelItemCount();
+        int position = 0;
+        for (int i = 0; i < count; ++i) {
+            QTreeWidgetItem* sibling = parent ? parent->child(i) : tv_project->topLevelItem(i);
+            if (sibling == node)
+                break;
+            if (NodeData(sibling))
+                ++position;
+        }
+        positions.push_back(position);
+    }
+    std::reverse(positions.begin(), positions.end());
+    return positions;
+}
+
+QTreeWidgetItem* TFormMain::RevealNode(const TNodePath& path, const TTreeNodeRows& tree)
+{
+    // The first expansions read from the tree in hand, not a query per node.
+    const ChildSource fromTree = [&tree](std::int32_t parentId) {
+        const auto children = tree.Children(parentId);
+        return std::vector<TTreeNodeRow>(children.begin(), children.end());
+    };
+    QTreeWidgetItem* node = nullptr;
+    std::vector<QTreeWidgetItem*> ancestors;
+    for (std::size_t level = 0; level < path.positions.size(); ++level) {
+        if (node) {
+            ExpandOnce(node, fromTree);
+            ancestors.push_back(node);
+        }
+        QTreeWidgetItem* next = RecordChild(tv_project, node, path.positions[level]);
+        if (!next || NodeData(next)->ID != path.ids[level])
+            return nullptr;
+        node = next;
+    }
+    SetNodesExpanded(tv_project, ancestors, true, ImageList1);
+    return node;
+}
