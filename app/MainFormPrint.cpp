@@ -1,6 +1,7 @@
 // The File menu's print commands.
 #include "GuardedBlock.h"
 #include "OverlayPrint.h"
+#include "PrintChoicesDialog.h"
 #include "ProjectTree.h"
 #include "TCell.h"
 #include "Unit_DataModule.h"
@@ -31,6 +32,16 @@ void TFormMain::menu_print_setupClick()
     cell->PrintPageSetup();
 }
 
+void TFormMain::menu_page_setupClick()
+{
+    auto* real = dynamic_cast<TCell*>(cell.get());
+    if (!real)
+        return;
+    TPrintChoicesDialog dialog(real->printChoices(), this);
+    if (dialog.exec() == QDialog::Accepted)
+        real->setPrintChoices(dialog.Choices());
+}
+
 void TFormMain::menu_print_cellClick()
 {
     if (tv_project->topLevelItemCount() == 0)
@@ -58,6 +69,32 @@ void TFormMain::menu_print_formatClick()
     ShowWrittenPdf(*spanel_msg, *cell);
 }
 
+void TFormMain::menu_print_previewClick()
+{
+    if (tv_project->topLevelItemCount() == 0 || !cell->IsVisible())
+        return;
+    spanel_msg->clear();
+    cell->PrintPreview(cell->GetCurSheet());
+    ShowWrittenPdf(*spanel_msg, *cell);
+}
+
+void TFormMain::menu_format_previewClick()
+{
+    if (tv_project->topLevelItemCount() == 0 || !cell->IsVisible())
+        return;
+    // Prepared and undone exactly as the overlay print does, so the preview
+    // shows the pages it prints.
+    const int sheets = cell->GetTotalSheets();
+    spanel_msg->clear();
+    RunWithClosingStep(
+        [&] {
+            PrepareOverlayPrint(*cell, true, sheets);
+            cell->PrintPreview(cell->GetCurSheet());
+        },
+        [&] { PrepareOverlayPrint(*cell, false, sheets); });
+    ShowWrittenPdf(*spanel_msg, *cell);
+}
+
 void TFormMain::menu_printClick()
 {
     if (!DataModule1.pDataBase)
@@ -65,6 +102,7 @@ void TFormMain::menu_printClick()
     // Built before it is shown: a tree that cannot be read shows no dialog.
     TFormPrintProject dialog(this, DataModule1, cell.get(), menu_col->isChecked(),
                              menu_row->isChecked());
+    connect(&dialog, &TFormPrintProject::StatusMessage, this, &TFormMain::ShowStatusMessage);
     dialog.exec();
     // A batch prints through the window's control; the table the user picked
     // comes back, so that printing the current table prints that one.

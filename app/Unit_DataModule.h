@@ -2,6 +2,8 @@
 
 #include "Unit_DataBase.h"
 
+#include <QString>
+
 #include <memory>
 
 // The application-wide data: the open volume, if any.
@@ -15,4 +17,6 @@ public:
 
     // The open volume; null while none is open.
     std::unique_ptr<TDataBase> pDataBase;
+    // The file it was opened from; empty while none is open.
+    QString strVolumePath;
 };

@@ -106,11 +106,17 @@ void TFormMain::BuildMenus()
     menu_file->addSeparator()->setObjectName(QStringLiteral("N1"));
     menu_print_setup =
         AddItem(menu_file, QStringLiteral("menu_print_setup"), QStringLiteral("打印设置(&T)..."));
+    menu_page_setup =
+        AddItem(menu_file, QStringLiteral("menu_page_setup"), QStringLiteral("页面设置(&U)..."));
     menu_print_cell =
         AddItem(menu_file, QStringLiteral("menu_print_cell"), QStringLiteral("打印当前表格(&R)..."),
                 QKeySequence(Qt::CTRL | Qt::Key_P));
     menu_print_format = AddItem(menu_file, QStringLiteral("menu_print_format"),
                                 QStringLiteral("当前表格套打(&F)..."));
+    menu_print_preview =
+        AddItem(menu_file, QStringLiteral("menu_print_preview"), QStringLiteral("打印预览(&V)..."));
+    menu_format_preview = AddItem(menu_file, QStringLiteral("menu_format_preview"),
+                                  QStringLiteral("套打预览(&Y)..."));
     menu_print =
         AddItem(menu_file, QStringLiteral("menu_print"), QStringLiteral("打印工程(&P)..."));
     menu_file->addSeparator()->setObjectName(QStringLiteral("N2"));
@@ -138,10 +144,16 @@ void TFormMain::BuildMenus()
     connect(menu_cose, &QAction::triggered, this, Guarded(this, &TFormMain::menu_coseClick));
     connect(menu_print_setup, &QAction::triggered, this,
             Guarded(this, &TFormMain::menu_print_setupClick));
+    connect(menu_page_setup, &QAction::triggered, this,
+            Guarded(this, &TFormMain::menu_page_setupClick));
     connect(menu_print_cell, &QAction::triggered, this,
             Guarded(this, &TFormMain::menu_print_cellClick));
     connect(menu_print_format, &QAction::triggered, this,
             Guarded(this, &TFormMain::menu_print_formatClick));
+    connect(menu_print_preview, &QAction::triggered, this,
+            Guarded(this, &TFormMain::menu_print_previewClick));
+    connect(menu_format_preview, &QAction::triggered, this,
+            Guarded(this, &TFormMain::menu_format_previewClick));
     connect(menu_print, &QAction::triggered, this, Guarded(this, &TFormMain::menu_printClick));
     connect(menu_exit, &QAction::triggered, this, Guarded(this, &TFormMain::menu_exitClick));
     connect(menu_expand_all, &QAction::triggered, this,
@@ -340,6 +352,7 @@ void TFormMain::OpenVolume(const QString& path)
 
     CloseVolume();
     DataModule1.pDataBase = std::move(db);
+    DataModule1.strVolumePath = path;
     ImageList1 = std::move(images);
     AddTopLevelNodes(roots, rootChildren);
     spanel_project->setText(QStringLiteral("当前打开组卷：") + QFileInfo(path).fileName());
@@ -358,6 +371,7 @@ void TFormMain::CloseVolume()
     tv_project->clear();
     ImageList1.clear();
     DataModule1.pDataBase.reset();
+    DataModule1.strVolumePath.clear();
 }
 
 void TFormMain::FormClose()

@@ -86,8 +86,11 @@ public:
     QAction* menu_open = nullptr;
     QAction* menu_cose = nullptr;
     QAction* menu_print_setup = nullptr;
+    QAction* menu_page_setup = nullptr;
     QAction* menu_print_cell = nullptr;
     QAction* menu_print_format = nullptr;
+    QAction* menu_print_preview = nullptr;
+    QAction* menu_format_preview = nullptr;
     QAction* menu_print = nullptr;
     QAction* menu_exit = nullptr;
     QMenu* menu_tree = nullptr;
@@ -131,8 +134,13 @@ public slots:
     void menu_openClick();
     void menu_coseClick();
     void menu_print_setupClick();
+    // 页面设置: the run's page set-up for every later print and preview.
+    void menu_page_setupClick();
     void menu_print_cellClick();
     void menu_print_formatClick();
+    // Previews of what print current and overlay print would print.
+    void menu_print_previewClick();
+    void menu_format_previewClick();
     void menu_printClick();
     void menu_exitClick();
     void menu_expand_allClick();

@@ -1,5 +1,6 @@
 #include "Unit_PrintProjectForm.h"
 
+#include "BatchPdf.h"
 #include "CellSetup.h"
 #include "DocumentBytes.h"
 #include "GuardedBlock.h"
@@ -9,6 +10,7 @@
 #include "NodeLook.h"
 #include "OverlayPrint.h"
 #include "PdfArchiveExport.h"
+#include "PrintPreview.h"
 #include "PrintProjectGlyphs.h"
 #include "PrintTree.h"
 #include "ProjectTreeItem.h"
@@ -19,8 +21,12 @@
 #include "VolumeFormat.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QFrame>
+#include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
@@ -31,6 +37,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <stdexcept>
 #include <utility>
 
 namespace {
@@ -38,6 +45,9 @@ namespace {
 constexpr int ClientWidth = 688;
 constexpr int ClientHeight = 453;
 constexpr int ToolBarHeight = 32;
+const zksheet::PrintParams OverlayPrintParams{0, 1, 0, 0};
+// Where the progress text starts, right of the tool buttons.
+constexpr int ProgressLeft = 336;
 
 } // namespace
 
@@ -70,7 +80,7 @@ private:
         for (QToolButton* button :
              {rForm.tbtn_check_all, rForm.tbtn_uncheck_all, rForm.tbtn_expand_all,
               rForm.tbtn_collapse_all, rForm.tbtn_print, rForm.tbtn_print_format,
-              rForm.tbtn_export_pdf})
+              rForm.tbtn_export_pdf, rForm.tbtn_preview})
             button->setEnabled(enabled);
     }
 
@@ -152,6 +162,23 @@ void TFormPrintProject::BuildToolBar()
     tbtn_export_pdf->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
     tbtn_export_pdf->setToolTip(QStringLiteral("导出PDF…"));
 
+    spSkinBevel6 = bevel("spSkinBevel6", 277);
+    tbtn_preview = button("tbtn_preview", 285, 44, QStringLiteral("打印预览"),
+                          style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    tbtn_preview->setPopupMode(QToolButton::MenuButtonPopup);
+    auto* previewMenu = new QMenu(tbtn_preview);
+    act_preview = previewMenu->addAction(QStringLiteral("打印预览"));
+    act_preview_format = previewMenu->addAction(QStringLiteral("套打预览"));
+    tbtn_preview->setMenu(previewMenu);
+    tbtn_preview->setDefaultAction(act_preview);
+    tbtn_preview->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    tbtn_preview->setToolTip(QStringLiteral("打印预览"));
+
+    lbl_progress = new QLabel(spSkinToolBar1);
+    lbl_progress->setObjectName(QStringLiteral("lbl_progress"));
+    lbl_progress->setGeometry(ProgressLeft, 0, ClientWidth - ProgressLeft - 4, ToolBarHeight);
+    lbl_progress->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+
     // Never seen; Esc presses it. Not a default button, so Enter does not.
     Button1 = new QPushButton(spSkinToolBar1);
     Button1->setObjectName(QStringLiteral("Button1"));
@@ -177,6 +204,10 @@ void TFormPrintProject::BuildToolBar()
             [this] { RunHandler([this] { ExportPdf(false); }); });
     connect(act_export_pdf_format, &QAction::triggered, this,
             [this] { RunHandler([this] { ExportPdf(true); }); });
+    connect(act_preview, &QAction::triggered, this,
+            [this] { RunHandler([this] { PreviewChecked(false); }); });
+    connect(act_preview_format, &QAction::triggered, this,
+            [this] { RunHandler([this] { PreviewChecked(true); }); });
 }
 
 void TFormPrintProject::BuildTree()
@@ -403,21 +434,63 @@ void TFormPrintProject::PrintBatch(bool overlay)
     // the batch needs the one control to itself.
     if (bPrinting)
         return;
+    // The marks hold still during a batch, so the count holds too.
+    const int nTables = CountTables();
+    if (nTables == 0)
+        return;
     const TBatch batch(*this);
-    for (QTreeWidgetItemIterator it(tv_project); *it; ++it) {
-        if (!PassesTest(*it))
-            continue;
-        QByteArray document;
-        const TLoadOutcome outcome = LoadNodeTable(*it, document);
-        if (outcome == TLoadOutcome::NoDocument)
-            continue;
-        if (outcome == TLoadOutcome::CopyFailed)
-            return;
-        if (overlay)
-            PrintTableOverlay();
-        else
-            PrintTable();
-    }
+    TBatchPdf pdf(*pCell, QFileInfo(DataModule1.strVolumePath).completeBaseName());
+    int nReached = 0;
+    int nPrinted = 0;
+    RunWithClosingStep(
+        [&] {
+            for (QTreeWidgetItemIterator it(tv_project); *it; ++it) {
+                if (!PassesTest(*it))
+                    continue;
+                const QString name = (*it)->text(0);
+                ShowProgress(
+                    QStringLiteral("正在打印 %1/%2：%3").arg(++nReached).arg(nTables).arg(name));
+                QByteArray document;
+                const TLoadOutcome outcome = LoadNodeTable(*it, document);
+                if (outcome == TLoadOutcome::NoDocument)
+                    continue;
+                if (outcome == TLoadOutcome::CopyFailed)
+                    return;
+                pdf.StartTable(name);
+                if (overlay)
+                    PrintTableOverlay(pdf);
+                else
+                    PrintTable(pdf);
+                ++nPrinted;
+            }
+        },
+        // What was printed is said, and its PDF written, however the batch ended.
+        [&] {
+            QString text = bStopPrint ? QStringLiteral("打印已停止：已打印 %1 个表格（共 %2 个）")
+                                            .arg(nPrinted)
+                                            .arg(nTables)
+                                      : QStringLiteral("已打印 %1 个表格").arg(nPrinted);
+            const TBatchPdf::TResult written = pdf.Finish();
+            if (!written.file.isEmpty())
+                text += QStringLiteral("，已写入 %1").arg(QDir::toNativeSeparators(written.file));
+            else if (!written.error.isEmpty())
+                text += QStringLiteral("，没有写出PDF：%1").arg(written.error);
+            ShowProgress(text);
+        });
+}
+
+int TFormPrintProject::CountTables() const
+{
+    int count = 0;
+    for (QTreeWidgetItemIterator it(tv_project); *it; ++it)
+        count += PassesTest(*it) ? 1 : 0;
+    return count;
+}
+
+void TFormPrintProject::ShowProgress(const QString& text)
+{
+    lbl_progress->setText(text);
+    emit StatusMessage(text);
 }
 
 void TFormPrintProject::ExportPdf(bool overlay)
@@ -430,16 +503,75 @@ void TFormPrintProject::ExportPdf(bool overlay)
                              cell ? cell->printChoices() : zksheet::PrintChoices{});
 }
 
-void TFormPrintProject::PrintTable()
+void TFormPrintProject::PreviewChecked(bool overlay)
+{
+    auto* cell = dynamic_cast<TCell*>(pCell);
+    if (bPrinting || !cell || !DataModule1.pDataBase)
+        return;
+    std::vector<std::pair<std::int32_t, QString>> tables; // object, name
+    for (QTreeWidgetItemIterator it(tv_project); *it; ++it)
+        if (PassesTest(*it))
+            tables.emplace_back(NodeData(*it)->ObjectID, (*it)->text(0));
+    const QString title = overlay ? QStringLiteral("套打预览") : QStringLiteral("打印预览");
+    if (tables.empty()) {
+        QMessageBox::information(this, title, QStringLiteral("没有勾选要预览的表格。"));
+        return;
+    }
+    const TBatch batch(*this);
+    const TDataBase& db = *DataModule1.pDataBase;
+    const zksheet::PrintChoices choices = cell->printChoices();
+    // Painted as the batch prints: each table read as the control reads it,
+    // every sheet, the overlay parameters and hidden form text in overlay mode.
+    const auto paint = [&](zksheet::view::PageWriter& writer,
+                           const std::optional<QPageLayout>& layout, zksheet::view::PdfFaces& faces,
+                           QString* error) {
+        for (const auto& [objectId, name] : tables) {
+            if (writer.limitReached())
+                break;
+            QByteArray bytes;
+            try {
+                if (!ReadDocument(db, objectId, bytes))
+                    continue;
+            } catch (const std::exception& e) {
+                *error = QStringLiteral("%1：%2").arg(name, QString::fromLocal8Bit(e.what()));
+                return false;
+            }
+            const zksheet::DocumentResult doc = zksheet::readDocument(bytes);
+            if (!doc)
+                continue;
+            zksheet::view::addPdfFaces(faces, zksheet::view::pdfFacesFor(*doc));
+            for (std::size_t sheet = 0; sheet < doc->sheets.size(); ++sheet) {
+                doc->sheets[sheet].buildCaches();
+                zksheet::view::SheetPrintOptions options;
+                options.params = overlay ? OverlayPrintParams : doc->sheets[sheet].print;
+                options.hideOverlayInput = overlay;
+                options.overlayOutput = options.params == OverlayPrintParams;
+                options.choices = choices;
+                options.pageLayout = layout;
+                if (!writer.addSheet(*doc, int(sheet), options, error))
+                    return false;
+            }
+        }
+        return true;
+    };
+    const zksheet::view::PreviewOutcome out =
+        cell->previewJob(title, zksheet::view::pageLayoutFor(zksheet::PageSetup{}), paint);
+    if (!out.pdfFile.isEmpty())
+        ShowProgress(QStringLiteral("已写入 %1").arg(QDir::toNativeSeparators(out.pdfFile)));
+}
+
+void TFormPrintProject::PrintTable(TBatchPdf& pdf)
 {
     // Lets Esc through before the table prints; the table still prints.
     QCoreApplication::processEvents();
     const int sheets = pCell->GetTotalSheets();
-    for (int sheet = 0; sheet < sheets; ++sheet)
+    for (int sheet = 0; sheet < sheets; ++sheet) {
         pCell->PrintSheet(0, sheet);
+        pdf.TakeJob();
+    }
 }
 
-void TFormPrintProject::PrintTableOverlay()
+void TFormPrintProject::PrintTableOverlay(TBatchPdf& pdf)
 {
     const int sheets = pCell->GetTotalSheets();
     RunWithClosingStep(
@@ -449,6 +581,7 @@ void TFormPrintProject::PrintTableOverlay()
             for (int sheet = 0; sheet < sheets; ++sheet) {
                 SetSheetOverlayHide(*pCell, sheet, true);
                 pCell->PrintSheet(0, sheet);
+                pdf.TakeJob();
             }
         },
         [&] { PrepareOverlayPrint(*pCell, false, sheets); });

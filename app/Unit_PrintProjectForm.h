@@ -10,9 +10,11 @@
 class ISheetControl;
 class QAction;
 class QFrame;
+class QLabel;
 class QPushButton;
 class QToolButton;
 class QTreeWidgetItem;
+class TBatchPdf;
 class TDataModule1;
 class TPrintTree;
 
@@ -80,7 +82,15 @@ public:
     QToolButton* tbtn_export_pdf = nullptr;
     QAction* act_export_pdf = nullptr;
     QAction* act_export_pdf_format = nullptr;
+    // 预览…: the checked tables as one document, as either print button
+    // would print them.
+    QFrame* spSkinBevel6 = nullptr;
+    QToolButton* tbtn_preview = nullptr;
+    QAction* act_preview = nullptr;
+    QAction* act_preview_format = nullptr;
     QPushButton* Button1 = nullptr;
+    // Where a batch stands ("正在打印 3/17：name") and what it came to.
+    QLabel* lbl_progress = nullptr;
     TPrintTree* tv_project = nullptr;
 
     // The node pictures of the volume, by position.
@@ -97,9 +107,14 @@ public slots:
     void tbtn_printClick();
     void tbtn_print_formatClick();
     void ExportPdf(bool overlay);
+    void PreviewChecked(bool overlay);
 
     // Esc, and any other way of closing, goes through Button1.
     void reject() override;
+
+signals:
+    // A batch's progress and outcome, for the main window's status bar.
+    void StatusMessage(const QString& text);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -112,8 +127,10 @@ private:
     void SetAllStates(int state);
     bool PassesTest(QTreeWidgetItem* node) const;
     void PrintBatch(bool overlay);
-    void PrintTable();
-    void PrintTableOverlay();
+    void PrintTable(TBatchPdf& pdf);
+    void PrintTableOverlay(TBatchPdf& pdf);
+    int CountTables() const;
+    void ShowProgress(const QString& text);
 
     bool bPrinting = false;
     bool bCloseAfterBatch = false;

@@ -96,12 +96,29 @@ QPageLayout pageLayoutFor(const PageSetup& s, std::optional<std::pair<double, do
                        QMarginsF(l, t, r, b), QPageLayout::Millimeter);
 }
 
+QPageLayout layoutAfterDialog(const QPageLayout& offered, const QPageLayout& returned)
+{
+    if (offered.pageSize().id() != QPageSize::Custom ||
+        returned.pageSize().id() == QPageSize::Custom)
+        return returned;
+    QPageLayout kept = offered;
+    kept.setOrientation(returned.orientation());
+    return kept;
+}
+
 PageWriter::PageWriter(QPagedPaintDevice& device) : device_(device) {}
 
 PageWriter::~PageWriter()
 {
     if (painter_.isActive())
         painter_.end();
+}
+
+bool PageWriter::atLimit()
+{
+    if (limit_ > 0 && pages_ >= limit_)
+        limited_ = true;
+    return limited_;
 }
 
 bool PageWriter::startPage(const QPageLayout& layout, QString* error)
@@ -160,7 +177,7 @@ bool PageWriter::addSheet(const Document& doc, int sheetIndex, const SheetPrintO
 
     const int total = plan.pageCount();
     if (total == 0)
-        return startPage(layout, error);
+        return atLimit() || startPage(layout, error);
     const int first = o.fromPage > 0 ? std::clamp(o.fromPage, 1, total) : 1;
     const int last = o.toPage > 0 ? std::clamp(o.toPage, first, total) : total;
     const double k = device_.logicalDpiX() / kDocumentDpi;
@@ -174,6 +191,8 @@ bool PageWriter::addSheet(const Document& doc, int sheetIndex, const SheetPrintO
         base.translate(mm(o.choices.overlayOffsetXMm), mm(o.choices.overlayOffsetYMm));
     }
     for (int n = first; n <= last; ++n) {
+        if (atLimit())
+            return true;
         if (!startPage(layout, error))
             return false;
         QPainter& p = painter_;

@@ -22,6 +22,11 @@ QPageLayout pageLayoutFor(const PageSetup& setup,
                           std::optional<std::pair<double, double>> customPaperMm = std::nullopt);
 // The paper, orientation and margins of a sheet with the run's choices.
 QPageLayout pageLayoutFor(const Sheet& sheet, const PrintChoices& choices);
+// What a print dialog returned for the `offered` layout. Qt's dialogs cannot
+// show a paper of its own size (16开, 8开, a custom size) and put one of their
+// standard papers in its place: such a paper is kept, with the orientation
+// the dialog returned.
+QPageLayout layoutAfterDialog(const QPageLayout& offered, const QPageLayout& returned);
 
 struct SheetPrintOptions
 {
@@ -50,15 +55,22 @@ public:
     // Ends the job; false when the device reported a failure.
     bool finish(QString* error = nullptr);
     int pagesPrinted() const { return pages_; }
+    // At most this many pages (0: no limit); sheets added after that add
+    // nothing. For previews, which hold every page in memory.
+    void setPageLimit(int pages) { limit_ = pages; }
+    bool limitReached() const { return limited_; }
     // The look-alike characters drawn so far, for correctPdfText().
     const LookAlikeRecord& lookAlikes() const { return lookAlikes_; }
 
 private:
     bool startPage(const QPageLayout& layout, QString* error);
+    bool atLimit(); // no more pages may start
 
     QPagedPaintDevice& device_;
     QPainter painter_;
     int pages_ = 0;
+    int limit_ = 0;
+    bool limited_ = false;
     bool failed_ = false;
     LookAlikeRecord lookAlikes_;
 };

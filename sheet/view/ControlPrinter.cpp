@@ -48,6 +48,46 @@ QPrinter& ControlPrinter::printer()
     return *printer_;
 }
 
+bool ControlPrinter::chooseSystemPrinter(QPrinter& pr) const
+{
+    const QList<QPrinterInfo> printers = QPrinterInfo::availablePrinters();
+    if (printers.isEmpty())
+        return false;
+    pr.setOutputFormat(QPrinter::NativeFormat);
+    if (QPrinterInfo::printerInfo(pr.printerName()).isNull()) {
+        const QString def = QPrinterInfo::defaultPrinterName();
+        pr.setPrinterName(def.isEmpty() ? printers.front().printerName() : def);
+    }
+    return true;
+}
+
+PreviewOutcome ControlPrinter::preview(const QString& jobName, const QPageLayout& first,
+                                       const PaintJob& paint, QWidget* parent)
+{
+    QPrinter& pr = printer();
+    if (!pdfOutput_.isEmpty() && !QFileInfo(pdfOutput_).isDir()) {
+        pr.setOutputFormat(QPrinter::PdfFormat);
+        pr.setOutputFileName(pdfOutput_);
+    } else if (!pdfOutput_.isEmpty() || !chooseSystemPrinter(pr)) {
+        // The print dialog of a print from the preview offers a fresh name;
+        // no file is made unless it prints.
+        const QString folder = pdfOutput_.isEmpty() ? defaultPdfFolder() : pdfOutput_;
+        const QString offered = reserveUniquePdfPath(folder, jobName);
+        QFile::remove(offered);
+        pr.setOutputFormat(QPrinter::PdfFormat);
+        pr.setOutputFileName(offered);
+    }
+    pr.setDocName(jobName);
+    pr.setPrintRange(QPrinter::AllPages);
+    pr.setPageLayout(first);
+    return runPrintPreview(pr, jobName, paint, parent);
+}
+
+bool ControlPrinter::printsToPdf() const
+{
+    return !pdfOutput_.isEmpty() || QPrinterInfo::availablePrinters().isEmpty();
+}
+
 std::optional<QPageLayout> ControlPrinter::pageSetup(QWidget* parent, const QPageLayout& layout,
                                                      Language lang)
 {
@@ -83,13 +123,7 @@ ControlPrinter::Outcome ControlPrinter::print(const Document& doc, int sheet, bo
         } else {
             pr.setOutputFileName(pdfOutput_);
         }
-    } else if (const QList<QPrinterInfo> printers = QPrinterInfo::availablePrinters();
-               !printers.isEmpty()) {
-        pr.setOutputFormat(QPrinter::NativeFormat);
-        if (QPrinterInfo::printerInfo(pr.printerName()).isNull()) {
-            const QString def = QPrinterInfo::defaultPrinterName();
-            pr.setPrinterName(def.isEmpty() ? printers.front().printerName() : def);
-        }
+    } else if (chooseSystemPrinter(pr)) {
     } else {
         // No printer on this system: the job becomes a PDF the user can find.
         pr.setOutputFormat(QPrinter::PdfFormat);
@@ -110,6 +144,7 @@ ControlPrinter::Outcome ControlPrinter::print(const Document& doc, int sheet, bo
         QFile::remove(reserved);
 
     if (ask) {
+        const QPageLayout offered = pr.pageLayout();
         QPrintDialog dialog(&pr, parent);
         dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
         dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
@@ -126,7 +161,7 @@ ControlPrinter::Outcome ControlPrinter::print(const Document& doc, int sheet, bo
             pr.outputFileName() == reserved && !claimProposedPdf(pr, jobName, &out.error))
             return out;
         // The dialog may have changed the paper.
-        options.pageLayout = pr.pageLayout();
+        options.pageLayout = layoutAfterDialog(offered, pr.pageLayout());
         if (pr.printRange() == QPrinter::PageRange) {
             options.fromPage = pr.fromPage();
             options.toPage = pr.toPage();

@@ -2,6 +2,7 @@
 // set-up and print dialogs, and where a job goes (printer or PDF file).
 #pragma once
 
+#include "PrintPreview.h"
 #include "SheetPrinter.h"
 #include "SheetTexts.h"
 
@@ -28,6 +29,8 @@ public:
     // else the default PDF folder).
     void setPdfOutput(const QString& path) { pdfOutput_ = path; }
     const QString& pdfOutput() const { return pdfOutput_; }
+    // Whether the next job becomes a PDF file: output set, or no system printer.
+    bool printsToPdf() const;
 
     // The page set-up dialog on the printer (the control's own where the
     // system has no printer), starting from `layout`; the accepted layout, or
@@ -46,8 +49,16 @@ public:
     Outcome print(const Document& doc, int sheet, bool ask, SheetPrintOptions options,
                   const QString& jobName, QWidget* parent);
 
+    // Qt's print preview of a job on this printer, starting with `first` as
+    // its paper; printing from it goes where a job would go, except that a
+    // PDF file is asked for.
+    PreviewOutcome preview(const QString& jobName, const QPageLayout& first, const PaintJob& paint,
+                           QWidget* parent);
+
 private:
     QPrinter& printer(); // made on first use, then kept
+    // The system printer that jobs go to; false when there is none.
+    bool chooseSystemPrinter(QPrinter& pr) const;
 
     std::unique_ptr<QPrinter> printer_;
     QString pdfOutput_;

@@ -26,6 +26,9 @@ public:
     virtual void PrintPageSetup() = 0;
     // ask 1: print dialog first; ask 0: print at once. One call is one job.
     virtual void PrintSheet(int ask, int sheet) = 0;
+    // Extra: the pages PrintSheet would print, in a print preview window
+    // that can also print them.
+    virtual void PrintPreview(int sheet) = 0;
     // p1 borders and grid lines, p2 fills and colours, p3 page-number footer, p4 labels.
     virtual void PrintPara(int p1, int p2, int p3, int p4) = 0;
     virtual int GetCols(int sheet) const = 0;

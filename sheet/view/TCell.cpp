@@ -219,21 +219,31 @@ void TCell::PrintPageSetup()
         pageSetups_[cur_] = *chosen;
 }
 
-void TCell::PrintSheet(int ask, int sheet)
+zksheet::view::SheetPrintOptions TCell::printOptions(int sheet) const
 {
-    const Sheet* s = sheetAt(sheet);
-    if (!s)
-        return;
+    const Sheet& s = doc_.sheets[size_t(sheet)];
     zksheet::view::SheetPrintOptions options;
-    options.params = s->print;
+    options.params = s.print;
     options.choices = choices_;
     // Overlay printing is this control with the overlay print parameters.
-    options.overlayOutput = s->print == zksheet::PrintParams{0, 1, 0, 0};
+    options.overlayOutput = s.print == zksheet::PrintParams{0, 1, 0, 0};
     if (const auto it = pageSetups_.find(sheet); it != pageSetups_.end())
         options.pageLayout = it->second;
-    const QString name = s->name.isEmpty() ? txt(Text::UntitledSheet).arg(sheet + 1) : s->name;
+    return options;
+}
+
+QString TCell::jobName(int sheet) const
+{
+    const Sheet& s = doc_.sheets[size_t(sheet)];
+    return s.name.isEmpty() ? txt(Text::UntitledSheet).arg(sheet + 1) : s.name;
+}
+
+void TCell::PrintSheet(int ask, int sheet)
+{
+    if (!sheetAt(sheet))
+        return;
     const zksheet::view::ControlPrinter::Outcome out =
-        printer_->print(doc_, sheet, ask != 0, options, name, this);
+        printer_->print(doc_, sheet, ask != 0, printOptions(sheet), jobName(sheet), this);
     lastPdf_ = out.pdfFile;
     if (out.cancelled)
         return;
@@ -241,6 +251,36 @@ void TCell::PrintSheet(int ask, int sheet)
         showNotice(txt(Text::NoticePrintFailed).arg(out.error));
     else if (!out.pdfFile.isEmpty() && printer_->pdfOutput().isEmpty())
         showNotice(txt(Text::NoticePrintedToPdf).arg(out.pdfFile));
+}
+
+void TCell::PrintPreview(int sheet)
+{
+    const Sheet* s = sheetAt(sheet);
+    if (!s)
+        return;
+    const zksheet::view::SheetPrintOptions options = printOptions(sheet);
+    const QPageLayout first =
+        options.pageLayout.value_or(zksheet::view::pageLayoutFor(*s, options.choices));
+    previewJob(jobName(sheet), first,
+               [&](zksheet::view::PageWriter& writer, const std::optional<QPageLayout>& layout,
+                   zksheet::view::PdfFaces& faces, QString* error) {
+                   zksheet::view::SheetPrintOptions o = options;
+                   if (layout)
+                       o.pageLayout = layout;
+                   zksheet::view::addPdfFaces(faces, zksheet::view::pdfFacesFor(doc_));
+                   return writer.addSheet(doc_, sheet, o, error);
+               });
+}
+
+zksheet::view::PreviewOutcome TCell::previewJob(const QString& title, const QPageLayout& first,
+                                                const zksheet::view::PaintJob& paint)
+{
+    const zksheet::view::PreviewOutcome out = printer_->preview(title, first, paint, this);
+    previewPages_ = out.previewPages;
+    lastPdf_ = out.pdfFile;
+    if (!out.error.isEmpty())
+        showNotice(txt(Text::NoticePrintFailed).arg(out.error));
+    return out;
 }
 
 void TCell::PrintPara(int p1, int p2, int p3, int p4)
@@ -290,6 +330,16 @@ void TCell::SetAllowExtend(bool allow)
 void TCell::SetPdfOutput(const QString& path)
 {
     printer_->setPdfOutput(path);
+}
+
+QString TCell::pdfOutput() const
+{
+    return printer_->pdfOutput();
+}
+
+bool TCell::printsToPdf() const
+{
+    return printer_->printsToPdf();
 }
 
 // ---------------------------------------------------------------- view state

@@ -6,6 +6,7 @@
 
 #include "CellPainter.h"
 #include "ISheetControl.h"
+#include "PrintPreview.h"
 #include "ScreenGeometry.h"
 #include "Selection.h"
 #include "SheetDocument.h"
@@ -44,6 +45,7 @@ public:
     void DeleteSheet(int first, int count) override;
     void PrintPageSetup() override;
     void PrintSheet(int ask, int sheet) override;
+    void PrintPreview(int sheet) override;
     void PrintPara(int p1, int p2, int p3, int p4) override;
     int GetCols(int sheet) const override;
     int GetRows(int sheet) const override;
@@ -96,6 +98,15 @@ public:
     const zksheet::PrintChoices& printChoices() const { return choices_; }
     // Where the last print job's PDF went (empty for a printer job or none).
     QString lastPdfFile() const { return lastPdf_; }
+    // Where jobs go as SetPdfOutput set it, and whether the next job becomes
+    // a PDF file (output set, or no system printer).
+    QString pdfOutput() const;
+    bool printsToPdf() const;
+    // A preview of any job on the control's printer (see PrintPreview).
+    zksheet::view::PreviewOutcome previewJob(const QString& title, const QPageLayout& first,
+                                             const zksheet::view::PaintJob& paint);
+    // Pages the last preview showed.
+    int lastPreviewPages() const { return previewPages_; }
 
     void copySelection();
     void cutSelection();
@@ -144,6 +155,8 @@ private:
     void showNotice(const QString& text);
     void showUnreadableNotice();
     QString txt(zksheet::view::Text id) const;
+    zksheet::view::SheetPrintOptions printOptions(int sheet) const;
+    QString jobName(int sheet) const;
     void zoomBy(double factor);
     void showMenu(QPoint globalPos, bool forTabs);
 
@@ -163,6 +176,7 @@ private:
     std::map<int, QPageLayout> pageSetups_; // per sheet, from the page set-up dialog
     zksheet::PrintChoices choices_;
     QString lastPdf_;
+    int previewPages_ = 0;
 
     QTabBar* tabs_ = nullptr;
     zksheet::view::NoticeOverlay* notice_ = nullptr;

@@ -86,6 +86,11 @@ void RecordingSheetControl::PrintSheet(int ask, int sheet)
     Record(Call("PrintSheet", {ask, sheet}));
 }
 
+void RecordingSheetControl::PrintPreview(int sheet)
+{
+    Record(Call("PrintPreview", {sheet}));
+}
+
 void RecordingSheetControl::PrintPara(int p1, int p2, int p3, int p4)
 {
     Record(Call("PrintPara", {p1, p2, p3, p4}));

@@ -36,6 +36,7 @@ public:
     void DeleteSheet(int first, int count) override;
     void PrintPageSetup() override;
     void PrintSheet(int ask, int sheet) override;
+    void PrintPreview(int sheet) override;
     void PrintPara(int p1, int p2, int p3, int p4) override;
     int GetCols(int sheet) const override;
     int GetRows(int sheet) const override;

@@ -84,8 +84,11 @@ TEST(Startup, MenusAsTheFormDefinesThem)
                 {"menu_cose", "关闭组卷(&C)", "Ctrl+W"},
                 {"N1", "-", ""},
                 {"menu_print_setup", "打印设置(&T)...", ""},
+                {"menu_page_setup", "页面设置(&U)...", ""},
                 {"menu_print_cell", "打印当前表格(&R)...", "Ctrl+P"},
                 {"menu_print_format", "当前表格套打(&F)...", ""},
+                {"menu_print_preview", "打印预览(&V)...", ""},
+                {"menu_format_preview", "套打预览(&Y)...", ""},
                 {"menu_print", "打印工程(&P)...", ""},
                 {"N2", "-", ""},
                 {"menu_exit", "退出(&X)", ""}});

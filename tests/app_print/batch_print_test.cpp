@@ -5,6 +5,7 @@
 #include "ViewerHarness.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QTest>
 #include <QToolButton>
 
@@ -381,4 +382,49 @@ TEST_F(BatchPrint, WindowShowsItsTableAgainAfterTheBatch)
                   (std::vector<std::string>{"GetCurSheet()", "PrintSheet(1,1)"}));
         EXPECT_EQ(v.recorder->doc.sheets.front().name, QStringLiteral("三页"));
     }
+}
+
+// The batch says where it stands before each table, tables without a
+// document included, and what it came to; the dialog shows the same.
+TEST_F(BatchPrint, ProgressNamesEachTableAndTheOutcome)
+{
+    Check(QStringLiteral("甲楼/甲二"));
+    Check(QStringLiteral("乙楼/无文档"));
+    Check(QStringLiteral("乙楼/乙二"));
+    for (QToolButton* button : {dialog->tbtn_print, dialog->tbtn_print_format}) {
+        SCOPED_TRACE(button->objectName().toStdString());
+        QStringList said;
+        const QMetaObject::Connection listening =
+            QObject::connect(dialog.get(), &TFormPrintProject::StatusMessage,
+                             [&said](const QString& text) { said << text; });
+        button->click();
+        QObject::disconnect(listening);
+        EXPECT_EQ(said, (QStringList{"正在打印 1/3：甲二", "正在打印 2/3：无文档",
+                                     "正在打印 3/3：乙二", "已打印 2 个表格"}));
+        EXPECT_EQ(dialog->lbl_progress->text(), QStringLiteral("已打印 2 个表格"));
+    }
+}
+
+// Esc stops the batch after the table in hand; the main window's status bar
+// says how many of the checked tables printed.
+TEST_F(BatchPrint, StoppedBatchSaysHowManyTablesPrinted)
+{
+    const auto batch = std::make_unique<ModalWatcher>([this](QWidget* modal) {
+        auto* shown = qobject_cast<TFormPrintProject*>(modal);
+        if (!shown)
+            return false;
+        shown->tbtn_check_all->click();
+        v.recorder->onRead = [&](int) {
+            if (v.recorder->readNames.size() == 3)
+                PostEscape(shown->tv_project);
+        };
+        shown->tbtn_print->click();
+        v.recorder->onRead = nullptr;
+        return true;
+    });
+    v.recorder->readNames.clear();
+    v.form->menu_printClick();
+    ASSERT_TRUE(batch->bAnswered);
+    EXPECT_EQ(Read(), (QStringList{"甲一", "甲一附", "甲二"}));
+    EXPECT_EQ(v.form->spanel_msg->text(), QStringLiteral("打印已停止：已打印 3 个表格（共 8 个）"));
 }

@@ -94,8 +94,10 @@ TEST_F(MainWindowPrint, PrintCurrentPrintsOnlyTheSheetInViewAndCtrlPIsIt)
     QStringList captions;
     for (QAction* item : items)
         captions << (item->isSeparator() ? QStringLiteral("-") : item->text());
-    EXPECT_EQ(captions.mid(2, 6), (QStringList{"-", "打印设置(&T)...", "打印当前表格(&R)...",
-                                               "当前表格套打(&F)...", "打印工程(&P)...", "-"}));
+    EXPECT_EQ(captions.mid(2, 9),
+              (QStringList{"-", "打印设置(&T)...", "页面设置(&U)...", "打印当前表格(&R)...",
+                           "当前表格套打(&F)...", "打印预览(&V)...", "套打预览(&Y)...",
+                           "打印工程(&P)...", "-"}));
 }
 
 TEST_F(MainWindowPrint, OverlayPrepararesEverySheetPrintsOneAndRestoresAll)

@@ -4,7 +4,10 @@
 
 #include <QDir>
 #include <QImage>
+#include <QLabel>
+#include <QPrinterInfo>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -99,50 +102,6 @@ int LongestDarkRun(const std::filesystem::path& pdf, const std::filesystem::path
     return longest;
 }
 
-} // namespace
-
-TEST_F(PdfBatch, CheckedTablesPrintInTreeOrder)
-{
-    dialog->tbtn_print->click();
-    const std::vector<std::filesystem::path> jobs = Jobs();
-    ASSERT_EQ(jobs.size(), 4u);
-    const char* expected[] = {"ALPHA4711", "BRAVO4712", "BRAVO4713", "CHARLIE4714"};
-    for (std::size_t i = 0; i < jobs.size(); ++i) {
-        SCOPED_TRACE(jobs[i].string());
-        EXPECT_EQ(PdfPages(jobs[i]), 1);
-        const QString text = PdfText(jobs[i]);
-        EXPECT_TRUE(text.contains(QString::fromLatin1(expected[i]))) << text.toStdString();
-        EXPECT_TRUE(text.contains(QStringLiteral("FORM0"))) << text.toStdString();
-    }
-    // Bordered form: a long line across the boxed row.
-    EXPECT_GT(LongestDarkRun(jobs[0], tmp.Path()), 80);
-}
-
-TEST_F(PdfBatch, OverlayOutputLacksFormTextAndBorders)
-{
-    dialog->tbtn_print_format->click();
-    const std::vector<std::filesystem::path> jobs = Jobs();
-    ASSERT_EQ(jobs.size(), 4u);
-    const char* expected[] = {"ALPHA4711", "BRAVO4712", "BRAVO4713", "CHARLIE4714"};
-    for (std::size_t i = 0; i < jobs.size(); ++i) {
-        SCOPED_TRACE(jobs[i].string());
-        const QString text = PdfText(jobs[i]);
-        EXPECT_TRUE(text.contains(QString::fromLatin1(expected[i]))) << text.toStdString();
-        EXPECT_FALSE(text.contains(QStringLiteral("FORM"))) << text.toStdString();
-        const int run = LongestDarkRun(jobs[i], tmp.Path());
-        EXPECT_GE(run, 0);
-        EXPECT_LT(run, 40);
-    }
-    // The last table stays loaded, back in normal print state.
-    const zksheet::Document& doc = v.realCell->document();
-    ASSERT_EQ(doc.sheets.size(), 1u);
-    EXPECT_EQ(doc.sheets[0].print, zksheet::PrintParams{});
-    for (const zksheet::Cell& cell : doc.sheets[0].cells)
-        EXPECT_FALSE(cell.printHide);
-}
-
-namespace {
-
 // The outline of a PDF in preorder, as "depth title @page" lines.
 std::vector<std::string> Outline(const std::filesystem::path& path)
 {
@@ -172,6 +131,88 @@ std::vector<std::string> Outline(const std::filesystem::path& path)
 }
 
 } // namespace
+
+// With PDF output a batch makes one file, named after the volume and the
+// time, its tables in tree order; the dialog names the file.
+TEST_F(PdfBatch, BatchMakesOnePdfInTreeOrder)
+{
+    for (const bool overlay : {false, true}) {
+        SCOPED_TRACE(overlay ? "overlay" : "normal");
+        std::filesystem::remove_all(out);
+        std::filesystem::create_directory(out);
+        (overlay ? dialog->tbtn_print_format : dialog->tbtn_print)->click();
+        const std::vector<std::filesystem::path> jobs = Jobs();
+        ASSERT_EQ(jobs.size(), 1u);
+        const std::filesystem::path& file = jobs.front();
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{8}-\\d{6}-\\d{3}-pdf\\.pdf$"))
+                        .match(QString::fromStdString(file.filename().string()))
+                        .hasMatch())
+            << file.filename();
+        EXPECT_EQ(dialog->lbl_progress->text(),
+                  QStringLiteral("已打印 3 个表格，已写入 %1")
+                      .arg(QDir::toNativeSeparators(QString::fromStdString(file.string()))));
+        EXPECT_EQ(PdfPages(file), 4);
+        EXPECT_EQ(Outline(file), (std::vector<std::string>{"0 表A @1", "0 表B @2", "0 表C @4"}));
+        const QString text = PdfText(file);
+        qsizetype at = -1;
+        for (const char* value : {"ALPHA4711", "BRAVO4712", "BRAVO4713", "CHARLIE4714"}) {
+            const qsizetype next = text.indexOf(QString::fromLatin1(value));
+            EXPECT_GT(next, at) << value << "\n" << text.toStdString();
+            at = next;
+        }
+        EXPECT_EQ(text.contains(QStringLiteral("FORM0")), !overlay) << text.toStdString();
+        // Bordered form: a long line across the boxed row; none in overlay output.
+        const int run = LongestDarkRun(file, tmp.Path());
+        if (overlay) {
+            EXPECT_GE(run, 0);
+            EXPECT_LT(run, 40);
+        } else {
+            EXPECT_GT(run, 80);
+        }
+    }
+    // The last table stays loaded, back in normal print state, and the
+    // control's own output is back.
+    const zksheet::Document& doc = v.realCell->document();
+    ASSERT_EQ(doc.sheets.size(), 1u);
+    EXPECT_EQ(doc.sheets[0].print, zksheet::PrintParams{});
+    for (const zksheet::Cell& cell : doc.sheets[0].cells)
+        EXPECT_FALSE(cell.printHide);
+    EXPECT_EQ(v.realCell->pdfOutput(), QString::fromStdString(out.string()));
+}
+
+// Without a printer the batch's one file goes to the documents folder, and
+// the main window's status bar names it.
+TEST(PdfBatchNoPrinter, OneFileInTheDocumentsFolderNamedInTheStatusBar)
+{
+    if (!QPrinterInfo::availablePrinters().isEmpty())
+        GTEST_SKIP() << "this system has a printer";
+    TempFolder tmp;
+    const std::filesystem::path volume = tmp / "工程甲.zkv4";
+    WriteVolume(volume, PdfVolume());
+    const ScopedEnv docs("XDG_DOCUMENTS_DIR", (tmp / "docs").string().c_str());
+    PrintViewer v(true);
+    v.Open(volume);
+    const auto batch = std::make_unique<ModalWatcher>([](QWidget* modal) {
+        auto* shown = qobject_cast<TFormPrintProject*>(modal);
+        if (!shown)
+            return false;
+        shown->tbtn_check_all->click();
+        shown->tbtn_print->click();
+        shown->reject();
+        return true;
+    });
+    v.form->menu_printClick();
+    ASSERT_TRUE(batch->bAnswered);
+    const QDir folder(QString::fromStdString((tmp / "docs" / "zkviewer-prints").string()));
+    const QStringList files = folder.entryList(QDir::Files);
+    ASSERT_EQ(files.size(), 1) << files.join(u'|').toStdString();
+    EXPECT_TRUE(files.front().endsWith(QStringLiteral("-工程甲.pdf")))
+        << files.front().toStdString();
+    const QString file = folder.filePath(files.front());
+    EXPECT_EQ(PdfPages(file.toStdString()), 4);
+    EXPECT_EQ(v.form->spanel_msg->text(),
+              QStringLiteral("已打印 3 个表格，已写入 %1").arg(QDir::toNativeSeparators(file)));
+}
 
 // 导出PDF…: the checked tables in tree order in one file chosen in a save
 // dialog, the tree as bookmarks, overlay output without the form text, and a

@@ -1,0 +1,52 @@
+// A batch that prints to PDF (no system printer, or PDF output set) makes one
+// file, not one per sheet: while it runs, the control's jobs go to a private
+// folder, and at the end they are joined in the order printed, with a
+// bookmark per table, into one PDF named after the volume and the time.
+#pragma once
+
+#include "PdfAssembly.h"
+
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class ISheetControl;
+class QTemporaryDir;
+class TCell;
+
+class TBatchPdf
+{
+public:
+    // Does nothing unless the control is the sheet control and prints to PDF.
+    TBatchPdf(ISheetControl& cell, QString volumeName);
+    ~TBatchPdf(); // gives the control its own output back
+    TBatchPdf(const TBatchPdf&) = delete;
+    TBatchPdf& operator=(const TBatchPdf&) = delete;
+
+    bool Active() const noexcept { return pCell != nullptr; }
+    // A table begins; its pages are bookmarked under its name.
+    void StartTable(const QString& title);
+    // Takes the file of the job that has just printed, if it made one.
+    void TakeJob();
+
+    struct TResult
+    {
+        QString file; // the PDF written; empty when none was
+        QString error;
+    };
+    // Joins the jobs so far into the batch's file; no file without a job.
+    // The control prints to its own output again afterwards.
+    TResult Finish();
+
+private:
+    void RestoreOutput();
+
+    TCell* pCell = nullptr;
+    QString strVolumeName;
+    QString strOwnOutput;
+    std::unique_ptr<QTemporaryDir> pFolder;
+    std::vector<QString> vParts;
+    std::vector<zksheet::OutlineEntry> vOutline;
+    bool bTableHasPage = false;
+};
