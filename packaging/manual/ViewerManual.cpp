@@ -26,9 +26,12 @@ void WriteViewerManual(std::ostream& os)
             "The volume is never written.\n"
             "\n"
             "The File menu prints the table in view (打印当前表格, Ctrl+P), prints it in\n"
-            "overlay mode onto pre-printed forms (当前表格套打), opens the page set-up\n"
-            "(打印设置), or opens 打印工程, where any ticked set of tables of the\n"
-            "volume prints in one batch; Esc stops a running batch.\n"
+            "overlay mode onto pre-printed forms (当前表格套打), previews either\n"
+            "(打印预览, 套打预览), opens the sheet's page set-up (打印设置) or the run's\n"
+            "page set-up (页面设置: paper, margins, scale, page numbers, title rows,\n"
+            "overlay offset; kept until the viewer closes), or opens 打印工程, where any\n"
+            "ticked set of tables of the volume prints in one batch or shows in one\n"
+            "preview; Esc stops a running batch.\n"
             "\n"
             "A file that cannot be read (wrong key, not a volume) is reported in an\n"
             "error box with the reason, and the open volume stays as it was.");
@@ -38,7 +41,8 @@ void WriteViewerManual(std::ostream& os)
     roff::WriteParagraphs(
         os, "Where the system has no printer, every print job becomes a PDF file in\n"
             "$XDG_DOCUMENTS_DIR/zkviewer-prints/ (usually ~/Documents/zkviewer-prints/),\n"
-            "named <date-time>-<counter>-<sheet>.pdf; no job overwrites another.");
+            "named <date-time>-<counter>-<sheet>.pdf; a batch becomes one file,\n"
+            "<date-time>-<counter>-<volume>.pdf. No job overwrites another.");
     os << ".SH EXIT STATUS\n";
     roff::WriteParagraphs(os, "0 when the window is closed; 1 when the viewer cannot start.");
     os << ".SH EXAMPLES\n";
