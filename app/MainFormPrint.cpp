@@ -37,7 +37,13 @@ void TFormMain::menu_page_setupClick()
     auto* real = dynamic_cast<TCell*>(cell.get());
     if (!real)
         return;
-    TPrintChoicesDialog dialog(real->printChoices(), this);
+    // Unified set-up starts from the table in view.
+    const auto& sheets = real->document().sheets;
+    const int shown = real->GetCurSheet();
+    const zksheet::PageSetup page = real->IsVisible() && shown >= 0 && shown < int(sheets.size())
+                                        ? sheets[std::size_t(shown)].page
+                                        : zksheet::PageSetup{};
+    TPrintChoicesDialog dialog(real->printChoices(), page, this);
     if (dialog.exec() == QDialog::Accepted)
         real->setPrintChoices(dialog.Choices());
 }

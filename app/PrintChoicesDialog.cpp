@@ -50,14 +50,15 @@ QDoubleSpinBox* MmBox(QWidget* parent, const char* name, double low, double high
 
 } // namespace
 
-TPrintChoicesDialog::TPrintChoicesDialog(const zksheet::PrintChoices& choices, QWidget* parent)
+TPrintChoicesDialog::TPrintChoicesDialog(const zksheet::PrintChoices& choices,
+                                         const zksheet::PageSetup& shownPage, QWidget* parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("FormPrintChoices"));
     setWindowTitle(QStringLiteral("页面设置"));
     auto* outer = new QVBoxLayout(this);
 
-    BuildPage(choices);
+    BuildPage(choices, shownPage);
     outer->addWidget(grp_page);
 
     auto* more = new QFormLayout;
@@ -100,9 +101,10 @@ TPrintChoicesDialog::TPrintChoicesDialog(const zksheet::PrintChoices& choices, Q
     UpdateEnabled();
 }
 
-void TPrintChoicesDialog::BuildPage(const zksheet::PrintChoices& choices)
+void TPrintChoicesDialog::BuildPage(const zksheet::PrintChoices& choices,
+                                    const zksheet::PageSetup& shownPage)
 {
-    const zksheet::PageSetup page = choices.page.value_or(zksheet::PageSetup{});
+    const zksheet::PageSetup page = choices.page.value_or(shownPage);
     grp_page = new QGroupBox(QStringLiteral("统一的纸张与版式（不选时各表格按自己的设置）"), this);
     grp_page->setObjectName(QStringLiteral("grp_page"));
     grp_page->setCheckable(true);

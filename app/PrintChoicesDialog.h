@@ -18,7 +18,10 @@ class TPrintChoicesDialog : public QDialog
     Q_OBJECT
 
 public:
-    TPrintChoicesDialog(const zksheet::PrintChoices& choices, QWidget* parent = nullptr);
+    // shownPage: what the paper and layout fields show while the choices
+    // leave each table its own (the set-up of the table in view).
+    TPrintChoicesDialog(const zksheet::PrintChoices& choices, const zksheet::PageSetup& shownPage,
+                        QWidget* parent = nullptr);
 
     // The choices as the dialog shows them now.
     zksheet::PrintChoices Choices() const;
@@ -46,6 +49,6 @@ public:
     QDoubleSpinBox* edt_offset_y = nullptr;
 
 private:
-    void BuildPage(const zksheet::PrintChoices& choices);
+    void BuildPage(const zksheet::PrintChoices& choices, const zksheet::PageSetup& shownPage);
     void UpdateEnabled();
 };
