@@ -1,6 +1,7 @@
 // zkvol tree over a volume of 100,000 nodes with no index: the whole tree must
 // come from one query, not one full scan per node.
 #include "Command.h"
+#include "TempFolder.h"
 #include "TreeNodeRows.h"
 #include "Unit_DataBase.h"
 #include "VolumeFixture.h"
@@ -70,7 +71,7 @@ public:
         db.Exec("COMMIT");
     }
 
-    fixture::TempDir dir;
+    zktest::TempFolder dir;
     const std::string path;
 };
 

@@ -2,6 +2,8 @@
 // test key, and the pictures and documents they hold.
 #pragma once
 
+#include "TempFolder.h"
+
 #include <QByteArray>
 #include <QColor>
 
@@ -76,19 +78,6 @@ QByteArray SheetDocument(const std::vector<QString>& sheetNames);
 // not a PNG, NULL, empty, yellow 32 x 32; their ids are not positions.
 VolumeSpec SampleVolume();
 
-// A temporary folder, removed with everything in it.
-class TempFolder
-{
-public:
-    TempFolder();
-    ~TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    std::filesystem::path operator/(const std::string& name) const { return path / name; }
-    const std::filesystem::path& Path() const { return path; }
-
-private:
-    std::filesystem::path path;
-};
+using zktest::TempFolder;
 
 } // namespace apptest

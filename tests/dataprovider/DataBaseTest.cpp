@@ -1,3 +1,5 @@
+#include "FileBytes.h"
+#include "TempFolder.h"
 #include "Unit_DataBase.h"
 #include "VolumeFixture.h"
 #include "VolumeFormat.h"
@@ -37,7 +39,7 @@ protected:
 
     std::string Open() const { return path; }
 
-    fixture::TempDir dir;
+    zktest::TempFolder dir;
     const std::string path = dir.File("volume.zkv4");
     const VolumeKey key = Key(fixture::TestKey);
 };
@@ -90,7 +92,7 @@ TEST_F(DataBaseTest, GetNodeImagesKeepsRowsWithoutData)
 
 TEST_F(DataBaseTest, ReadingLeavesTheFileAsItWas)
 {
-    const auto before = fixture::ReadFile(path);
+    const auto before = zktest::ReadFile(path);
     {
         TDataBase db(path, &key);
         db.GetTreeNodes(1, 0);
@@ -98,7 +100,7 @@ TEST_F(DataBaseTest, ReadingLeavesTheFileAsItWas)
         db.GetObjectData(1);
         db.GetNodeImages();
     }
-    EXPECT_EQ(fixture::ReadFile(path), before);
+    EXPECT_EQ(zktest::ReadFile(path), before);
     EXPECT_FALSE(std::filesystem::exists(path + "-journal"));
 }
 
@@ -107,7 +109,7 @@ TEST_F(DataBaseTest, UnreadableVolumesFailAtTheFirstQueryWithTheEngineCause)
     const std::string plain = dir.File("plain.zkv4");
     fixture::MakeVolume(plain, nullptr, VolumeTablesSql);
     const std::string text = dir.File("notes.txt");
-    fixture::WriteFile(text, std::string(4096, 'x'));
+    zktest::WriteFile(text, std::string(4096, 'x'));
     const VolumeKey wrong = Key("wrong-key-654321");
 
     struct Case
@@ -150,8 +152,8 @@ TEST_F(DataBaseTest, UnfinishedWriteIsReportedAndLeftAlone)
         std::filesystem::copy_file(path, hot);
         std::filesystem::copy_file(path + "-journal", hot + "-journal");
     }
-    const auto before = fixture::ReadFile(hot);
-    const auto journal = fixture::ReadFile(hot + "-journal");
+    const auto before = zktest::ReadFile(hot);
+    const auto journal = zktest::ReadFile(hot + "-journal");
     ASSERT_FALSE(journal.empty());
     try {
         TDataBase db(hot, &key);
@@ -161,8 +163,8 @@ TEST_F(DataBaseTest, UnfinishedWriteIsReportedAndLeftAlone)
         EXPECT_STREQ(e.what(), "Error executing SQL");
         EXPECT_NE(e.Cause().find("unfinished write"), std::string::npos) << e.Cause();
     }
-    EXPECT_EQ(fixture::ReadFile(hot), before);
-    EXPECT_EQ(fixture::ReadFile(hot + "-journal"), journal);
+    EXPECT_EQ(zktest::ReadFile(hot), before);
+    EXPECT_EQ(zktest::ReadFile(hot + "-journal"), journal);
 }
 
 TEST_F(DataBaseTest, PlainVolumeOpensWithoutKey)

@@ -1,5 +1,7 @@
 // Volumes from outside are hostile input: their schema may carry SQL of its
 // own, and their values may be of any size.
+#include "FileBytes.h"
+#include "TempFolder.h"
 #include "TreeNodeRows.h"
 #include "Unit_DataBase.h"
 #include "VolumeFixture.h"
@@ -39,7 +41,7 @@ constexpr zkdb_int64 EngineMemoryBound = 32 * 1024 * 1024;
 class HostileVolumeTest : public ::testing::Test
 {
 protected:
-    fixture::TempDir dir;
+    zktest::TempFolder dir;
     const VolumeKey key = VolumeKey::FromText(fixture::TestKey, "test key");
 };
 
@@ -109,7 +111,7 @@ TEST_F(HostileVolumeTest, SchemasThatWouldRunVolumeSqlAreRefusedAtOpen)
         SCOPED_TRACE(c.name);
         const std::string path = dir.File(std::string(c.name) + ".zkv4");
         fixture::MakeVolume(path, fixture::TestKey, c.sql);
-        const auto before = fixture::ReadFile(path);
+        const auto before = zktest::ReadFile(path);
         zkdb_memory_highwater(1);
         try {
             TDataBase db(path, &key);
@@ -119,7 +121,7 @@ TEST_F(HostileVolumeTest, SchemasThatWouldRunVolumeSqlAreRefusedAtOpen)
             EXPECT_EQ(e.Cause(), c.cause);
         }
         EXPECT_LT(zkdb_memory_highwater(0), EngineMemoryBound);
-        EXPECT_EQ(fixture::ReadFile(path), before);
+        EXPECT_EQ(zktest::ReadFile(path), before);
         EXPECT_FALSE(std::filesystem::exists(path + "-journal"));
     }
 }
@@ -164,7 +166,7 @@ TEST_F(HostileVolumeTest, SchemaSqlThatOnlyWritesRunIsNeverRun)
         SCOPED_TRACE(c.name);
         const std::string path = dir.File(std::string(c.name) + ".zkv4");
         fixture::MakeVolume(path, fixture::TestKey, c.sql);
-        const auto before = fixture::ReadFile(path);
+        const auto before = zktest::ReadFile(path);
         zkdb_memory_highwater(1);
         {
             const TDataBase db(path, &key);
@@ -177,7 +179,7 @@ TEST_F(HostileVolumeTest, SchemaSqlThatOnlyWritesRunIsNeverRun)
             db.GetObjectData(1);
         }
         EXPECT_LT(zkdb_memory_highwater(0), EngineMemoryBound);
-        EXPECT_EQ(fixture::ReadFile(path), before);
+        EXPECT_EQ(zktest::ReadFile(path), before);
     }
 }
 

@@ -1,4 +1,5 @@
 #include "TreeNodeRows.h"
+#include "TempFolder.h"
 #include "Unit_DataBase.h"
 #include "VolumeFixture.h"
 #include "VolumeKey.h"
@@ -61,7 +62,7 @@ const char* const LooseSchema =
 // and order of the per-parent query, with and without the index.
 TEST(TreeNodeRowsTest, GroupedTreeEqualsPerParentQueries)
 {
-    fixture::TempDir dir;
+    zktest::TempFolder dir;
     const VolumeKey key = VolumeKey::FromText(fixture::TestKey, "test key");
     const std::string indexes[] = {
         "",

@@ -1,5 +1,7 @@
 // The whole tree read at once must give each parent the children, and the
 // order, that the per-parent query gives it, whatever indexes the volume has.
+#include "FileBytes.h"
+#include "TempFolder.h"
 #include "TreeNodeRows.h"
 #include "Unit_DataBase.h"
 #include "VolumeFixture.h"
@@ -132,7 +134,7 @@ TEST(TreeOrderTest, WholeTreeKeepsThePerParentOrderUnderAnyIndex)
              "CREATE INDEX i ON treenode(ParentID, SortNo);",
          bySortNo, false},
     };
-    fixture::TempDir dir;
+    zktest::TempFolder dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = dir.File(std::string(c.name) + ".zkv4");
@@ -142,9 +144,9 @@ TEST(TreeOrderTest, WholeTreeKeepsThePerParentOrderUnderAnyIndex)
         if (std::string(c.name) == "sort number descending") {
             // Only the newer schema format keeps an index descending.
             fixture::MakeVolume(path, nullptr, "CREATE TABLE unused(x);");
-            auto bytes = fixture::ReadFile(path);
+            auto bytes = zktest::ReadFile(path);
             bytes.at(SchemaFormatByte) = 4;
-            fixture::WriteFile(path, bytes);
+            zktest::WriteFile(path, bytes);
         }
         fixture::MakeVolume(path, nullptr, sql);
         const TDataBase db(path, nullptr);
@@ -192,7 +194,7 @@ TEST(TreeOrderTest, ParentIdsAreMatchedAsThePerParentQueryMatchesThem)
          "-2147483648), (21, 2147483648), (22, -4294967287), (23, 9), (24, 2147483647",
          {"z", "Y", "x", "w", "23"}},
     };
-    fixture::TempDir dir;
+    zktest::TempFolder dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = dir.File(std::string(c.name) + ".zkv4");
@@ -213,7 +215,7 @@ TEST(TreeOrderTest, ParentIdsAreMatchedAsThePerParentQueryMatchesThem)
 // whole table, reading them all stops within one statement's budget.
 TEST(TreeOrderTest, ParentByParentReadingIsBounded)
 {
-    fixture::TempDir dir;
+    zktest::TempFolder dir;
     const std::string path = dir.File("partial.zkv4");
     fixture::MakeVolume(path, nullptr,
                         Table("INTEGER") + OtherTables +

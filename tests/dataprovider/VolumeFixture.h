@@ -1,10 +1,7 @@
 // Small volumes for tests, made with the engine directly.
 #pragma once
 
-#include <cstdint>
-#include <filesystem>
 #include <string>
-#include <vector>
 
 struct sqlite3;
 
@@ -12,22 +9,6 @@ namespace fixture {
 
 // The key test volumes are enciphered with.
 inline constexpr const char* TestKey = "test-key-0123456";
-
-// A fresh folder, removed with everything in it.
-class TempDir
-{
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const std::filesystem::path& Path() const noexcept { return path; }
-    std::string File(const std::string& name) const { return (path / name).string(); }
-
-private:
-    std::filesystem::path path;
-};
 
 // Makes a database file at path by running sql; key null makes it plain.
 // Throws std::runtime_error with the engine's message on failure.
@@ -49,11 +30,5 @@ public:
 private:
     sqlite3* db = nullptr;
 };
-
-std::vector<std::uint8_t> ReadFile(const std::string& path);
-void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes);
-void WriteFile(const std::string& path, const std::string& text);
-// A key file as the key settings accept it: readable by its owner only.
-void WriteKeyFile(const std::string& path, const std::string& text);
 
 } // namespace fixture

@@ -1,4 +1,6 @@
 #include "VolumeKey.h"
+#include "FileBytes.h"
+#include "TempFolder.h"
 #include "VolumeFixture.h"
 #include "ZkdbError.h"
 
@@ -83,10 +85,10 @@ TEST(VolumeKeyTest, FromTextAcceptsExactlySixteenPrintableAsciiBytes)
 
 TEST(VolumeKeyTest, FromEnvironment)
 {
-    fixture::TempDir dir;
+    zktest::TempFolder dir;
     const std::string good = "env-key-89abcdef";
     const auto file = [&](const std::string& name, const std::string& content) {
-        fixture::WriteKeyFile(dir.File(name), content);
+        zktest::WriteKeyFile(dir.File(name), content);
         return dir.File(name);
     };
     struct Case
@@ -139,10 +141,10 @@ TEST(VolumeKeyTest, FromEnvironment)
 TEST(VolumeKeyTest, KeyFileOthersMayReadIsRefused)
 {
     namespace fs = std::filesystem;
-    fixture::TempDir dir;
+    zktest::TempFolder dir;
     const std::string good = "env-key-89abcdef";
     const std::string path = dir.File("key");
-    fixture::WriteKeyFile(path, good + "\n");
+    zktest::WriteKeyFile(path, good + "\n");
     struct Case
     {
         fs::perms mode;
@@ -182,7 +184,7 @@ TEST(VolumeKeyTest, KeyFileOthersMayReadIsRefused)
 // read (a FIFO with no writer would block for ever).
 TEST(VolumeKeyTest, KeyFileMustBeARegularFile)
 {
-    fixture::TempDir dir;
+    zktest::TempFolder dir;
     const std::string fifo = dir.File("fifo");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     for (const std::string& path : {fifo, dir.Path().string()}) {

@@ -1,3 +1,4 @@
+#include "TempFolder.h"
 #include "VolumeFixture.h"
 #include "Zkdb.h"
 #include "ZkdbError.h"
@@ -199,7 +200,7 @@ TEST_F(ZkdbTableTest, FailuresCarryTheProviderTextAndTheEngineCause)
 
 TEST(ZkdbTableBusyTest, LockedVolumeIsBusyAtOnce)
 {
-    fixture::TempDir dir;
+    zktest::TempFolder dir;
     const std::string path = dir.File("locked.zkv4");
     fixture::MakeVolume(path, fixture::TestKey, "CREATE TABLE t(a); INSERT INTO t VALUES(1)");
     fixture::Connection holder(path, fixture::TestKey);

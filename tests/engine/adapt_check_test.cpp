@@ -33,7 +33,7 @@ CheckResult runCheck(const std::string& file)
 
 void writeText(const std::string& path, const std::string& text)
 {
-    writeBytes(path, std::vector<uint8_t>(text.begin(), text.end()));
+    WriteFile(path, std::vector<uint8_t>(text.begin(), text.end()));
 }
 
 } // namespace
@@ -70,10 +70,10 @@ TEST(AdaptCheck, RefusesPrefixDependentForms)
         {R"(  if( nThis==12 && 0==zkdb_stricmp("zkdb_stat1", zThis) ){)",
          "a length test beside a reserved name"},
     };
-    TempDir dir;
+    TempFolder dir;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
-        const std::string file = dir.file("snippet.c");
+        const std::string file = dir.File("snippet.c");
         writeText(file, std::string("int a;\n") + c.line + "\nint b;\n");
         const CheckResult r = runCheck(file);
         EXPECT_NE(r.status, 0);
@@ -101,8 +101,8 @@ TEST(AdaptCheck, AcceptsTheFormsThatFollowTheRename)
       if( pKeyInfo && pWin->pFunc->zName[1]=='i' ){
   len = strlcat(lPath, "sqliteplocks", maxLen);
 )";
-    TempDir dir;
-    const std::string file = dir.file("clean.c");
+    TempFolder dir;
+    const std::string file = dir.File("clean.c");
     writeText(file, text);
     const CheckResult r = runCheck(file);
     EXPECT_EQ(r.status, 0) << r.output;

@@ -18,10 +18,10 @@ struct Volumes
         makeVolume(same, 0, &kKey, 3);
         makeVolume(other, 0, &kOtherKey, 5);
     }
-    TempDir dir;
-    std::string main = dir.file("main.zkv4");
-    std::string same = dir.file("same.zkv4");
-    std::string other = dir.file("other.zkv4");
+    TempFolder dir;
+    std::string main = dir.File("main.zkv4");
+    std::string same = dir.File("same.zkv4");
+    std::string other = dir.File("other.zkv4");
 };
 
 } // namespace
@@ -65,8 +65,8 @@ TEST(AttachKey, KeyValuesDecideTheAttachedCipher)
 TEST(AttachKey, PlainMainDatabaseCannotReadAnEncipheredAttachment)
 {
     Volumes v;
-    TempDir dir;
-    Db d(dir.file("plain.zkv4"), nullptr);
+    TempFolder dir;
+    Db d(dir.File("plain.zkv4"), nullptr);
     EXPECT_EQ(d.exec("ATTACH '" + v.same + "' AS a"), SQLITE_NOTADB);
 }
 
@@ -101,7 +101,7 @@ TEST(AttachKey, RepeatedKeyReplacesTheCipher)
 TEST(AttachKey, KeysCannotBeChanged)
 {
     Volumes v;
-    const auto before = readBytes(v.main);
+    const auto before = ReadFile(v.main);
     {
         Db d(v.main);
         EXPECT_EQ(zkdb_rekey(d.db, kOtherKey.data(), 16), SQLITE_ERROR);
@@ -110,13 +110,13 @@ TEST(AttachKey, KeysCannotBeChanged)
         EXPECT_EQ(d.message, "changing the key of a database is not supported");
         EXPECT_EQ(d.one("SELECT count(*) FROM treenode"), "200");
     }
-    EXPECT_EQ(readBytes(v.main), before);
+    EXPECT_EQ(ReadFile(v.main), before);
 }
 
 TEST(AttachKey, KeyOnAFailedOpenTouchesNothing)
 {
-    TempDir dir;
-    Db d(dir.file("missing/none.zkv4"), &kKey, SQLITE_OPEN_READWRITE);
+    TempFolder dir;
+    Db d(dir.File("missing/none.zkv4"), &kKey, SQLITE_OPEN_READWRITE);
     EXPECT_NE(d.openRc, SQLITE_OK);
     EXPECT_NE(d.keyRc, SQLITE_OK);
     EXPECT_EQ(zkdb_key(nullptr, kKey.data(), 16), SQLITE_MISUSE);
@@ -129,7 +129,7 @@ TEST(AttachKey, VacuumKeepsTheVolumeEnciphered)
         Db d(v.main);
         ASSERT_EQ(d.exec("DELETE FROM treenode WHERE ID > 50; VACUUM"), SQLITE_OK) << d.message;
     }
-    const auto raw = readBytes(v.main);
+    const auto raw = ReadFile(v.main);
     const std::string hdr = "ZKDB Version";
     EXPECT_EQ(std::search(raw.begin(), raw.end(), hdr.begin(), hdr.end()), raw.end());
     Db d(v.main);

@@ -3,13 +3,14 @@
 #include "engine_fixture.h"
 #include "page_codec.h"
 
-#include "stock_sqlite.h"
+#include "StockSqlite.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 
 using namespace enginetest;
+using zktest::StockQuery;
 
 namespace {
 
@@ -70,10 +71,10 @@ TEST(Cipher, RefusesEmptyKey)
 TEST(Cipher, StoredPagesArePlainXorKeystream)
 {
     for (int pageSize : {1024, 4096}) {
-        TempDir dir;
-        const std::string vol = dir.file("v.zkv4");
+        TempFolder dir;
+        const std::string vol = dir.File("v.zkv4");
         makeVolume(vol, pageSize);
-        auto raw = readBytes(vol);
+        auto raw = ReadFile(vol);
         ASSERT_EQ(raw.size() % pageSize, 0u);
         ASSERT_EQ(std::search(raw.begin(), raw.end(), kKey.begin(), kKey.end()), raw.end());
         const std::string hdr = "ZKDB Version  1";
@@ -87,9 +88,9 @@ TEST(Cipher, StoredPagesArePlainXorKeystream)
         EXPECT_EQ(pageSizeOf(raw), uint32_t(pageSize));
 
         std::memcpy(raw.data(), "SQLite format 3\0", 16);
-        const std::string plain = dir.file("plain.db");
-        writeBytes(plain, raw);
-        EXPECT_EQ(stockQuery(plain, "SELECT (SELECT count(*) FROM treenode) || ' ' || "
+        const std::string plain = dir.File("plain.db");
+        WriteFile(plain, raw);
+        EXPECT_EQ(StockQuery(plain, "SELECT (SELECT count(*) FROM treenode) || ' ' || "
                                     "(SELECT group_concat(integrity_check) FROM "
                                     "pragma_integrity_check)"),
                   "200 ok");

@@ -53,8 +53,8 @@ bool holdsClearText(const std::vector<uint8_t>& bytes)
 
 TEST_F(CodecFailure, NoSideBufferMeansNoWrite)
 {
-    TempDir dir;
-    const std::string vol = dir.file("v.zkv4");
+    TempFolder dir;
+    const std::string vol = dir.File("v.zkv4");
     {
         Db d(vol);
         ASSERT_EQ(d.keyRc, SQLITE_OK);
@@ -67,14 +67,14 @@ TEST_F(CodecFailure, NoSideBufferMeansNoWrite)
         EXPECT_NE(rc, SQLITE_OK);
         EXPECT_EQ(d.one("PRAGMA page_size"), "2048");
     }
-    EXPECT_FALSE(holdsClearText(readBytes(vol)));
-    EXPECT_FALSE(holdsClearText(readBytes(vol + "-journal")));
+    EXPECT_FALSE(holdsClearText(ReadFile(vol)));
+    EXPECT_FALSE(holdsClearText(ReadFile(vol + "-journal")));
 }
 
 TEST_F(CodecFailure, KeyWithoutMemoryInstallsNothingAndSaysSo)
 {
-    TempDir dir;
-    const std::string vol = dir.file("v.zkv4");
+    TempFolder dir;
+    const std::string vol = dir.File("v.zkv4");
     Db d(vol, nullptr);
     gFailSize = 32768;
     EXPECT_EQ(zkdb_key(d.db, kKey.data(), 16), SQLITE_NOMEM);

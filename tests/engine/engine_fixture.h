@@ -1,15 +1,15 @@
-// Small helpers for engine tests: a temporary folder, a connection that closes
-// itself, and file byte access.
+// Small helpers for engine tests: a connection that closes itself and a small
+// volume; temporary folders and file bytes come from the shared support.
 #pragma once
 
+#include "FileBytes.h"
+#include "TempFolder.h"
 #include "zkdb.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -17,36 +17,11 @@ namespace enginetest {
 
 namespace fs = std::filesystem;
 
+using zktest::ReadFile;
+using zktest::TempFolder;
+using zktest::WriteFile;
+
 inline const std::string kKey = "ABCDEFGHIJKLMNOP";
-
-class TempDir
-{
-public:
-    TempDir()
-    {
-        std::string tmpl = (fs::temp_directory_path() / "zkdb-test-XXXXXX").string();
-        path_ = mkdtemp(tmpl.data());
-    }
-    ~TempDir() { fs::remove_all(path_); }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    std::string file(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    fs::path path_;
-};
-
-inline std::vector<uint8_t> readBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
 
 // One engine connection, closed on destruction.
 class Db

@@ -21,11 +21,11 @@ std::vector<uint8_t> alteredVolume(const std::string& vol, int pageSize,
                                    const std::vector<std::pair<size_t, uint8_t>>& changes)
 {
     makeVolume(vol, pageSize, nullptr);
-    auto bytes = readBytes(vol);
+    auto bytes = ReadFile(vol);
     EXPECT_EQ(std::memcmp(bytes.data(), "ZKDB Version  1\0", 16), 0);
     for (auto [off, v] : changes)
         bytes[off] = v;
-    writeBytes(vol, bytes);
+    WriteFile(vol, bytes);
     return bytes;
 }
 
@@ -47,8 +47,8 @@ TEST(HeaderCheck, TableOfAlteredHeaders)
         {"write version 2 still reads", 1024, {{18, 2}}, SQLITE_OK},
     };
     for (const auto& c : cases) {
-        TempDir dir;
-        const std::string vol = dir.file("plain.zkv4");
+        TempFolder dir;
+        const std::string vol = dir.File("plain.zkv4");
         alteredVolume(vol, c.pageSize, c.bytes);
         Db d(vol, nullptr);
         int rc = -1;
@@ -62,8 +62,8 @@ TEST(HeaderCheck, TableOfAlteredHeaders)
 
 TEST(HeaderCheck, UsableSizeOf500IsAccepted)
 {
-    TempDir dir;
-    const std::string vol = dir.file("plain.zkv4");
+    TempFolder dir;
+    const std::string vol = dir.File("plain.zkv4");
     alteredVolume(vol, 512, {{20, 12}});
     Db d(vol, nullptr);
     int rc = -1;
@@ -73,13 +73,13 @@ TEST(HeaderCheck, UsableSizeOf500IsAccepted)
 
 TEST(HeaderCheck, WriteVersion2OpensReadOnly)
 {
-    TempDir dir;
-    const std::string vol = dir.file("plain.zkv4");
+    TempFolder dir;
+    const std::string vol = dir.File("plain.zkv4");
     const auto bytes = alteredVolume(vol, 1024, {{18, 2}});
     {
         Db d(vol, nullptr);
         EXPECT_EQ(d.one("SELECT count(*) FROM treenode"), "200");
         EXPECT_EQ(d.exec("DELETE FROM treenode"), SQLITE_READONLY);
     }
-    EXPECT_EQ(readBytes(vol), bytes);
+    EXPECT_EQ(ReadFile(vol), bytes);
 }

@@ -44,17 +44,17 @@ void dieMidTransaction(const std::string& vol)
 
 TEST(Journal, HotJournalLayoutAndRollback)
 {
-    TempDir dir;
-    const std::string vol = dir.file("v.zkv4");
+    TempFolder dir;
+    const std::string vol = dir.File("v.zkv4");
     const std::string journal = vol + "-journal";
     makeVolume(vol, 0, &kKey, 300);
-    const auto before = readBytes(vol);
+    const auto before = ReadFile(vol);
     const uint32_t pageSize = 1024;
 
     dieMidTransaction(vol);
-    const auto during = readBytes(vol);
+    const auto during = ReadFile(vol);
     ASSERT_NE(during, before) << "the dying transaction should have spilled pages";
-    const auto j = readBytes(journal);
+    const auto j = ReadFile(journal);
     ASSERT_GE(j.size(), 28u);
 
     // Segments: header in the clear, then records of page number, enciphered
@@ -96,6 +96,6 @@ TEST(Journal, HotJournalLayoutAndRollback)
         EXPECT_EQ(d.one("SELECT count(*) FROM treenode WHERE NodeName LIKE '%changed'"), "0");
         EXPECT_EQ(d.one("PRAGMA integrity_check"), "ok");
     }
-    EXPECT_EQ(readBytes(vol), before);
+    EXPECT_EQ(ReadFile(vol), before);
     EXPECT_FALSE(fs::exists(journal));
 }

@@ -44,8 +44,8 @@ std::string statementOf(Db& d, int n)
 
 TEST(Limits, ProgramOfTheLimitRunsAndOneMoreOperationIsRefused)
 {
-    TempDir dir;
-    Db d(dir.file("v.zkv4"));
+    TempFolder dir;
+    Db d(dir.File("v.zkv4"));
     for (int n : {12800, 21505, kOpLimit}) {
         SCOPED_TRACE(n);
         int rc = SQLITE_ERROR;
@@ -81,8 +81,8 @@ TEST(ResultTexts, EachCodeOnTheViewersPathHasItsText)
 
 TEST(ResultTexts, StatementOnAFailedOpenIsOutOfSequence)
 {
-    TempDir dir;
-    Db d(dir.file("no-such-folder/v.zkv4"), nullptr);
+    TempFolder dir;
+    Db d(dir.File("no-such-folder/v.zkv4"), nullptr);
     ASSERT_EQ(d.openRc, SQLITE_CANTOPEN);
     ASSERT_NE(d.db, nullptr);
     zkdb_stmt* st = nullptr;
@@ -91,7 +91,7 @@ TEST(ResultTexts, StatementOnAFailedOpenIsOutOfSequence)
     EXPECT_EQ(st, nullptr);
     EXPECT_STREQ(zkdb_errstr(rc), "library routine called out of sequence");
 
-    Db good(dir.file("v.zkv4"));
+    Db good(dir.File("v.zkv4"));
     EXPECT_EQ(good.exec("SELECT * FROM nosuch"), SQLITE_ERROR);
     EXPECT_EQ(good.message, "no such table: nosuch");
     EXPECT_STREQ(zkdb_errstr(zkdb_errcode(good.db)), "SQL logic error or missing database");

@@ -96,8 +96,8 @@ private:
 
 TEST(PositionedIo, EveryPageIsOneCallWithItsOffset)
 {
-    TempDir dir;
-    const std::string vol = dir.file("v.zkv4");
+    TempFolder dir;
+    const std::string vol = dir.File("v.zkv4");
     {
         // Each engine build has both calls in its table; without them pages would
         // be moved with a seek and a read or write.

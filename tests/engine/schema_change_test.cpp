@@ -60,8 +60,8 @@ TEST(SchemaChange, AlterTableOnAWritableCopy)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.statement);
-        TempDir dir;
-        const std::string vol = dir.file("copy.zkv4");
+        TempFolder dir;
+        const std::string vol = dir.File("copy.zkv4");
         makeSchemaVolume(vol);
         {
             Db d(vol);
@@ -83,8 +83,8 @@ TEST(SchemaChange, AlterTableOnAWritableCopy)
 
 TEST(SchemaChange, AnalyzeLeavesTheEnginesOwnTablesOut)
 {
-    TempDir dir;
-    const std::string vol = dir.file("copy.zkv4");
+    TempFolder dir;
+    const std::string vol = dir.File("copy.zkv4");
     makeSchemaVolume(vol);
     {
         Db d(vol);

@@ -5,8 +5,8 @@ using namespace enginetest;
 
 TEST(SchemaNames, ReservedNamesAreRefused)
 {
-    TempDir dir;
-    Db d(dir.file("v.zkv4"));
+    TempFolder dir;
+    Db d(dir.File("v.zkv4"));
     ASSERT_EQ(d.exec("CREATE TABLE t(a INTEGER PRIMARY KEY AUTOINCREMENT, b); ANALYZE"), SQLITE_OK);
     struct Case
     {
@@ -44,8 +44,8 @@ TEST(SchemaNames, ReservedNamesAreRefused)
 
 TEST(SchemaNames, AutomaticIndexesKeepTheirNumbersThroughRename)
 {
-    TempDir dir;
-    const std::string vol = dir.file("v.zkv4");
+    TempFolder dir;
+    const std::string vol = dir.File("v.zkv4");
     {
         Db d(vol);
         ASSERT_EQ(d.exec("CREATE TABLE old(a UNIQUE, b, c, UNIQUE(b, c));"
@@ -70,8 +70,8 @@ TEST(SchemaNames, AutomaticIndexesKeepTheirNumbersThroughRename)
 
 TEST(SchemaNames, SequenceTableFollowsRename)
 {
-    TempDir dir;
-    Db d(dir.file("v.zkv4"));
+    TempFolder dir;
+    Db d(dir.File("v.zkv4"));
     ASSERT_EQ(d.exec("CREATE TABLE t(a INTEGER PRIMARY KEY AUTOINCREMENT); INSERT INTO t "
                      "VALUES(NULL); ALTER TABLE t RENAME TO u"),
               SQLITE_OK);

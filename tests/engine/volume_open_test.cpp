@@ -3,11 +3,12 @@
 #include "engine_fixture.h"
 #include "page_codec.h"
 
-#include "stock_sqlite.h"
+#include "StockSqlite.h"
 
 #include <random>
 
 using namespace enginetest;
+using zktest::StockQuery;
 
 namespace {
 
@@ -15,7 +16,7 @@ const char* kNotADb = "file is encrypted or is not a database";
 
 std::vector<uint8_t> decipheredPage1(const std::string& path, const std::string& key, int n)
 {
-    auto raw = readBytes(path);
+    auto raw = ReadFile(path);
     std::vector<uint8_t> ks(ZKDB_CIPHER_MAX_PAGE);
     zkdbCipherKeystream(key.data(), key.size(), ks.data(), ks.size());
     raw.resize(n);
@@ -28,8 +29,8 @@ std::vector<uint8_t> decipheredPage1(const std::string& path, const std::string&
 
 TEST(VolumeOpen, KeysDecideWhetherTheFirstQueryReadsTheVolume)
 {
-    TempDir dir;
-    const std::string vol = dir.file("v.zkv4");
+    TempFolder dir;
+    const std::string vol = dir.File("v.zkv4");
     makeVolume(vol);
     const std::string wrong = "ABCDEFGHIJKLMNOQ";
     const std::string empty;
@@ -67,9 +68,9 @@ TEST(VolumeOpen, KeysDecideWhetherTheFirstQueryReadsTheVolume)
 
 TEST(VolumeOpen, StockDatabaseIsNotAVolume)
 {
-    TempDir dir;
-    const std::string path = dir.file("stock.db");
-    ASSERT_EQ(stockQuery(path, "CREATE TABLE treenode(ID)"), "");
+    TempFolder dir;
+    const std::string path = dir.File("stock.db");
+    ASSERT_EQ(StockQuery(path, "CREATE TABLE treenode(ID)"), "");
     for (const std::string* key : {&kKey, static_cast<const std::string*>(nullptr)}) {
         Db d(path, key);
         int rc = 0;
@@ -81,31 +82,31 @@ TEST(VolumeOpen, StockDatabaseIsNotAVolume)
 
 TEST(VolumeOpen, ZeroLengthFileIsAnEmptyDatabase)
 {
-    TempDir dir;
-    const std::string path = dir.file("empty.zkv4");
-    writeBytes(path, {});
+    TempFolder dir;
+    const std::string path = dir.File("empty.zkv4");
+    WriteFile(path, std::string());
     Db d(path);
     int rc = 0;
     d.column("SELECT ID FROM treenode", &rc);
     EXPECT_EQ(rc, SQLITE_ERROR);
     EXPECT_EQ(d.message, "no such table: treenode");
-    EXPECT_EQ(readBytes(path).size(), 0u);
+    EXPECT_EQ(ReadFile(path).size(), 0u);
 }
 
 TEST(VolumeOpen, MissingFileIsCreatedOnlyByAWrite)
 {
-    TempDir dir;
-    Db d(dir.file("none.zkv4"), &kKey, SQLITE_OPEN_READONLY);
+    TempFolder dir;
+    Db d(dir.File("none.zkv4"), &kKey, SQLITE_OPEN_READONLY);
     EXPECT_EQ(d.openRc, SQLITE_CANTOPEN);
 }
 
 TEST(VolumeOpen, EveryPageSizeRoundTrips)
 {
     for (int pageSize = 512; pageSize <= 32768; pageSize *= 2) {
-        TempDir dir;
-        const std::string vol = dir.file("v.zkv4");
+        TempFolder dir;
+        const std::string vol = dir.File("v.zkv4");
         makeVolume(vol, pageSize, &kKey, 400);
-        EXPECT_EQ(readBytes(vol).size() % pageSize, 0u) << pageSize;
+        EXPECT_EQ(ReadFile(vol).size() % pageSize, 0u) << pageSize;
         EXPECT_EQ(pageSizeOf(decipheredPage1(vol, kKey, 100)), uint32_t(pageSize));
         Db d(vol);
         EXPECT_EQ(d.one("SELECT count(*) FROM treenode WHERE NodeName LIKE 'node%'"), "400")
@@ -135,8 +136,8 @@ TEST(VolumeOpen, RawHeaderLookingLikeAPageSizeIsPutRight)
             if (valid && raw != pageSize)
                 break;
         }
-        TempDir dir;
-        const std::string vol = dir.file("v.zkv4");
+        TempFolder dir;
+        const std::string vol = dir.File("v.zkv4");
         makeVolume(vol, pageSize, &key);
         Db d(vol, &key);
         EXPECT_EQ(d.one("SELECT count(*) FROM treenode"), "200") << pageSize;
@@ -146,8 +147,8 @@ TEST(VolumeOpen, RawHeaderLookingLikeAPageSizeIsPutRight)
 
 TEST(VolumeOpen, NewVolumeDefaults)
 {
-    TempDir dir;
-    const std::string vol = dir.file("v.zkv4");
+    TempFolder dir;
+    const std::string vol = dir.File("v.zkv4");
     makeVolume(vol);
     auto h = decipheredPage1(vol, kKey, 100);
     EXPECT_EQ(pageSizeOf(h), 1024u);
@@ -169,7 +170,7 @@ TEST(VolumeOpen, NewVolumeDefaults)
     EXPECT_EQ(d.message, "not authorized");
 
     // 32768 is the largest page size a volume may have.
-    Db big(dir.file("big.zkv4"));
+    Db big(dir.File("big.zkv4"));
     ASSERT_EQ(big.exec("PRAGMA page_size=65536; CREATE TABLE t(a)"), SQLITE_OK);
     EXPECT_EQ(big.one("PRAGMA page_size"), "1024");
 }

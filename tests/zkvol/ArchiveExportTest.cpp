@@ -1,5 +1,7 @@
 // zkvol export --all / --node: one PDF of many tables, with the tree as its
 // bookmarks. Outlines and pages are read back with qpdf.
+#include "FileBytes.h"
+#include "TempFolder.h"
 #include "VolumeFixture.h"
 #include "ZkvolRunner.h"
 
@@ -134,10 +136,10 @@ protected:
         fs::create_directories(a);
         fs::create_directories(source / "一号楼" / "空文件夹");
         fs::create_directories(source / "二号楼");
-        fixture::WriteFile((a / "开工报告.json").string(), FormJson);
-        fixture::WriteFile((a / "钢筋清单.csv").string(), LongCsv("钢筋", 150));
-        fixture::WriteFile((source / "二号楼" / "桩基.csv").string(), LongCsv("桩", 3));
-        fixture::WriteFile((source / "工程概况.csv").string(), "项目,内容\n名称,示例工程\n");
+        zktest::WriteFile((a / "开工报告.json").string(), FormJson);
+        zktest::WriteFile((a / "钢筋清单.csv").string(), LongCsv("钢筋", 150));
+        zktest::WriteFile((source / "二号楼" / "桩基.csv").string(), LongCsv("桩", 3));
+        zktest::WriteFile((source / "工程概况.csv").string(), "项目,内容\n名称,示例工程\n");
         ASSERT_EQ(Zkvol({"build", source.string(), "-o", volume}).status, 0);
         const auto tree = Zkvol({"tree", "--tsv", volume});
         ASSERT_EQ(tree.status, 0) << tree.err;
@@ -174,7 +176,7 @@ protected:
         return Pages(pdf);
     }
 
-    fixture::TempDir dir;
+    zktest::TempFolder dir;
     const fs::path source = dir.Path() / "src";
     const std::string volume = dir.File("v.zkv4");
     std::string treeTsv;
@@ -277,9 +279,9 @@ TEST_F(ArchiveExportTest, UsageAndNothingToWrite)
         EXPECT_FALSE(fs::exists(out)) << r.err;
     }
     // An existing file stays unless --force.
-    fixture::WriteFile(out, "keep");
+    zktest::WriteFile(out, "keep");
     EXPECT_EQ(Zkvol({"export", volume, "--all", "-o", out}).status, 2);
-    EXPECT_EQ(fixture::ReadFile(out).size(), 4u);
+    EXPECT_EQ(zktest::ReadFile(out).size(), 4u);
     EXPECT_EQ(Zkvol({"export", volume, "--all", "-o", out, "--force"}).status, 0);
     EXPECT_GT(Pages(out).size(), 4u);
 }
@@ -293,12 +295,12 @@ protected:
     {
         const std::string n = std::to_string(++count);
         const std::string json = dir.File(n + ".json"), doc = dir.File(n + ".doc");
-        fixture::WriteFile(json, R"({"sheets": [{"name": "s", "cols": 1, "rows": 1,
+        zktest::WriteFile(json, R"({"sheets": [{"name": "s", "cols": 1, "rows": 1,
             "cells": [{"col": 0, "row": 0, "text": ")" +
-                                     text + R"("}]}]})");
+                                    text + R"("}]}]})");
         EXPECT_EQ(Zkvol({"sheet", "from-json", json, "-o", doc}).status, 0);
         std::string hex;
-        for (const std::uint8_t b : fixture::ReadFile(doc)) {
+        for (const std::uint8_t b : zktest::ReadFile(doc)) {
             static const char digits[] = "0123456789ABCDEF";
             hex += digits[b >> 4];
             hex += digits[b & 15];
@@ -319,7 +321,7 @@ protected:
         return path;
     }
 
-    fixture::TempDir dir;
+    zktest::TempFolder dir;
     int count = 0;
 };
 
@@ -397,6 +399,6 @@ TEST_F(ArchiveExportTest, PdfAKeepsItsIdentificationWhenJoined)
             << o.getKey("/FontName").unparse();
     }
     EXPECT_GT(fonts, 0);
-    const auto raw = fixture::ReadFile(out);
+    const auto raw = zktest::ReadFile(out);
     EXPECT_FALSE(Has(std::string(raw.begin(), raw.end()), "/ObjStm"));
 }

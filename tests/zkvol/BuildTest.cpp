@@ -1,3 +1,5 @@
+#include "FileBytes.h"
+#include "TempFolder.h"
 #include "VolumeFixture.h"
 #include "ZkvolRunner.h"
 
@@ -20,17 +22,17 @@ void MakeSource(const fs::path& root)
     fs::create_directories(root / "a-folder" / "sub");
     fs::create_directories(root / ".git");
     fs::create_directories(root / "一号楼");
-    fixture::WriteFile((root / "b-folder" / "z.txt").string(), "zz");
-    fixture::WriteFile((root / "b-folder" / "a.json").string(),
-                       R"({"sheets": [{"name": "a", "cols": 1, "rows": 1}]})");
-    fixture::WriteFile((root / "b-folder" / ".hidden.txt").string(), "hidden");
-    fixture::WriteFile((root / ".git" / "config").string(), "x");
-    fixture::WriteFile((root / "a-folder" / "doc.tar.gz").string(), "gz");
-    fixture::WriteFile((root / "Z-upper.txt").string(), "upper");
-    fixture::WriteFile((root / "tab\there\\and\nnewline.txt").string(), "odd");
-    fixture::WriteFile((root / "empty.txt").string(), "");
-    fixture::WriteFile((root / "一号楼" / "开工报告.json").string(),
-                       R"({"sheets": [{"name": "报告", "cols": 2, "rows": 1,
+    zktest::WriteFile((root / "b-folder" / "z.txt").string(), "zz");
+    zktest::WriteFile((root / "b-folder" / "a.json").string(),
+                      R"({"sheets": [{"name": "a", "cols": 1, "rows": 1}]})");
+    zktest::WriteFile((root / "b-folder" / ".hidden.txt").string(), "hidden");
+    zktest::WriteFile((root / ".git" / "config").string(), "x");
+    zktest::WriteFile((root / "a-folder" / "doc.tar.gz").string(), "gz");
+    zktest::WriteFile((root / "Z-upper.txt").string(), "upper");
+    zktest::WriteFile((root / "tab\there\\and\nnewline.txt").string(), "odd");
+    zktest::WriteFile((root / "empty.txt").string(), "");
+    zktest::WriteFile((root / "一号楼" / "开工报告.json").string(),
+                      R"({"sheets": [{"name": "报告", "cols": 2, "rows": 1,
                            "cells": [{"col": 0, "row": 0, "text": "开工日期", "input": 5}]}]})");
 }
 
@@ -48,7 +50,7 @@ class BuildTest : public ::testing::Test
 protected:
     void SetUp() override { MakeSource(source); }
 
-    fixture::TempDir dir;
+    zktest::TempFolder dir;
     const fs::path source = dir.Path() / "src";
     const std::string volume = dir.File("out.zkv4");
 };
@@ -134,12 +136,12 @@ TEST_F(BuildTest, PlainVolumeNeedsNoKeyAndRefusesOne)
 
 TEST_F(BuildTest, NeverOverwritesAndLeavesNothingHalfMade)
 {
-    fixture::WriteFile(volume, "precious");
+    zktest::WriteFile(volume, "precious");
     const auto before = Listing(dir.Path());
     const auto result = Zkvol({"build", source.string(), "-o", volume});
     EXPECT_EQ(result.status, 2);
     EXPECT_NE(result.err.find("already exists"), std::string::npos) << result.err;
-    EXPECT_EQ(fixture::ReadFile(volume),
+    EXPECT_EQ(zktest::ReadFile(volume),
               (std::vector<std::uint8_t>{'p', 'r', 'e', 'c', 'i', 'o', 'u', 's'}));
 
     // A source that cannot be read whole gives no volume and no leftovers.

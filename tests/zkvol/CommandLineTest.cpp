@@ -1,10 +1,12 @@
 // zkvol's command line as a user meets it: global options, help, the version,
 // files that are not volumes, replacing output files, and what names and
 // messages may put on a terminal.
+#include "FileBytes.h"
+#include "StockSqlite.h"
+#include "TempFolder.h"
 #include "VolumeFixture.h"
 #include "VolumeFormat.h"
 #include "ZkvolRunner.h"
-#include "stock_sqlite.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +30,7 @@ protected:
     void SetUp() override
     {
         fs::create_directories(source / "folder");
-        fixture::WriteFile((source / "folder" / "a.dat").string(), "abc");
+        zktest::WriteFile((source / "folder" / "a.dat").string(), "abc");
         ASSERT_EQ(Zkvol({"build", source.string(), "-o", volume}).status, 0);
         ASSERT_EQ(Zkvol({"build", "--no-key", source.string(), "-o", plain}).status, 0);
     }
@@ -58,7 +60,7 @@ protected:
         return hex;
     }
 
-    fixture::TempDir dir;
+    zktest::TempFolder dir;
     const fs::path source = dir.Path() / "src";
     const std::string volume = dir.File("v.zkv4");
     const std::string plain = dir.File("plain.zkv4");
@@ -109,12 +111,12 @@ TEST_F(CommandLineTest, OptionsBeforeTheCommandHelpAndVersion)
 TEST_F(CommandLineTest, FilesThatAreNotVolumes)
 {
     const std::string empty = dir.File("empty.zkv4");
-    fixture::WriteFile(empty, "");
+    zktest::WriteFile(empty, "");
     const std::string stock = dir.File("stock.db");
-    enginetest::stockQuery(stock, "CREATE TABLE treenode(ID)");
-    ASSERT_EQ(enginetest::stockQuery(stock, "SELECT count(*) FROM treenode"), "0");
+    zktest::StockQuery(stock, "CREATE TABLE treenode(ID)");
+    ASSERT_EQ(zktest::StockQuery(stock, "SELECT count(*) FROM treenode"), "0");
     const std::string text = dir.File("text.zkv4");
-    fixture::WriteFile(text, "just some text that is long enough to have a header\n");
+    zktest::WriteFile(text, "just some text that is long enough to have a header\n");
     struct Case
     {
         const char* name;
@@ -152,19 +154,19 @@ TEST_F(CommandLineTest, FilesThatAreNotVolumes)
 TEST_F(CommandLineTest, ForceReplacesOutputOnlyWhenAsked)
 {
     const std::string out = dir.File("out.bin");
-    fixture::WriteFile(out, "old");
+    zktest::WriteFile(out, "old");
     const auto refused = Zkvol({"cat", volume, "1", "-o", out});
     EXPECT_EQ(refused.status, 2);
     EXPECT_TRUE(Has(refused.err, "already exists"));
-    EXPECT_EQ(fixture::ReadFile(out), std::vector<std::uint8_t>({'o', 'l', 'd'}));
+    EXPECT_EQ(zktest::ReadFile(out), std::vector<std::uint8_t>({'o', 'l', 'd'}));
 
     // A failed run with --force keeps the old file.
     EXPECT_EQ(Zkvol({"cat", volume, "99", "-o", out, "--force"}).status, 1);
-    EXPECT_EQ(fixture::ReadFile(out).size(), 3u);
+    EXPECT_EQ(zktest::ReadFile(out).size(), 3u);
 
     const auto forced = Zkvol({"cat", volume, "1", "-o", out, "--force"});
     EXPECT_EQ(forced.status, 0) << forced.err;
-    EXPECT_EQ(fixture::ReadFile(out), std::vector<std::uint8_t>({'a', 'b', 'c'}));
+    EXPECT_EQ(zktest::ReadFile(out), std::vector<std::uint8_t>({'a', 'b', 'c'}));
     EXPECT_EQ(Zkvol({"cat", volume, "1", "--force"}).status, 2); // nothing to replace
     // No temporary file is left beside it.
     for (const auto& entry : fs::directory_iterator(dir.Path()))

@@ -1,3 +1,5 @@
+#include "FileBytes.h"
+#include "TempFolder.h"
 #include "VolumeFixture.h"
 #include "VolumeFormat.h"
 #include "ZkvolRunner.h"
@@ -28,28 +30,28 @@ class ReadCommandsTest : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        dir = std::make_unique<fixture::TempDir>();
+        dir = std::make_unique<zktest::TempFolder>();
         const fs::path source = dir->Path() / "src";
         fs::create_directories(source / "folder");
-        fixture::WriteFile((source / "folder" / "binary.dat").string(), AllBytes());
-        fixture::WriteFile((source / "empty.txt").string(), "");
+        zktest::WriteFile((source / "folder" / "binary.dat").string(), AllBytes());
+        zktest::WriteFile((source / "empty.txt").string(), "");
         volume = dir->File("v.zkv4");
         const auto built = Zkvol({"build", source.string(), "-o", volume});
         ASSERT_EQ(built.status, 0) << built.err;
-        original = fixture::ReadFile(volume);
+        original = zktest::ReadFile(volume);
     }
     static void TearDownTestSuite() { dir.reset(); }
 
     // Every command here only reads.
-    void TearDown() override { EXPECT_EQ(fixture::ReadFile(volume), original); }
+    void TearDown() override { EXPECT_EQ(zktest::ReadFile(volume), original); }
 
-    static std::unique_ptr<fixture::TempDir> dir;
+    static std::unique_ptr<zktest::TempFolder> dir;
     static std::string volume;
     static std::vector<std::uint8_t> original;
-    fixture::TempDir scratch;
+    zktest::TempFolder scratch;
 };
 
-std::unique_ptr<fixture::TempDir> ReadCommandsTest::dir;
+std::unique_ptr<zktest::TempFolder> ReadCommandsTest::dir;
 std::string ReadCommandsTest::volume;
 std::vector<std::uint8_t> ReadCommandsTest::original;
 
@@ -62,7 +64,7 @@ TEST_F(ReadCommandsTest, CatWritesTheStoredBytes)
 
     const std::string file = scratch.File("doc.bin");
     EXPECT_EQ(Zkvol({"cat", volume, "2", "-o", file}).status, 0);
-    EXPECT_EQ(fixture::ReadFile(file).size(), 256u);
+    EXPECT_EQ(zktest::ReadFile(file).size(), 256u);
     // Never over an existing file.
     const auto again = Zkvol({"cat", volume, "2", "-o", file});
     EXPECT_EQ(again.status, 2);
@@ -86,7 +88,7 @@ TEST_F(ReadCommandsTest, ImagesAreWrittenByPosition)
     const fs::path out = scratch.Path() / "images";
     ASSERT_EQ(Zkvol({"images", volume, out.string()}).status, 0);
     for (const char* name : {"0.png", "1.png", "2.png"}) {
-        const auto bytes = fixture::ReadFile((out / name).string());
+        const auto bytes = zktest::ReadFile((out / name).string());
         ASSERT_GE(bytes.size(), 8u) << name;
         EXPECT_EQ(std::string(bytes.begin() + 1, bytes.begin() + 4), "PNG") << name;
     }
@@ -139,7 +141,7 @@ TEST_F(ReadCommandsTest, OpenProblemsAreErrorsThatNeverShowTheKey)
 {
     const std::string wrongKey = "wrong-key-654321";
     const std::string keyFile = scratch.File("key");
-    fixture::WriteKeyFile(keyFile, std::string(fixture::TestKey) + "\n");
+    zktest::WriteKeyFile(keyFile, std::string(fixture::TestKey) + "\n");
     struct Case
     {
         const char* name;
@@ -201,7 +203,7 @@ TEST_F(ReadCommandsTest, DamagedVolumesNeverCrashNorChange)
             if (!bytes.empty())
                 bytes[next() % bytes.size()] ^= static_cast<std::uint8_t>(1 + next() % 255);
         }
-        fixture::WriteFile(damaged, bytes);
+        zktest::WriteFile(damaged, bytes);
         const std::vector<std::vector<std::string>> commands = {
             {"tree", "--tsv", damaged},
             {"check", damaged},
@@ -214,7 +216,7 @@ TEST_F(ReadCommandsTest, DamagedVolumesNeverCrashNorChange)
             EXPECT_GE(result.status, 0) << "round " << round << ": " << args[0];
             EXPECT_LE(result.status, 2) << "round " << round << ": " << args[0];
         }
-        EXPECT_EQ(fixture::ReadFile(damaged), bytes) << "round " << round;
+        EXPECT_EQ(zktest::ReadFile(damaged), bytes) << "round " << round;
     }
 }
 
@@ -229,7 +231,7 @@ protected:
         return path;
     }
 
-    fixture::TempDir dir;
+    zktest::TempFolder dir;
     int count = 0;
 };
 
@@ -310,12 +312,12 @@ TEST_F(HandMadeVolumeTest, CheckReportsDamage)
     // A b-tree page whose header is garbage.
     const std::string damaged =
         Make(std::string(VolumeTablesSql) + "INSERT INTO treenode VALUES(1, 0, 1, 1, 'a', 0, 1);");
-    auto bytes = fixture::ReadFile(damaged);
+    auto bytes = zktest::ReadFile(damaged);
     ASSERT_GE(bytes.size(), 2048u);
     // The page codec is a plain XOR stream: flipping stored bits flips the same plain bits.
     for (std::size_t i = 1024; i < 1024 + 12; ++i)
         bytes[i] ^= 0x5a;
-    fixture::WriteFile(damaged, bytes);
+    zktest::WriteFile(damaged, bytes);
     const auto broken = Zkvol({"check", damaged});
     EXPECT_EQ(broken.status, 1) << broken.err;
     EXPECT_NE(broken.out, "ok\n");

@@ -1,5 +1,7 @@
 // zkvol sheet … and zkvol export: the document forms and the PDF of a stored
 // table, normal and overlay.
+#include "FileBytes.h"
+#include "TempFolder.h"
 #include "VolumeFixture.h"
 #include "ZkvolRunner.h"
 
@@ -50,12 +52,12 @@ protected:
     void SetUp() override
     {
         fs::create_directories(source);
-        fixture::WriteFile((source / "form.json").string(), FormJson);
-        fixture::WriteFile((source / "readme.txt").string(), "not a sheet");
+        zktest::WriteFile((source / "form.json").string(), FormJson);
+        zktest::WriteFile((source / "readme.txt").string(), "not a sheet");
         ASSERT_EQ(Zkvol({"build", source.string(), "-o", volume}).status, 0);
     }
 
-    fixture::TempDir dir;
+    zktest::TempFolder dir;
     const fs::path source = dir.Path() / "src";
     const std::string volume = dir.File("v.zkv4");
 };
@@ -66,16 +68,16 @@ TEST_F(SheetCommandsTest, JsonAndBinaryFormsRoundTrip)
 {
     const std::string json = dir.File("form.json");
     const std::string doc = dir.File("form.doc");
-    fixture::WriteFile(json, FormJson);
+    zktest::WriteFile(json, FormJson);
     ASSERT_EQ(Zkvol({"sheet", "from-json", json, "-o", doc}).status, 0);
     const auto once = Zkvol({"sheet", "to-json", doc});
     ASSERT_EQ(once.status, 0) << once.err;
 
     const std::string again = dir.File("again.json");
     const std::string doc2 = dir.File("again.doc");
-    fixture::WriteFile(again, once.out);
+    zktest::WriteFile(again, once.out);
     ASSERT_EQ(Zkvol({"sheet", "from-json", again, "-o", doc2}).status, 0);
-    EXPECT_EQ(fixture::ReadFile(doc2), fixture::ReadFile(doc));
+    EXPECT_EQ(zktest::ReadFile(doc2), zktest::ReadFile(doc));
     EXPECT_EQ(Zkvol({"sheet", "to-json", doc2}).out, once.out);
 }
 
@@ -83,7 +85,7 @@ TEST_F(SheetCommandsTest, CsvBecomesOneSheetNamedAfterTheFile)
 {
     const std::string csv = dir.File("清单.csv");
     const std::string doc = dir.File("清单.doc");
-    fixture::WriteFile(csv, "\xEF\xBB\xBF名称,数量\r\n\"钢筋, 螺纹\",\"12\n吨\"\r\n");
+    zktest::WriteFile(csv, "\xEF\xBB\xBF名称,数量\r\n\"钢筋, 螺纹\",\"12\n吨\"\r\n");
     ASSERT_EQ(Zkvol({"sheet", "from-csv", csv, "-o", doc}).status, 0);
     const auto json = Zkvol({"sheet", "to-json", doc});
     EXPECT_TRUE(Has(json.out, R"("name": "清单")")) << json.out;
@@ -94,7 +96,7 @@ TEST_F(SheetCommandsTest, CsvBecomesOneSheetNamedAfterTheFile)
 TEST_F(SheetCommandsTest, BadInputIsAnErrorAndWritesNothing)
 {
     const std::string bad = dir.File("bad.json");
-    fixture::WriteFile(bad, R"({"sheets": [{"name": "x", "cols": 1, "rows": 1,
+    zktest::WriteFile(bad, R"({"sheets": [{"name": "x", "cols": 1, "rows": 1,
                                  "cells": [{"col": 5, "row": 0, "text": "outside"}]}]})");
     const std::string out = dir.File("bad.doc");
     const auto r = Zkvol({"sheet", "from-json", bad, "-o", out});
@@ -108,7 +110,7 @@ TEST_F(SheetCommandsTest, BadInputIsAnErrorAndWritesNothing)
     EXPECT_EQ(Zkvol({"sheet", "from-json", bad}).status, 2); // no -o
 
     // A folder with a malformed sheet source builds nothing.
-    fixture::WriteFile((source / "broken.json").string(), "{");
+    zktest::WriteFile((source / "broken.json").string(), "{");
     EXPECT_EQ(Zkvol({"build", source.string(), "-o", dir.File("w.zkv4")}).status, 2);
     EXPECT_FALSE(fs::exists(dir.File("w.zkv4")));
 }
@@ -139,12 +141,12 @@ TEST_F(SheetCommandsTest, ExportErrors)
     EXPECT_EQ(Zkvol({"export", volume, "1", "-o", pdf, "--sheet", "2"}).status, 2);
     EXPECT_EQ(Zkvol({"export", volume, "1"}).status, 2); // no -o
     EXPECT_FALSE(fs::exists(pdf));
-    fixture::WriteFile(pdf, "keep");
+    zktest::WriteFile(pdf, "keep");
     EXPECT_EQ(Zkvol({"export", volume, "1", "-o", pdf}).status, 2);
-    EXPECT_EQ(fixture::ReadFile(pdf).size(), 4u);
+    EXPECT_EQ(zktest::ReadFile(pdf).size(), 4u);
     // A failed export keeps the old file even with --force.
     EXPECT_EQ(Zkvol({"export", volume, "2", "-o", pdf, "--force"}).status, 2);
-    EXPECT_EQ(fixture::ReadFile(pdf).size(), 4u);
+    EXPECT_EQ(zktest::ReadFile(pdf).size(), 4u);
     const auto forced = Zkvol({"export", volume, "1", "-o", pdf, "--force"});
     EXPECT_EQ(forced.status, 0) << forced.err;
     EXPECT_TRUE(Has(PdfText(pdf), "工程名称"));

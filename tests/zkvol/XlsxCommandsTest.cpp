@@ -1,5 +1,7 @@
 // zkvol sheet from-xlsx and zkvol build with workbooks: the document, the
 // notes on stderr, and a malformed workbook that leaves nothing behind.
+#include "FileBytes.h"
+#include "TempFolder.h"
 #include "VolumeFixture.h"
 #include "WorkbookFixture.h"
 #include "ZkvolRunner.h"
@@ -40,14 +42,14 @@ std::string FormWorkbook()
 class XlsxCommandsTest : public ::testing::Test
 {
 protected:
-    fixture::TempDir dir;
+    zktest::TempFolder dir;
 };
 
 TEST_F(XlsxCommandsTest, FromXlsxWritesTheFormAndNotesFormulasOnce)
 {
     const std::string book = dir.File("form.xlsx");
     const std::string doc = dir.File("form.doc");
-    fixture::WriteFile(book, FormWorkbook());
+    zktest::WriteFile(book, FormWorkbook());
     const auto made = Zkvol({"sheet", "from-xlsx", book, "-o", doc});
     ASSERT_EQ(made.status, 0) << made.err;
     EXPECT_EQ(made.err, "zkvol: " + book +
@@ -88,7 +90,7 @@ TEST_F(XlsxCommandsTest, AMalformedWorkbookNamesTheFileAndWritesNothing)
     for (const auto& c : cases) {
         const std::string book = dir.File(c.name);
         const std::string doc = dir.File(std::string(c.name) + ".doc");
-        fixture::WriteFile(book, c.bytes);
+        zktest::WriteFile(book, c.bytes);
         const auto r = Zkvol({"sheet", "from-xlsx", book, "-o", doc});
         EXPECT_EQ(r.status, 2) << c.name;
         EXPECT_EQ(r.err.rfind("zkvol: " + book + ": ", 0), 0u) << r.err;
@@ -101,8 +103,8 @@ TEST_F(XlsxCommandsTest, BuildTurnsWorkbooksIntoSheets)
 {
     const fs::path source = dir.Path() / "src";
     fs::create_directories(source / "楼");
-    fixture::WriteFile((source / "楼" / "开工报告.XLSX").string(), FormWorkbook());
-    fixture::WriteFile((source / "readme.txt").string(), "plain");
+    zktest::WriteFile((source / "楼" / "开工报告.XLSX").string(), FormWorkbook());
+    zktest::WriteFile((source / "readme.txt").string(), "plain");
     const std::string volume = dir.File("v.zkv4");
     const auto built = Zkvol({"build", source.string(), "--no-key", "-o", volume});
     ASSERT_EQ(built.status, 0) << built.err;
@@ -117,7 +119,7 @@ TEST_F(XlsxCommandsTest, BuildTurnsWorkbooksIntoSheets)
     EXPECT_NE(json.out.find("工程开工报告"), std::string::npos);
 
     // A broken workbook stops the build, names the file and leaves no volume.
-    fixture::WriteFile((source / "broken.xlsx").string(), "PK not really");
+    zktest::WriteFile((source / "broken.xlsx").string(), "PK not really");
     const std::string second = dir.File("w.zkv4");
     const auto failed = Zkvol({"build", source.string(), "--no-key", "-o", second});
     EXPECT_EQ(failed.status, 2);

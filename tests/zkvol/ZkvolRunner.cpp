@@ -1,4 +1,6 @@
 #include "ZkvolRunner.h"
+#include "FileBytes.h"
+#include "TempFolder.h"
 
 #include "VolumeFixture.h"
 
@@ -41,7 +43,7 @@ std::vector<std::string> MakeEnvironment(const Environment& changes)
 
 Result Zkvol(const std::vector<std::string>& args, const Environment& env)
 {
-    const fixture::TempDir dir;
+    const zktest::TempFolder dir;
     const std::string outPath = dir.File("out");
     const std::string errPath = dir.File("err");
 
@@ -76,8 +78,8 @@ Result Zkvol(const std::vector<std::string>& args, const Environment& env)
 
     Result result;
     result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-    const auto out = fixture::ReadFile(outPath);
-    const auto err = fixture::ReadFile(errPath);
+    const auto out = zktest::ReadFile(outPath);
+    const auto err = zktest::ReadFile(errPath);
     result.out.assign(out.begin(), out.end());
     result.err.assign(err.begin(), err.end());
     return result;

@@ -4,10 +4,10 @@
 
 #include <string>
 
-namespace enginetest {
+namespace zktest {
 
 // Runs SQL on a plain SQLite database and returns the first column of the first
 // row (or the error message prefixed with "error: ").
-std::string stockQuery(const std::string& path, const std::string& sql);
+std::string StockQuery(const std::string& path, const std::string& sql);
 
-} // namespace enginetest
+} // namespace zktest

@@ -1,10 +1,10 @@
-#include "stock_sqlite.h"
+#include "StockSqlite.h"
 
 #include <sqlite3.h>
 
-namespace enginetest {
+namespace zktest {
 
-std::string stockQuery(const std::string& path, const std::string& sql)
+std::string StockQuery(const std::string& path, const std::string& sql)
 {
     sqlite3* db = nullptr;
     std::string out;
@@ -28,4 +28,4 @@ std::string stockQuery(const std::string& path, const std::string& sql)
     return out;
 }
 
-} // namespace enginetest
+} // namespace zktest
