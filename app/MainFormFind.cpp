@@ -87,6 +87,8 @@ void TFormMain::FindAgain(bool forward)
         StartFind();
         return;
     }
+    // F3 after the bar was closed searches again, and the bar says what came of it.
+    tbar_find->show();
     if (find_bar->Target() == TFindBar::TTarget::Table)
         FindInTable(text, forward);
     else

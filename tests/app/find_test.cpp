@@ -143,6 +143,11 @@ TEST_F(Find, NextWrapsPreviousGoesBackAndAMissSaysSo)
     QTest::keyClick(edit, Qt::Key_Escape);
     EXPECT_TRUE(v.form->tbar_find->isHidden());
     EXPECT_EQ(QApplication::focusWidget(), v.form->tv_project);
+
+    // F3 searches again and brings the bar back to say what came of it.
+    QTest::keyClick(v.form->tv_project, Qt::Key_F3);
+    EXPECT_FALSE(v.form->tbar_find->isHidden());
+    EXPECT_EQ(v.form->find_bar->lbl_result->text(), QStringLiteral("找不到“竣工”"));
 }
 
 TEST_F(Find, NodeAddedSinceTheTreeWasReadIsFound)
