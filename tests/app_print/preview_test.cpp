@@ -207,3 +207,28 @@ TEST_F(Preview, BatchPreviewShowsThePagesTheBatchPrints)
         EXPECT_TRUE(dialog->tbtn_preview->isEnabled());
     }
 }
+
+// A preview holds every page it shows in memory: a table of more pages than
+// that shows the first of them and says so.
+TEST(PreviewLimit, AHugeTableShowsItsFirstPagesAndSaysSo)
+{
+    TempFolder tmp;
+    const std::filesystem::path volume = tmp / "huge.zkv4";
+    FormSheet huge{QStringLiteral("大表"), 1, 30000, {}};
+    for (int row = 0; row < huge.rows; ++row)
+        huge.cells.push_back({0, row, QString::number(row), 0});
+    VolumeSpec spec;
+    spec.nodes = {{1, 0, 2, 3, "大表", 1}};
+    spec.objects = {{1, FormDocument({huge})}};
+    WriteVolume(volume, spec);
+    PrintViewer v(true);
+    v.Open(volume);
+    v.Show(QStringLiteral("大表"));
+    SeenPreview seen;
+    const auto watch = WatchPreview(seen);
+    v.form->menu_print_preview->trigger();
+    ASSERT_TRUE(watch->bAnswered);
+    EXPECT_EQ(seen.pages, zksheet::view::kMaxPreviewPages);
+    EXPECT_TRUE(seen.title.contains(QString::number(zksheet::view::kMaxPreviewPages)))
+        << seen.title.toStdString();
+}
