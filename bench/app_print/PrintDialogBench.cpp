@@ -1,9 +1,10 @@
 // Opening the project print dialog on a volume of 100,000 nodes without any
 // index: the whole tree must come from one query, not one full scan per node.
 #include "PrintTree.h"
+#include "SampleVolume.h"
+#include "TempFolder.h"
 #include "Unit_DataModule.h"
 #include "Unit_PrintProjectForm.h"
-#include "VolumeFixture.h"
 #include "VolumeKey.h"
 
 #include <QApplication>
@@ -26,11 +27,11 @@ class BigVolume
 public:
     BigVolume()
     {
-        apptest::VolumeSpec spec;
+        zktest::VolumeSpec spec;
         spec.bIndex = false;
-        spec.images = {{1, apptest::PngBytes(Qt::darkYellow)},
-                       {2, apptest::PngBytes(Qt::yellow)},
-                       {3, apptest::PngBytes(Qt::blue)}};
+        spec.images = {{1, zktest::PngBytes(Qt::darkYellow)},
+                       {2, zktest::PngBytes(Qt::yellow)},
+                       {3, zktest::PngBytes(Qt::blue)}};
         std::vector<int> ids(NodeCount);
         for (int i = 0; i < NodeCount; ++i)
             ids[static_cast<std::size_t>(i)] = i + 1;
@@ -42,14 +43,14 @@ public:
             spec.nodes.push_back({id, id <= 10 ? 0 : (id - 1) / 10, bFolder ? 1 : 2,
                                   bFolder ? 1 : 3, "节点 " + std::to_string(id), bFolder ? 0 : id});
         }
-        apptest::WriteVolume(folder / "big.zkv4", spec);
+        zktest::WriteVolume(folder / "big.zkv4", spec);
         const VolumeKey key = VolumeKey::FromEnvironment();
         dataModule.pDataBase = std::make_unique<TDataBase>(
             QFile::encodeName(QString::fromStdString((folder / "big.zkv4").string())).toStdString(),
             &key);
     }
 
-    apptest::TempFolder folder;
+    zktest::TempFolder folder;
     TDataModule1 dataModule;
 };
 
@@ -105,7 +106,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("ZKVIEWER_VOLUME_KEY"))
-        qputenv("ZKVIEWER_VOLUME_KEY", apptest::TestKey.c_str());
+        qputenv("ZKVIEWER_VOLUME_KEY", zktest::TestKey);
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

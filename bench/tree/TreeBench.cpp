@@ -41,7 +41,7 @@ class BigVolume
 public:
     BigVolume() : path(dir.File("big.zkv4"))
     {
-        fixture::Connection db(path, fixture::TestKey);
+        zktest::Connection db(path, zktest::TestKey);
         db.Exec(VolumeTablesSql);
         db.Exec("BEGIN");
         std::vector<int> ids(NodeCount);
@@ -133,7 +133,7 @@ BENCHMARK(BM_ZkvolProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
 // The query and the grouping alone, without printing.
 void BM_LoadWholeTree(benchmark::State& state)
 {
-    const VolumeKey key = VolumeKey::FromText(fixture::TestKey, "bench key");
+    const VolumeKey key = VolumeKey::FromText(zktest::TestKey, "bench key");
     const TDataBase db(Volume().path, &key);
     for (auto _ : state) {
         const TTreeNodeRows tree = TTreeNodeRows::Load(db, 1);
@@ -146,7 +146,7 @@ BENCHMARK(BM_LoadWholeTree)->Unit(benchmark::kMillisecond);
 // once for every node.
 void BM_OnePerParentQuery(benchmark::State& state)
 {
-    const VolumeKey key = VolumeKey::FromText(fixture::TestKey, "bench key");
+    const VolumeKey key = VolumeKey::FromText(zktest::TestKey, "bench key");
     const TDataBase db(Volume().path, &key);
     std::int32_t parent = 0;
     for (auto _ : state) {
@@ -161,7 +161,7 @@ BENCHMARK(BM_OnePerParentQuery)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    ::setenv(VolumeKey::EnvKey, fixture::TestKey, 1);
+    ::setenv(VolumeKey::EnvKey, zktest::TestKey, 1);
     ::unsetenv(VolumeKey::EnvKeyFile);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

@@ -3,8 +3,9 @@
 // same command works in the same window.
 #include "ProjectTree.h"
 #include "ProjectTreeItem.h"
+#include "SampleVolume.h"
+#include "TempFolder.h"
 #include "ViewerHarness.h"
-#include "VolumeFixture.h"
 
 #include <QAction>
 #include <QLabel>
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 using namespace apptest;
+using namespace zktest;
 
 namespace {
 

@@ -2,8 +2,9 @@
 // Enter as double-click, and the label settings on every sheet.
 #include "ProjectTree.h"
 #include "ProjectTreeItem.h"
+#include "SampleVolume.h"
+#include "TempFolder.h"
 #include "ViewerHarness.h"
-#include "VolumeFixture.h"
 #include "WelcomePanel.h"
 
 #include <QAction>
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 using namespace apptest;
+using namespace zktest;
 
 namespace {
 

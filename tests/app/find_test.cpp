@@ -3,8 +3,9 @@
 #include "FindBar.h"
 #include "ProjectTree.h"
 #include "ProjectTreeItem.h"
+#include "SampleVolume.h"
+#include "TempFolder.h"
 #include "ViewerHarness.h"
-#include "VolumeFixture.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 using namespace apptest;
+using namespace zktest;
 
 namespace {
 

@@ -3,9 +3,10 @@
 // key that worked serves the rest of the run.
 #include "KeyDialog.h"
 #include "ProjectTree.h"
+#include "SampleVolume.h"
 #include "SecretField.h"
+#include "TempFolder.h"
 #include "ViewerHarness.h"
-#include "VolumeFixture.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -18,6 +19,7 @@
 #include <vector>
 
 using namespace apptest;
+using namespace zktest;
 
 namespace {
 
@@ -93,7 +95,7 @@ TEST_F(KeyPrompt, AsksUntilTheKeyFitsOrTheUserCancels)
         {"wrong then right", {wrong, TestKey}, true},
         {"wrong then cancel", {wrong, std::nullopt}, false},
         // Characters past the sixteenth are not taken.
-        {"too long", {TestKey + "xyz"}, true},
+        {"too long", {std::string(TestKey) + "xyz"}, true},
     };
     for (const Case& c : cases) {
         Viewer v;

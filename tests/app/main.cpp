@@ -9,7 +9,7 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("ZKVIEWER_VOLUME_KEY", apptest::TestKey.c_str());
+    qputenv("ZKVIEWER_VOLUME_KEY", zktest::TestKey);
     qunsetenv("ZKVIEWER_VOLUME_KEY_FILE");
     TViewerApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);

@@ -2,8 +2,9 @@
 // error box for files that cannot be read.
 #include "ProjectTree.h"
 #include "ProjectTreeItem.h"
+#include "SampleVolume.h"
+#include "TempFolder.h"
 #include "ViewerHarness.h"
-#include "VolumeFixture.h"
 #include "WelcomePanel.h"
 
 #include <QAction>
@@ -23,6 +24,7 @@
 #include <vector>
 
 using namespace apptest;
+using namespace zktest;
 
 namespace {
 
@@ -355,7 +357,7 @@ TEST_F(OpenClose, KeyProblemsAreNamedWithoutTheValue)
         {"short-key", nullptr, "short-key"},
         {"zkviewer-test-k1-and-more", nullptr, "and-more"},
         {nullptr, missingFile.c_str(), nullptr},
-        {apptest::TestKey.c_str(), missingFile.c_str(), "test-k1"},
+        {zktest::TestKey, missingFile.c_str(), "test-k1"},
     };
     for (const Case& c : cases) {
         const ScopedEnv key("ZKVIEWER_VOLUME_KEY", c.key);

@@ -1,10 +1,11 @@
 // The status bar: the clock fits its panel whatever the locale spells, the
 // middle panel says what the viewer did last, and the zoom panel follows the
 // table in view.
+#include "SampleVolume.h"
 #include "StatusClock.h"
 #include "TCell.h"
+#include "TempFolder.h"
 #include "ViewerHarness.h"
-#include "VolumeFixture.h"
 
 #include "ProjectTree.h"
 #include <QApplication>
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 using namespace apptest;
+using namespace zktest;
 
 TEST(StatusBar, ClockFitsItsPanelInEveryLocale)
 {

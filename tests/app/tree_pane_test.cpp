@@ -1,8 +1,9 @@
 // The tree pane's manners: a double-click anywhere acts on the selected node,
 // and a name cut off by the pane shows in full as a tooltip.
 #include "ProjectTree.h"
+#include "SampleVolume.h"
+#include "TempFolder.h"
 #include "ViewerHarness.h"
-#include "VolumeFixture.h"
 
 #include <QApplication>
 #include <QHelpEvent>
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 using namespace apptest;
+using namespace zktest;
 
 TEST(TreePane, DoubleClickAnywhereShowsTheSelectedTable)
 {

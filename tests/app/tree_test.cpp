@@ -3,8 +3,9 @@
 #include "ChildRowReader.h"
 #include "ProjectTree.h"
 #include "ProjectTreeItem.h"
+#include "SampleVolume.h"
+#include "TempFolder.h"
 #include "ViewerHarness.h"
-#include "VolumeFixture.h"
 
 #include <QTest>
 #include <QTreeWidgetItem>
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 using namespace apptest;
+using namespace zktest;
 
 namespace {
 

@@ -4,13 +4,14 @@
 #pragma once
 
 #include "RecordingSheetControl.h"
+#include "SampleVolume.h"
 #include "SheetDocument.h"
 #include "TCell.h"
+#include "TempFolder.h"
 #include "Unit_DataModule.h"
 #include "Unit_MainForm.h"
 #include "Unit_PrintProjectForm.h"
 #include "ViewerHarness.h"
-#include "VolumeFixture.h"
 
 #include <QEvent>
 #include <QPushButton>

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 using namespace apptest;
+using namespace zktest;
 using namespace printtest;
 
 namespace {

@@ -17,6 +17,7 @@
 #include <set>
 
 using namespace apptest;
+using namespace zktest;
 using namespace printtest;
 
 namespace {

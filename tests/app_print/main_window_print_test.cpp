@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 using namespace apptest;
+using namespace zktest;
 using namespace printtest;
 
 namespace {

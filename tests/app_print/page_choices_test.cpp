@@ -19,6 +19,7 @@
 #include <optional>
 
 using namespace apptest;
+using namespace zktest;
 using namespace printtest;
 
 namespace {

@@ -18,6 +18,7 @@
 #include <map>
 
 using namespace apptest;
+using namespace zktest;
 using namespace printtest;
 
 namespace {

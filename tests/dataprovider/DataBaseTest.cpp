@@ -26,22 +26,22 @@ class DataBaseTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        fixture::MakeVolume(path, fixture::TestKey,
-                            std::string(VolumeTablesSql) +
-                                "INSERT INTO treenode VALUES"
-                                "(1, 0, 1, 1, '一号楼', 0, 1),"
-                                "(2, 1, 2, 3, '开工报告', 1, 1),"
-                                "(3, 0, 2, 3, NULL, 2, 1),"
-                                "(4, 0, 1, 1, 'other tree', 0, 2);"
-                                "INSERT INTO Object VALUES(1, X'D0CF11E0'), (2, X''), (3, NULL);"
-                                "INSERT INTO treenodeimagedict VALUES(1, X'89504E47'), (2, NULL);");
+        zktest::MakeVolume(path, zktest::TestKey,
+                           std::string(VolumeTablesSql) +
+                               "INSERT INTO treenode VALUES"
+                               "(1, 0, 1, 1, '一号楼', 0, 1),"
+                               "(2, 1, 2, 3, '开工报告', 1, 1),"
+                               "(3, 0, 2, 3, NULL, 2, 1),"
+                               "(4, 0, 1, 1, 'other tree', 0, 2);"
+                               "INSERT INTO Object VALUES(1, X'D0CF11E0'), (2, X''), (3, NULL);"
+                               "INSERT INTO treenodeimagedict VALUES(1, X'89504E47'), (2, NULL);");
     }
 
     std::string Open() const { return path; }
 
     zktest::TempFolder dir;
     const std::string path = dir.File("volume.zkv4");
-    const VolumeKey key = Key(fixture::TestKey);
+    const VolumeKey key = Key(zktest::TestKey);
 };
 
 TEST_F(DataBaseTest, GetTreeNodesAnswersOneParentOfOneTree)
@@ -107,7 +107,7 @@ TEST_F(DataBaseTest, ReadingLeavesTheFileAsItWas)
 TEST_F(DataBaseTest, UnreadableVolumesFailAtTheFirstQueryWithTheEngineCause)
 {
     const std::string plain = dir.File("plain.zkv4");
-    fixture::MakeVolume(plain, nullptr, VolumeTablesSql);
+    zktest::MakeVolume(plain, nullptr, VolumeTablesSql);
     const std::string text = dir.File("notes.txt");
     zktest::WriteFile(text, std::string(4096, 'x'));
     const VolumeKey wrong = Key("wrong-key-654321");
@@ -143,7 +143,7 @@ TEST_F(DataBaseTest, UnfinishedWriteIsReportedAndLeftAlone)
 {
     const std::string hot = dir.File("hot.zkv4");
     {
-        fixture::Connection writer(path, fixture::TestKey);
+        zktest::Connection writer(path, zktest::TestKey);
         writer.Exec(
             "PRAGMA cache_size = 2; BEGIN;"
             "WITH RECURSIVE r(i) AS (SELECT 10 UNION ALL SELECT i + 1 FROM r WHERE i < 3000)"
@@ -170,9 +170,9 @@ TEST_F(DataBaseTest, UnfinishedWriteIsReportedAndLeftAlone)
 TEST_F(DataBaseTest, PlainVolumeOpensWithoutKey)
 {
     const std::string plain = dir.File("plain.zkv4");
-    fixture::MakeVolume(plain, nullptr,
-                        std::string(VolumeTablesSql) +
-                            "INSERT INTO treenode VALUES(1, 0, 1, 1, 'a', 0, 1);");
+    zktest::MakeVolume(plain, nullptr,
+                       std::string(VolumeTablesSql) +
+                           "INSERT INTO treenode VALUES(1, 0, 1, 1, 'a', 0, 1);");
     TDataBase db(plain, nullptr);
     EXPECT_EQ(db.GetTreeNodes(1, 0)->RowCount(), 1);
 }
@@ -194,7 +194,7 @@ TEST_F(DataBaseTest, MissingFileIsAnErrorNotAnEnd)
 
 TEST_F(DataBaseTest, KeyFromTheEnvironment)
 {
-    ::setenv(VolumeKey::EnvKey, fixture::TestKey, 1);
+    ::setenv(VolumeKey::EnvKey, zktest::TestKey, 1);
     ::unsetenv(VolumeKey::EnvKeyFile);
     {
         TDataBase db(path);

@@ -42,7 +42,7 @@ class HostileVolumeTest : public ::testing::Test
 {
 protected:
     zktest::TempFolder dir;
-    const VolumeKey key = VolumeKey::FromText(fixture::TestKey, "test key");
+    const VolumeKey key = VolumeKey::FromText(zktest::TestKey, "test key");
 };
 
 TEST_F(HostileVolumeTest, SchemasThatWouldRunVolumeSqlAreRefusedAtOpen)
@@ -110,7 +110,7 @@ TEST_F(HostileVolumeTest, SchemasThatWouldRunVolumeSqlAreRefusedAtOpen)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = dir.File(std::string(c.name) + ".zkv4");
-        fixture::MakeVolume(path, fixture::TestKey, c.sql);
+        zktest::MakeVolume(path, zktest::TestKey, c.sql);
         const auto before = zktest::ReadFile(path);
         zkdb_memory_highwater(1);
         try {
@@ -165,7 +165,7 @@ TEST_F(HostileVolumeTest, SchemaSqlThatOnlyWritesRunIsNeverRun)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = dir.File(std::string(c.name) + ".zkv4");
-        fixture::MakeVolume(path, fixture::TestKey, c.sql);
+        zktest::MakeVolume(path, zktest::TestKey, c.sql);
         const auto before = zktest::ReadFile(path);
         zkdb_memory_highwater(1);
         {
@@ -187,9 +187,9 @@ TEST_F(HostileVolumeTest, SchemaSqlThatOnlyWritesRunIsNeverRun)
 TEST_F(HostileVolumeTest, ConnectionStopsWhatAStatementCouldRunInto)
 {
     const std::string path = dir.File("volume.zkv4");
-    fixture::MakeVolume(path, fixture::TestKey,
-                        std::string(TreeNodeTable) + ObjectTable + ImageTable + SomeRows +
-                            "CREATE VIEW nodes AS SELECT * FROM treenode;");
+    zktest::MakeVolume(path, zktest::TestKey,
+                       std::string(TreeNodeTable) + ObjectTable + ImageTable + SomeRows +
+                           "CREATE VIEW nodes AS SELECT * FROM treenode;");
     const TDataBase db(path, &key);
     struct Case
     {
@@ -228,8 +228,8 @@ TEST_F(HostileVolumeTest, OversizedNamesFailAndOversizedPicturesShowBlank)
     const std::string path = dir.File("sizes.zkv4");
     constexpr int NameLimit = 64 * 1024;
     constexpr int PictureLimit = 8 * 1024 * 1024;
-    fixture::MakeVolume(
-        path, fixture::TestKey,
+    zktest::MakeVolume(
+        path, zktest::TestKey,
         std::string(TreeNodeTable) + ObjectTable + ImageTable +
             "INSERT INTO treenode VALUES(1, 0, 1, 1, 'a', 0, 1), "
             "(2, 0, 1, 1, printf('%.*c', " +

@@ -63,7 +63,7 @@ const char* const LooseSchema =
 TEST(TreeNodeRowsTest, GroupedTreeEqualsPerParentQueries)
 {
     zktest::TempFolder dir;
-    const VolumeKey key = VolumeKey::FromText(fixture::TestKey, "test key");
+    const VolumeKey key = VolumeKey::FromText(zktest::TestKey, "test key");
     const std::string indexes[] = {
         "",
         "CREATE INDEX ix ON treenode(treeid, ParentID);",
@@ -72,8 +72,8 @@ TEST(TreeNodeRowsTest, GroupedTreeEqualsPerParentQueries)
     for (std::size_t v = 0; v < std::size(indexes); ++v) {
         SCOPED_TRACE(indexes[v]);
         const std::string path = dir.File("v" + std::to_string(v) + ".zkv4");
-        fixture::MakeVolume(path, fixture::TestKey,
-                            std::string(LooseSchema) + indexes[v] + ShuffledTree());
+        zktest::MakeVolume(path, zktest::TestKey,
+                           std::string(LooseSchema) + indexes[v] + ShuffledTree());
         TDataBase db(path, &key);
         const TTreeNodeRows tree = TTreeNodeRows::Load(db, 1);
 

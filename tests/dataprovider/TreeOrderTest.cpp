@@ -143,12 +143,12 @@ TEST(TreeOrderTest, WholeTreeKeepsThePerParentOrderUnderAnyIndex)
             sql += "ANALYZE;";
         if (std::string(c.name) == "sort number descending") {
             // Only the newer schema format keeps an index descending.
-            fixture::MakeVolume(path, nullptr, "CREATE TABLE unused(x);");
+            zktest::MakeVolume(path, nullptr, "CREATE TABLE unused(x);");
             auto bytes = zktest::ReadFile(path);
             bytes.at(SchemaFormatByte) = 4;
             zktest::WriteFile(path, bytes);
         }
-        fixture::MakeVolume(path, nullptr, sql);
+        zktest::MakeVolume(path, nullptr, sql);
         const TDataBase db(path, nullptr);
         EXPECT_EQ(db.GetAllTreeNodes(1) != nullptr, c.bOneQuery);
         const TTreeNodeRows tree = TTreeNodeRows::Load(db, 1);
@@ -198,11 +198,11 @@ TEST(TreeOrderTest, ParentIdsAreMatchedAsThePerParentQueryMatchesThem)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = dir.File(std::string(c.name) + ".zkv4");
-        fixture::MakeVolume(path, nullptr,
-                            c.schema + OtherTables + Nodes +
-                                "INSERT INTO treenode(ID, ParentID) VALUES(20, " +
-                                std::string(c.parents) + ");" +
-                                "UPDATE treenode SET NodeName = ID, treeid = 1 WHERE ID >= 20;");
+        zktest::MakeVolume(path, nullptr,
+                           c.schema + OtherTables + Nodes +
+                               "INSERT INTO treenode(ID, ParentID) VALUES(20, " +
+                               std::string(c.parents) + ");" +
+                               "UPDATE treenode SET NodeName = ID, treeid = 1 WHERE ID >= 20;");
         const TDataBase db(path, nullptr);
         const TTreeNodeRows tree = TTreeNodeRows::Load(db, 1);
         EXPECT_EQ(Names(tree.Children(9)), c.underNine);
@@ -217,12 +217,12 @@ TEST(TreeOrderTest, ParentByParentReadingIsBounded)
 {
     zktest::TempFolder dir;
     const std::string path = dir.File("partial.zkv4");
-    fixture::MakeVolume(path, nullptr,
-                        Table("INTEGER") + OtherTables +
-                            "CREATE INDEX named ON treenode(NodeName) WHERE NodeName > '';"
-                            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
-                            "WHERE i < 20000) INSERT INTO treenode(ID, ParentID, NodeName, "
-                            "treeid) SELECT i, i / 100, 'n' || i, 1 FROM n;");
+    zktest::MakeVolume(path, nullptr,
+                       Table("INTEGER") + OtherTables +
+                           "CREATE INDEX named ON treenode(NodeName) WHERE NodeName > '';"
+                           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                           "WHERE i < 20000) INSERT INTO treenode(ID, ParentID, NodeName, "
+                           "treeid) SELECT i, i / 100, 'n' || i, 1 FROM n;");
     const TDataBase db(path, nullptr);
     try {
         TTreeNodeRows::Load(db, 1);

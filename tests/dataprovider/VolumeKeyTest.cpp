@@ -1,7 +1,6 @@
 #include "VolumeKey.h"
 #include "FileBytes.h"
 #include "TempFolder.h"
-#include "VolumeFixture.h"
 #include "ZkdbError.h"
 
 #include <gtest/gtest.h>

@@ -15,7 +15,7 @@ namespace {
 class ZkdbTableTest : public ::testing::Test
 {
 protected:
-    fixture::Connection db{":memory:", nullptr};
+    zktest::Connection db{":memory:", nullptr};
 
     TZKDBTable Query(const std::string& sql) { return TZKDBTable(db.Handle(), sql); }
 
@@ -202,11 +202,11 @@ TEST(ZkdbTableBusyTest, LockedVolumeIsBusyAtOnce)
 {
     zktest::TempFolder dir;
     const std::string path = dir.File("locked.zkv4");
-    fixture::MakeVolume(path, fixture::TestKey, "CREATE TABLE t(a); INSERT INTO t VALUES(1)");
-    fixture::Connection holder(path, fixture::TestKey);
+    zktest::MakeVolume(path, zktest::TestKey, "CREATE TABLE t(a); INSERT INTO t VALUES(1)");
+    zktest::Connection holder(path, zktest::TestKey);
     holder.Exec("BEGIN EXCLUSIVE; INSERT INTO t VALUES(2)");
 
-    fixture::Connection reader(path, fixture::TestKey);
+    zktest::Connection reader(path, zktest::TestKey);
     try {
         TZKDBTable table(reader.Handle(), "select a from t");
         FAIL() << "no error";

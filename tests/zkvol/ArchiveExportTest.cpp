@@ -291,7 +291,7 @@ class HandMadeArchiveTest : public ::testing::Test
 {
 protected:
     // The binary document of a sheet whose one cell says `text`.
-    std::string DocumentHex(const std::string& text)
+    QByteArray Document(const std::string& text)
     {
         const std::string n = std::to_string(++count);
         const std::string json = dir.File(n + ".json"), doc = dir.File(n + ".doc");
@@ -299,25 +299,19 @@ protected:
             "cells": [{"col": 0, "row": 0, "text": ")" +
                                     text + R"("}]}]})");
         EXPECT_EQ(Zkvol({"sheet", "from-json", json, "-o", doc}).status, 0);
-        std::string hex;
-        for (const std::uint8_t b : zktest::ReadFile(doc)) {
-            static const char digits[] = "0123456789ABCDEF";
-            hex += digits[b >> 4];
-            hex += digits[b & 15];
-        }
-        return "X'" + hex + "'";
+        const std::vector<std::uint8_t> bytes = zktest::ReadFile(doc);
+        return QByteArray(reinterpret_cast<const char*>(bytes.data()),
+                          static_cast<qsizetype>(bytes.size()));
     }
 
-    std::string Make(const std::string& rows)
+    std::string Make(std::vector<zktest::ObjectRow> objects, std::vector<zktest::NodeRow> nodes)
     {
         const std::string path = dir.File("v" + std::to_string(++count) + ".zkv4");
-        fixture::MakeVolume(
-            path, fixture::TestKey,
-            "CREATE TABLE treenode(ID INTEGER, ParentID INTEGER, TreeNodeTypeID INTEGER, "
-            "ImageID INTEGER, NodeName TEXT, ObjectID INTEGER, treeid INTEGER);"
-            "CREATE TABLE Object(id INTEGER PRIMARY KEY, Data BLOB);"
-            "CREATE TABLE treenodeimagedict(ID INTEGER PRIMARY KEY, Image BLOB);" +
-                rows);
+        zktest::VolumeSpec spec;
+        spec.objects = std::move(objects);
+        spec.nodes = std::move(nodes);
+        spec.bIndex = false;
+        zktest::WriteVolume(path, spec);
         return path;
     }
 
@@ -329,13 +323,14 @@ protected:
 // status says something was left out.
 TEST_F(HandMadeArchiveTest, SkippedTablesAreNamedAndTheRestIsWritten)
 {
-    const std::string volume =
-        Make("INSERT INTO Object VALUES(1, " + DocumentHex("第一表") + "), (2, X'00010203'), (4, " +
-             DocumentHex("第四表") +
-             ");"
-             "INSERT INTO treenode VALUES(1, 0, 1, 1, '甲', 0, 1), (2, 1, 2, 3, '好表', 1, 1),"
-             "(3, 1, 2, 3, '坏表', 2, 1), (4, 0, 1, 1, '乙', 0, 1), (5, 4, 2, 3, '无文档', 3, 1),"
-             "(6, 0, 2, 3, '末表', 4, 1);");
+    const std::string volume = Make(
+        {{1, Document("第一表")}, {2, QByteArray::fromHex("00010203")}, {4, Document("第四表")}},
+        {{1, 0, 1, 1, "甲", 0, 1},
+         {2, 1, 2, 3, "好表", 1, 1},
+         {3, 1, 2, 3, "坏表", 2, 1},
+         {4, 0, 1, 1, "乙", 0, 1},
+         {5, 4, 2, 3, "无文档", 3, 1},
+         {6, 0, 2, 3, "末表", 4, 1}});
     const std::string out = dir.File("out.pdf");
     const auto r = Zkvol({"export", volume, "--all", "-o", out});
     EXPECT_EQ(r.status, 1) << r.err;
@@ -360,10 +355,10 @@ TEST_F(HandMadeArchiveTest, SkippedTablesAreNamedAndTheRestIsWritten)
 TEST_F(HandMadeArchiveTest, CyclicTreeEnds)
 {
     const std::string volume =
-        Make("INSERT INTO Object VALUES(1, " + DocumentHex("一") + "), (2, " + DocumentHex("二") +
-             ");"
-             "INSERT INTO treenode VALUES(1, 0, 1, 1, 'a', 0, 1), (2, 1, 1, 1, 'b', 1, 1),"
-             "(1, 2, 2, 3, 'a again', 2, 1), (7, 7, 1, 1, 'self', 1, 1);");
+        Make({{1, Document("一")}, {2, Document("二")}}, {{1, 0, 1, 1, "a", 0, 1},
+                                                          {2, 1, 1, 1, "b", 1, 1},
+                                                          {1, 2, 2, 3, "a again", 2, 1},
+                                                          {7, 7, 1, 1, "self", 1, 1}});
     const std::string out = dir.File("cycle.pdf");
     const auto r = Zkvol({"export", volume, "--all", "-o", out});
     ASSERT_EQ(r.status, 0) << r.err;

@@ -1,6 +1,5 @@
 #include "FileBytes.h"
 #include "TempFolder.h"
-#include "VolumeFixture.h"
 #include "ZkvolRunner.h"
 
 #include <gtest/gtest.h>

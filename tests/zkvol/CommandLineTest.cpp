@@ -45,7 +45,7 @@ protected:
         }
         sql += "COMMIT";
         const std::string path = dir.File("chain" + std::to_string(++count) + ".zkv4");
-        fixture::MakeVolume(path, fixture::TestKey, sql + ";");
+        zktest::MakeVolume(path, zktest::TestKey, sql + ";");
         return path;
     }
 

@@ -141,7 +141,7 @@ TEST_F(ReadCommandsTest, OpenProblemsAreErrorsThatNeverShowTheKey)
 {
     const std::string wrongKey = "wrong-key-654321";
     const std::string keyFile = scratch.File("key");
-    zktest::WriteKeyFile(keyFile, std::string(fixture::TestKey) + "\n");
+    zktest::WriteKeyFile(keyFile, std::string(zktest::TestKey) + "\n");
     struct Case
     {
         const char* name;
@@ -180,7 +180,7 @@ TEST_F(ReadCommandsTest, OpenProblemsAreErrorsThatNeverShowTheKey)
         const auto result = Zkvol(c.args, c.env);
         EXPECT_EQ(result.status, c.status) << result.err;
         EXPECT_NE(result.err.find(c.says), std::string::npos) << result.err;
-        for (const std::string& key : {std::string(fixture::TestKey), wrongKey}) {
+        for (const std::string& key : {std::string(zktest::TestKey), wrongKey}) {
             EXPECT_EQ(result.err.find(key), std::string::npos);
             EXPECT_EQ(result.out.find(key), std::string::npos);
         }
@@ -227,7 +227,7 @@ protected:
     std::string Make(const std::string& sql)
     {
         const std::string path = dir.File("v" + std::to_string(++count) + ".zkv4");
-        fixture::MakeVolume(path, fixture::TestKey, sql);
+        zktest::MakeVolume(path, zktest::TestKey, sql);
         return path;
     }
 

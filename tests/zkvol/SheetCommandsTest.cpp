@@ -2,7 +2,6 @@
 // table, normal and overlay.
 #include "FileBytes.h"
 #include "TempFolder.h"
-#include "VolumeFixture.h"
 #include "ZkvolRunner.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,6 @@
 // notes on stderr, and a malformed workbook that leaves nothing behind.
 #include "FileBytes.h"
 #include "TempFolder.h"
-#include "VolumeFixture.h"
 #include "WorkbookFixture.h"
 #include "ZkvolRunner.h"
 

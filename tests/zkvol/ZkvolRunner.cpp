@@ -21,7 +21,7 @@ namespace {
 
 std::vector<std::string> MakeEnvironment(const Environment& changes)
 {
-    Environment all{{"ZKVIEWER_VOLUME_KEY", std::string(fixture::TestKey)},
+    Environment all{{"ZKVIEWER_VOLUME_KEY", std::string(zktest::TestKey)},
                     {"ZKVIEWER_VOLUME_KEY_FILE", std::nullopt}};
     for (const auto& [name, value] : changes)
         all[name] = value;
