@@ -8,8 +8,6 @@
 
 #include <QApplication>
 #include <QKeyEvent>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QTest>
 #include <QTreeWidgetItemIterator>
 
@@ -323,29 +321,6 @@ void RunAsEvent(QObject* context, const std::function<void()>& action)
         Qt::QueuedConnection);
     if (!QTest::qWaitFor([&bDone] { return bDone; }, 20000))
         throw std::runtime_error("the event was not delivered");
-}
-
-QString PdfText(const std::filesystem::path& pdf)
-{
-    QProcess run;
-    run.start(QStringLiteral("pdftotext"),
-              {QStringLiteral("-q"), QString::fromStdString(pdf.string()), QStringLiteral("-")});
-    if (!run.waitForFinished(30000) || run.exitCode() != 0)
-        return {};
-    return QString::fromUtf8(run.readAllStandardOutput());
-}
-
-int PdfPages(const std::filesystem::path& pdf)
-{
-    QProcess run;
-    run.start(QStringLiteral("pdfinfo"), {QString::fromStdString(pdf.string())});
-    if (!run.waitForFinished(30000) || run.exitCode() != 0)
-        return -1;
-    const QString info = QString::fromUtf8(run.readAllStandardOutput());
-    const QRegularExpressionMatch pages =
-        QRegularExpression(QStringLiteral("^Pages:\\s+(\\d+)"), QRegularExpression::MultilineOption)
-            .match(info);
-    return pages.hasMatch() ? pages.captured(1).toInt() : -1;
 }
 
 void PostEscape(QWidget* target)

@@ -3,6 +3,7 @@
 // form text, and ways to look at and click the print dialog's tree.
 #pragma once
 
+#include "PdfInspect.h"
 #include "RecordingSheetControl.h"
 #include "SampleVolume.h"
 #include "SheetDocument.h"
@@ -132,11 +133,6 @@ void SendClick(QWidget* target, Qt::MouseButton button, QPoint pos);
 // Runs action inside an event delivered by the application object, as a
 // button click would run, and waits until it has returned or thrown.
 void RunAsEvent(QObject* context, const std::function<void()>& action);
-
-// The text of a PDF (pdftotext).
-QString PdfText(const std::filesystem::path& pdf);
-// Page count of a PDF (pdfinfo); -1 when it cannot be read.
-int PdfPages(const std::filesystem::path& pdf);
 
 // Posts Esc to the widget, as a key press that arrives with the next event pass.
 void PostEscape(QWidget* target);

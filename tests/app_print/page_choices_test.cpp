@@ -10,8 +10,6 @@
 #include <QDoubleSpinBox>
 #include <QGroupBox>
 #include <QLabel>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QSpinBox>
 
 #include <gtest/gtest.h>
@@ -42,38 +40,6 @@ VolumeSpec LedgerVolume()
     v.nodes = {{1, 0, 2, 3, "台账", 1}};
     v.objects = {{1, FormDocument({Ledger()})}};
     return v;
-}
-
-// Where pdftotext -bbox puts a word on the first page it is on (points).
-std::optional<QPointF> WordAt(const std::filesystem::path& pdf, const QString& word)
-{
-    QProcess run;
-    run.start(QStringLiteral("pdftotext"),
-              {QStringLiteral("-q"), QStringLiteral("-bbox"), QString::fromStdString(pdf.string()),
-               QStringLiteral("-")});
-    if (!run.waitForFinished(30000) || run.exitCode() != 0)
-        return std::nullopt;
-    const QString html = QString::fromUtf8(run.readAllStandardOutput());
-    const QRegularExpression box(
-        QStringLiteral("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\"[^>]*>([^<]*)</word>"));
-    for (auto it = box.globalMatch(html); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        if (m.captured(3) == word)
-            return QPointF(m.captured(1).toDouble(), m.captured(2).toDouble());
-    }
-    return std::nullopt;
-}
-
-QString PageText(const std::filesystem::path& pdf, int page)
-{
-    QProcess run;
-    run.start(QStringLiteral("pdftotext"),
-              {QStringLiteral("-q"), QStringLiteral("-f"), QString::number(page),
-               QStringLiteral("-l"), QString::number(page), QString::fromStdString(pdf.string()),
-               QStringLiteral("-")});
-    if (!run.waitForFinished(30000) || run.exitCode() != 0)
-        return {};
-    return QString::fromUtf8(run.readAllStandardOutput());
 }
 
 class PageChoices : public ::testing::Test
@@ -124,7 +90,7 @@ constexpr double PointsPerMm = 72.0 / 25.4;
 TEST_F(PageChoices, OverlayOffsetMovesOverlayOutputOnly)
 {
     const auto before = [&](void (TFormMain::*command)()) {
-        return WordAt(Print(command), QStringLiteral("R1"));
+        return PdfWordAt(Print(command), QStringLiteral("R1"));
     };
     const std::optional<QPointF> overlay0 = before(&TFormMain::menu_print_formatClick);
     const std::optional<QPointF> normal0 = before(&TFormMain::menu_print_cellClick);
@@ -179,7 +145,7 @@ TEST_F(PageChoices, FooterTitleRowsAndPaperReachPrintsAndBatches)
         const int pages = PdfPages(file);
         ASSERT_GT(pages, 1);
         for (int page = 1; page <= pages; ++page) {
-            const QString text = PageText(file, page);
+            const QString text = PdfPageText(file, page);
             // The reader may or may not keep the footer's spaces between hanzi.
             EXPECT_TRUE(QString(text).remove(u' ').contains(
                 QStringLiteral("第%1页共%2页").arg(page).arg(pages)))
@@ -188,14 +154,9 @@ TEST_F(PageChoices, FooterTitleRowsAndPaperReachPrintsAndBatches)
                 << page << ": " << text.toStdString();
         }
         // 16开 landscape: 260 × 184 mm.
-        QProcess info;
-        info.start(QStringLiteral("pdfinfo"), {QString::fromStdString(file.string())});
-        ASSERT_TRUE(info.waitForFinished(30000));
-        const QRegularExpressionMatch size =
-            QRegularExpression(QStringLiteral("Page size:\\s+([\\d.]+) x ([\\d.]+) pts"))
-                .match(QString::fromUtf8(info.readAllStandardOutput()));
-        ASSERT_TRUE(size.hasMatch());
-        EXPECT_NEAR(size.captured(1).toDouble(), 260 * PointsPerMm, 1.0);
-        EXPECT_NEAR(size.captured(2).toDouble(), 184 * PointsPerMm, 1.0);
+        const QSizeF size = PdfPageSize(file);
+        ASSERT_FALSE(size.isEmpty());
+        EXPECT_NEAR(size.width(), 260 * PointsPerMm, 1.0);
+        EXPECT_NEAR(size.height(), 184 * PointsPerMm, 1.0);
     }
 }

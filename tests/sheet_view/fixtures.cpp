@@ -1,9 +1,6 @@
 #include "fixtures.h"
 
-#include <QDir>
-#include <QProcess>
-#include <QRegularExpression>
-#include <QTemporaryDir>
+#include <algorithm>
 
 namespace fixtures {
 
@@ -52,81 +49,6 @@ zksheet::Document twoSheets()
     for (auto& s : doc.sheets)
         s.invalidateCaches();
     return doc;
-}
-
-namespace {
-QString run(const QString& program, const QStringList& args, bool* ok)
-{
-    QProcess p;
-    p.start(program, args);
-    *ok = p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-} // namespace
-
-QString pdfText(const QString& pdf)
-{
-    bool ok = false;
-    const QString out =
-        run(QStringLiteral("pdftotext"),
-            {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")}, &ok);
-    return ok ? out : QString();
-}
-
-int pdfPages(const QString& pdf)
-{
-    bool ok = false;
-    const QString out = run(QStringLiteral("pdfinfo"), {pdf}, &ok);
-    if (!ok)
-        return -1;
-    for (const QString& line : out.split(QLatin1Char('\n')))
-        if (line.startsWith(QLatin1String("Pages:")))
-            return line.mid(6).trimmed().toInt();
-    return -1;
-}
-
-QSizeF pdfPageSize(const QString& pdf)
-{
-    bool ok = false;
-    const QString out = run(QStringLiteral("pdfinfo"), {pdf}, &ok);
-    for (const QString& line : out.split(QLatin1Char('\n'))) {
-        if (!line.startsWith(QLatin1String("Page size:")))
-            continue;
-        const QStringList parts = line.mid(10).simplified().split(QLatin1Char(' '));
-        if (parts.size() >= 3)
-            return QSizeF(parts[0].toDouble(), parts[2].toDouble());
-    }
-    return {};
-}
-
-QList<QSizeF> pdfPageSizes(const QString& pdf)
-{
-    bool ok = false;
-    const QString out = run(QStringLiteral("pdfinfo"),
-                            {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
-                             QString::number(std::max(1, pdfPages(pdf))), pdf},
-                            &ok);
-    QList<QSizeF> sizes;
-    static const QRegularExpression line(QStringLiteral("^Page +\\d+ size: +([\\d.]+) x ([\\d.]+)"),
-                                         QRegularExpression::MultilineOption);
-    for (auto it = line.globalMatch(out); it.hasNext();) {
-        const auto m = it.next();
-        sizes << QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble());
-    }
-    return sizes;
-}
-
-QImage pdfPage(const QString& pdf, int page, int dpi)
-{
-    QTemporaryDir dir;
-    bool ok = false;
-    const QString prefix = dir.filePath(QStringLiteral("page"));
-    run(QStringLiteral("pdftoppm"),
-        {QStringLiteral("-png"), QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-f"),
-         QString::number(page), QStringLiteral("-l"), QString::number(page),
-         QStringLiteral("-singlefile"), pdf, prefix},
-        &ok);
-    return ok ? QImage(prefix + QStringLiteral(".png")) : QImage();
 }
 
 int darkest(const QImage& image, const QRect& rect)

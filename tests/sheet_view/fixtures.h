@@ -1,12 +1,11 @@
-// Small documents and PDF inspection for the control's tests.
+// Small documents and image checks for the control's tests; what a PDF holds
+// comes from the shared PdfInspect.h.
 #pragma once
 
 #include "SheetDocument.h"
 
 #include <QImage>
-#include <QSizeF>
 #include <QString>
-#include <QStringList>
 
 namespace fixtures {
 
@@ -20,16 +19,6 @@ zksheet::Cell& put(zksheet::Sheet& sheet, int col, int row, const QString& text,
 // (0, 4); "Second" 3 × 3.
 zksheet::Document twoSheets();
 
-// pdftotext of a PDF (raw order); empty when the tool failed.
-QString pdfText(const QString& pdf);
-// Pages of a PDF by pdfinfo; -1 when the tool failed.
-int pdfPages(const QString& pdf);
-// Size in points of the first page by pdfinfo; empty when the tool failed.
-QSizeF pdfPageSize(const QString& pdf);
-// Sizes in points of every page by pdfinfo.
-QList<QSizeF> pdfPageSizes(const QString& pdf);
-// Page `page` (from 1) rendered at `dpi` by pdftoppm.
-QImage pdfPage(const QString& pdf, int page, int dpi);
 // Darkest grey value (0 black .. 255 white) inside a rectangle of an image.
 int darkest(const QImage& image, const QRect& rect);
 

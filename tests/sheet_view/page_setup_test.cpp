@@ -1,49 +1,18 @@
 // The run's page set-up on paper: title rows and page numbers on every page,
 // paper sizes, overlay offsets; and CSV tables whose columns fit their values
 // in the font they print in.
+#include "PdfInspect.h"
 #include "PrintTextMeasure.h"
 #include "PrintToPdf.h"
 #include "SheetPrinter.h"
 #include "fixtures.h"
 
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 namespace {
-
-QString run(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
-        return {};
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-QString pageText(const QString& pdf, int page)
-{
-    return run(QStringLiteral("pdftotext"),
-               {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
-                QString::number(page), pdf, QStringLiteral("-")});
-}
-
-// Top-left corner in points of the first word box with this text (pdftotext -bbox).
-std::optional<QPointF> wordAt(const QString& pdf, const QString& word)
-{
-    const QString html =
-        run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
-    const QRegularExpression re(QString::fromLatin1(
-        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="[\d.]+" yMax="[\d.]+">([^<]*)</word>)re"));
-    for (auto it = re.globalMatch(html); it.hasNext();) {
-        const auto m = it.next();
-        if (m.captured(3) == word)
-            return QPointF(m.captured(1).toDouble(), m.captured(2).toDouble());
-    }
-    return std::nullopt;
-}
 
 constexpr double kPtPerMm = 72.0 / 25.4;
 
@@ -150,18 +119,17 @@ TEST(PageSetup, TitleRowsAndPageNumbersOnEveryPage)
         const QString pdf = dir.filePath(QString::fromLatin1(c.name) + QStringLiteral(".pdf"));
         ASSERT_TRUE(zksheet::printSheetToPdf(doc, 0, pdf, zksheet::PrintParams{}, false, nullptr,
                                              c.choices));
-        const int pages = fixtures::pdfPages(pdf);
+        const int pages = zktest::PdfPages(pdf);
         ASSERT_GE(pages, 3);
         for (int n = 1; n <= pages; ++n) {
-            const QString t = pageText(pdf, n);
+            const QString t = zktest::PdfPageText(pdf, n);
             EXPECT_EQ(t.contains(QStringLiteral("名称")), c.titles || n == 1) << n;
             const QRegularExpression footer(
                 QStringLiteral("第\\s*%1\\s*页\\s*共\\s*%2\\s*页").arg(n).arg(pages));
-            EXPECT_EQ(t.contains(footer), c.numbers)
-                << n;
+            EXPECT_EQ(t.contains(footer), c.numbers) << n;
         }
         // Every row prints once: the titles do not push a row off its page.
-        const QString all = fixtures::pdfText(pdf);
+        const QString all = zktest::PdfText(pdf);
         for (int i = 1; i <= 150; ++i)
             EXPECT_EQ(all.count(QRegularExpression(QStringLiteral("材料%1(?!\\d)").arg(i))), 1)
                 << i;
@@ -196,7 +164,7 @@ TEST(PageSetup, PaperSizesIncludingChineseAndCustom)
         const QString pdf = dir.filePath(QStringLiteral("p.pdf"));
         ASSERT_TRUE(
             zksheet::printSheetToPdf(doc, 0, pdf, zksheet::PrintParams{}, false, nullptr, choices));
-        const QSizeF size = fixtures::pdfPageSize(pdf);
+        const QSizeF size = zktest::PdfPageSize(pdf);
         EXPECT_NEAR(size.width(), c.wMm * kPtPerMm, 1);
         EXPECT_NEAR(size.height(), c.hMm * kPtPerMm, 1);
     }
@@ -218,7 +186,7 @@ TEST(PageSetup, OverlayOffsetsMoveOverlayOutputOnly)
         const QString pdf = dir.filePath(QStringLiteral("o.pdf"));
         EXPECT_TRUE(zksheet::printSheetToPdf(doc, 0, pdf, zksheet::PrintParams{}, overlay, nullptr,
                                              choices));
-        return wordAt(pdf, QStringLiteral("Filled"));
+        return zktest::PdfWordAt(pdf, QStringLiteral("Filled"));
     };
     const auto home = where(true, 0, 0);
     ASSERT_TRUE(home);

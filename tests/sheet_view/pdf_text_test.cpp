@@ -1,5 +1,6 @@
 // The text layer of our PDFs: what a reader extracts is exactly the cell
 // text, for every GB2312 hanzi and for the radicals that share their glyphs.
+#include "PdfInspect.h"
 #include "PdfTextLayer.h"
 #include "PrintToPdf.h"
 #include "fixtures.h"
@@ -85,7 +86,7 @@ TEST(PdfText, EveryGb2312HanziAndItsLookAlikesReadBackExactly)
         QString expected = hanzi + kLookAlikes;
         if (!c.overlay)
             expected += QStringLiteral("⼀表");
-        const QString text = withoutSpaces(fixtures::pdfText(pdf));
+        const QString text = withoutSpaces(zktest::PdfText(pdf));
         ASSERT_EQ(text.size(), expected.size());
         for (qsizetype i = 0; i < text.size(); ++i)
             ASSERT_EQ(text[i], expected[i])

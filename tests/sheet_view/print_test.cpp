@@ -1,6 +1,7 @@
 // Printing to PDF, checked with poppler's tools: texts, borders, page counts,
 // overlay mode, print-hide, fonts and where the files go.
 #include "PageLayout.h"
+#include "PdfInspect.h"
 #include "PrintToPdf.h"
 #include "SheetPrinter.h"
 #include "TCell.h"
@@ -71,7 +72,7 @@ struct Printed
 
 Printed inspect(const QString& pdf)
 {
-    return Printed{fixtures::pdfText(pdf), fixtures::pdfPage(pdf, 1, kRenderDpi)};
+    return Printed{zktest::PdfText(pdf), zktest::PdfPageImage(pdf, 1, kRenderDpi)};
 }
 
 // The windows' overlay routine on a control: parameters, then print-hide of
@@ -185,8 +186,8 @@ TEST(Print, PageCountFollowsThePlanAndParametersAddFooterAndLabels)
         ASSERT_GT(expected, 2);
         const QString pdf = dir.filePath(QStringLiteral("long%1.pdf").arg(params.p3));
         ASSERT_TRUE(zksheet::printSheetToPdf(doc, 0, pdf, params, false));
-        EXPECT_EQ(fixtures::pdfPages(pdf), expected);
-        const QString text = fixtures::pdfText(pdf);
+        EXPECT_EQ(zktest::PdfPages(pdf), expected);
+        const QString text = zktest::PdfText(pdf);
         const QStringList tokens = text.split(QRegularExpression(QStringLiteral("\\s+")));
         const bool extras = params.p3 != 0;
         const QRegularExpression footer(
@@ -214,7 +215,7 @@ TEST(Print, ChineseTextAndAMissingFontFallBack)
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("cjk.pdf"));
     ASSERT_TRUE(zksheet::printSheetToPdf(doc, 0, pdf, zksheet::PrintParams{}, false));
-    const QString text = fixtures::pdfText(pdf);
+    const QString text = zktest::PdfText(pdf);
     EXPECT_TRUE(text.contains(QStringLiteral("组卷浏览器"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("备用字体"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("fallback")));
@@ -229,15 +230,15 @@ TEST(Print, HeadlessExportOfAllSheetsAndItsErrors)
     mixed.sheets[1].page.landscape = true;
     mixed.sheets[1].page.paper = zksheet::Paper::A5;
     ASSERT_TRUE(zksheet::printSheetsToPdf(mixed, {}, pdf, false));
-    EXPECT_EQ(fixtures::pdfPages(pdf), 2);
+    EXPECT_EQ(zktest::PdfPages(pdf), 2);
     // Each sheet on its own paper: A4 portrait, then A5 landscape.
-    const QList<QSizeF> sizes = fixtures::pdfPageSizes(pdf);
+    const QList<QSizeF> sizes = zktest::PdfPageSizes(pdf);
     ASSERT_EQ(sizes.size(), 2);
     EXPECT_NEAR(sizes[0].width(), 595, 1);
     EXPECT_NEAR(sizes[0].height(), 842, 1);
     EXPECT_NEAR(sizes[1].width(), 595, 1);
     EXPECT_NEAR(sizes[1].height(), 420, 1);
-    const QString text = fixtures::pdfText(pdf);
+    const QString text = zktest::PdfText(pdf);
     EXPECT_TRUE(text.contains(QStringLiteral("a1")));
     EXPECT_TRUE(text.contains(QStringLiteral("c3")));
 
@@ -317,11 +318,11 @@ TEST(Print, DocumentsAtTheLimits)
         cell.SetPdfOutput(pdf);
         cell.PrintSheet(0, 0);
         ASSERT_EQ(cell.lastPdfFile(), pdf) << c.what;
-        EXPECT_FALSE(fixtures::pdfText(pdf).contains(QStringLiteral("hidden"))) << c.what;
+        EXPECT_FALSE(zktest::PdfText(pdf).contains(QStringLiteral("hidden"))) << c.what;
         if (c.pages > 0) {
-            EXPECT_EQ(fixtures::pdfPages(pdf), c.pages) << c.what;
+            EXPECT_EQ(zktest::PdfPages(pdf), c.pages) << c.what;
         } else {
-            EXPECT_GE(fixtures::pdfPages(pdf), 1) << c.what;
+            EXPECT_GE(zktest::PdfPages(pdf), 1) << c.what;
         }
     }
 }
@@ -362,9 +363,9 @@ TEST(Print, AskingFirstAndCancelling)
     EXPECT_TRUE(cell.lastPdfFile().isEmpty());
     answer(true);
     cell.PrintSheet(1, 0);
-    EXPECT_EQ(fixtures::pdfPages(pdf), 1);
-    EXPECT_TRUE(fixtures::pdfText(pdf).contains(QStringLiteral("Value42")));
-    const QSizeF portrait = fixtures::pdfPageSize(pdf);
+    EXPECT_EQ(zktest::PdfPages(pdf), 1);
+    EXPECT_TRUE(zktest::PdfText(pdf).contains(QStringLiteral("Value42")));
+    const QSizeF portrait = zktest::PdfPageSize(pdf);
     EXPECT_LT(portrait.width(), portrait.height());
 }
 
@@ -390,13 +391,13 @@ TEST(Print, PageSetupChoiceAppliesToTheSheet)
         });
         cell.PrintPageSetup();
         cell.PrintSheet(0, 0);
-        const QSizeF size = fixtures::pdfPageSize(pdf);
+        const QSizeF size = zktest::PdfPageSize(pdf);
         EXPECT_EQ(size.width() > size.height(), accept) << accept;
     }
     // Another sheet, or another document, keeps its own set-up.
     ASSERT_EQ(cell.ReadFromBuffer(zksheet::writeDocument(form())), 1);
     cell.PrintSheet(0, 0);
-    const QSizeF size = fixtures::pdfPageSize(pdf);
+    const QSizeF size = zktest::PdfPageSize(pdf);
     EXPECT_LT(size.width(), size.height());
 }
 
@@ -423,7 +424,7 @@ TEST(Print, JobsWithoutAPrinterGoToUniquePdfFiles)
     EXPECT_EQ(folder.entryList(QDir::Files).size(), 3);
     for (const QString& f : {first, second, third}) {
         EXPECT_TRUE(f.startsWith(folder.path())) << f.toStdString();
-        EXPECT_EQ(fixtures::pdfPages(f), 1) << f.toStdString();
+        EXPECT_EQ(zktest::PdfPages(f), 1) << f.toStdString();
     }
     EXPECT_NE(first, second);
     EXPECT_TRUE(QFileInfo(third).fileName().contains(QStringLiteral("Second")));

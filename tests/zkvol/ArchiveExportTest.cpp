@@ -1,6 +1,7 @@
 // zkvol export --all / --node: one PDF of many tables, with the tree as its
 // bookmarks. Outlines and pages are read back with qpdf.
 #include "FileBytes.h"
+#include "PdfInspect.h"
 #include "TempFolder.h"
 #include "VolumeFixture.h"
 #include "ZkvolRunner.h"
@@ -108,16 +109,10 @@ std::vector<Page> Pages(const std::string& path)
     return pages;
 }
 
+// The text of a PDF with its lines as they stand on the page.
 std::string PdfText(const std::string& pdf)
 {
-    std::unique_ptr<FILE, int (*)(FILE*)> p(
-        popen(("pdftotext -layout '" + pdf + "' - 2>/dev/null").c_str(), "r"), pclose);
-    std::string text;
-    char buf[4096];
-    size_t n;
-    while (p && (n = fread(buf, 1, sizeof buf, p.get())) > 0)
-        text.append(buf, n);
-    return text;
+    return zktest::PdfText(std::filesystem::path(pdf), zktest::PdfTextOrder::Layout).toStdString();
 }
 
 bool Has(const std::string& text, const std::string& what)

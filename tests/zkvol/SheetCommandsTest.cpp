@@ -1,6 +1,7 @@
 // zkvol sheet … and zkvol export: the document forms and the PDF of a stored
 // table, normal and overlay.
 #include "FileBytes.h"
+#include "PdfInspect.h"
 #include "TempFolder.h"
 #include "ZkvolRunner.h"
 
@@ -28,16 +29,10 @@ const char* const FormJson = R"({"styles": [{}, {"borders": {"bottom": {"style":
   "merges": [{"col": 1, "row": 2, "cols": 2, "rows": 1}]},
   {"name": "附录", "cols": 1, "rows": 1, "cells": [{"col": 0, "row": 0, "text": "附录内容"}]}]})";
 
+// The text of a PDF with its lines as they stand on the page.
 std::string PdfText(const std::string& pdf)
 {
-    std::unique_ptr<FILE, int (*)(FILE*)> p(
-        popen(("pdftotext -layout '" + pdf + "' - 2>/dev/null").c_str(), "r"), pclose);
-    std::string text;
-    char buf[4096];
-    size_t n;
-    while (p && (n = fread(buf, 1, sizeof buf, p.get())) > 0)
-        text.append(buf, n);
-    return text;
+    return zktest::PdfText(std::filesystem::path(pdf), zktest::PdfTextOrder::Layout).toStdString();
 }
 
 bool Has(const std::string& text, const char* what)
