@@ -245,7 +245,7 @@ TEST_F(HostileVolumeTest, OversizedNamesFailAndOversizedPicturesShowBlank)
     top->MoveNext();
     EXPECT_EQ(top->GetText(top->ColumnIndex("NodeName")).size(), std::size_t{NameLimit});
 
-    const auto oversized = [&db](auto query) {
+    const auto oversized = [](auto query) {
         try {
             query();
             ADD_FAILURE() << "read";
