@@ -1,0 +1,57 @@
+// The main window's expand-all on one volume, as a process of its own so that
+// its peak memory can be read: opens the volume in a real window (offscreen),
+// expands everything and paints, then prints the time of the command and the
+// process's peak resident size. The key comes from ZKVIEWER_VOLUME_KEY.
+//
+//   expand_all_peak FILE
+#include "ProjectTree.h"
+#include "TCell.h"
+#include "Unit_DataModule.h"
+#include "Unit_MainForm.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTreeWidgetItemIterator>
+
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <memory>
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: expand_all_peak FILE\n");
+        return 2;
+    }
+    TDataModule1 dataModule;
+    TFormMain form(dataModule, std::make_unique<TCell>());
+    form.setWindowState(Qt::WindowNoState);
+    form.resize(1280, 900);
+    form.show();
+    QApplication::processEvents();
+    form.OpenVolume(QString::fromLocal8Bit(argv[1]));
+    QApplication::processEvents();
+    if (!dataModule.pDataBase) {
+        std::fprintf(stderr, "expand_all_peak: the volume did not open\n");
+        return 1;
+    }
+
+    QElapsedTimer timer;
+    timer.start();
+    form.menu_expand_allClick();
+    form.tv_project->viewport()->repaint();
+    const qint64 elapsed = timer.elapsed();
+
+    long nodes = 0;
+    for (QTreeWidgetItemIterator it(form.tv_project); *it; ++it)
+        ++nodes;
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("expand-all: %ld nodes in %lld ms; peak resident %ld KB\n", nodes,
+                static_cast<long long>(elapsed), usage.ru_maxrss);
+    return 0;
+}
