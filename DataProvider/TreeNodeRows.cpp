@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <numeric>
+#include <optional>
+#include <span>
 #include <unordered_set>
 #include <utility>
 
@@ -30,24 +32,41 @@ struct TColumns
     std::int32_t id, parent, type, image, name, object;
 };
 
-TTreeNodeRows ReadWholeTree(TZKDBTable& table)
+// The rows of a tree-order query as they come, each under the parent whose
+// per-parent query finds it.
+class TOrderedRows
 {
+public:
+    void Add(const TZKDBTable& row)
+    {
+        if (!columns) {
+            columns.emplace(row);
+            key = row.ColumnIndex("ParentKey");
+        }
+        // No per-parent query finds this row.
+        if (row.CellType(key) != TZKDBTable::TypeInteger)
+            return;
+        rows.push_back(columns->Read(row));
+        parents.push_back(row.GetInt(key));
+    }
+
+    TTreeNodeRows Take() { return TTreeNodeRows(std::move(rows), parents); }
+
+private:
+    std::optional<TColumns> columns;
+    std::int32_t key = -1;
     std::vector<TTreeNodeRow> rows;
     std::vector<std::int32_t> parents;
-    if (!table.AtEnd()) {
-        const TColumns columns(table);
-        const std::int32_t key = table.ColumnIndex("ParentKey");
-        rows.reserve(static_cast<std::size_t>(table.RowCount()));
-        parents.reserve(static_cast<std::size_t>(table.RowCount()));
-        for (; !table.AtEnd(); table.MoveNext()) {
-            // No per-parent query finds this row.
-            if (table.CellType(key) != TZKDBTable::TypeInteger)
-                continue;
-            rows.push_back(columns.Read(table));
-            parents.push_back(table.GetInt(key));
-        }
-    }
-    return TTreeNodeRows(std::move(rows), parents);
+};
+
+// Row by row, so that the result is never held whole as a table as well.
+std::optional<TTreeNodeRows> ReadInTreeOrder(const TDataBase& db, std::int32_t treeId,
+                                             std::optional<std::span<const std::int32_t>> parents)
+{
+    TOrderedRows rows;
+    if (!db.ForEachTreeNode(treeId, parents, [&rows](const TZKDBTable& row) { rows.Add(row); }))
+        return std::nullopt;
+    return rows.Take();
 }
 
 // The per-parent queries of the given parents, each asked once, and with
@@ -98,8 +117,8 @@ std::vector<TTreeNodeRow> ReadTreeNodeRows(TZKDBTable& table)
 
 TTreeNodeRows TTreeNodeRows::Load(const TDataBase& db, std::int32_t treeId)
 {
-    if (const auto table = db.GetAllTreeNodes(treeId))
-        return ReadWholeTree(*table);
+    if (auto tree = ReadInTreeOrder(db, treeId, std::nullopt))
+        return std::move(*tree);
     return ReadParentByParent(db, treeId, {0}, true);
 }
 
@@ -115,8 +134,8 @@ TTreeNodeRows TTreeNodeRows::LoadChildren(const TDataBase& db, std::int32_t tree
         return TTreeNodeRows({});
     if (parentIds.size() > MaxNamedParents)
         return Load(db, treeId);
-    if (const auto table = db.GetChildTreeNodes(treeId, parentIds))
-        return ReadWholeTree(*table);
+    if (auto tree = ReadInTreeOrder(db, treeId, parentIds))
+        return std::move(*tree);
     return ReadParentByParent(db, treeId, std::move(parentIds), false);
 }
 
@@ -132,17 +151,34 @@ TTreeNodeRows::TTreeNodeRows(std::vector<TTreeNodeRow> rows)
 TTreeNodeRows::TTreeNodeRows(std::vector<TTreeNodeRow> rows,
                              const std::vector<std::int32_t>& parents)
 {
-    std::vector<std::size_t> order(rows.size());
+    const std::size_t n = rows.size();
+    std::vector<std::size_t> order(n);
     std::iota(order.begin(), order.end(), std::size_t{0});
     std::stable_sort(order.begin(), order.end(),
                      [&parents](std::size_t a, std::size_t b) { return parents[a] < parents[b]; });
-    vRows.reserve(rows.size());
-    for (const std::size_t i : order)
-        vRows.push_back(std::move(rows[i]));
-    for (std::size_t i = 0; i < order.size();) {
+    // Row order[i] goes to place i, cycle by cycle, so that the rows are never
+    // held twice.
+    std::vector<bool> placed(n);
+    for (std::size_t start = 0; start < n; ++start) {
+        if (placed[start])
+            continue;
+        TTreeNodeRow held = std::move(rows[start]);
+        for (std::size_t at = start;;) {
+            placed[at] = true;
+            const std::size_t from = order[at];
+            if (from == start) {
+                rows[at] = std::move(held);
+                break;
+            }
+            rows[at] = std::move(rows[from]);
+            at = from;
+        }
+    }
+    vRows = std::move(rows);
+    for (std::size_t i = 0; i < n;) {
         const std::int32_t parent = parents[order[i]];
         std::size_t end = i + 1;
-        while (end < order.size() && parents[order[end]] == parent)
+        while (end < n && parents[order[end]] == parent)
             ++end;
         mChildren.emplace(parent, Range{i, end - i});
         i = end;

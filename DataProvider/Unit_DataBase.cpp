@@ -103,40 +103,53 @@ std::unique_ptr<TZKDBTable> TDataBase::GetTreeNodes(std::int32_t treeId,
 std::unique_ptr<TZKDBTable>
 TDataBase::GetChildTreeNodes(std::int32_t treeId, std::span<const std::int32_t> parentIds) const
 {
-    std::string filter = " and parentid in (";
-    for (std::size_t i = 0; i < parentIds.size(); ++i) {
-        if (i > 0)
-            filter += ',';
-        filter += std::to_string(parentIds[i]);
-    }
-    return QueryInTreeOrder(treeId, filter + ')');
+    const auto sql = TreeOrderSql(treeId, parentIds);
+    return sql ? pDB->Query(*sql, TreeLimits) : nullptr;
 }
 
 std::unique_ptr<TZKDBTable> TDataBase::GetAllTreeNodes(std::int32_t treeId) const
 {
-    return QueryInTreeOrder(treeId, "");
+    const auto sql = TreeOrderSql(treeId, std::nullopt);
+    return sql ? pDB->Query(*sql, TreeLimits) : nullptr;
 }
 
-std::unique_ptr<TZKDBTable> TDataBase::QueryInTreeOrder(std::int32_t treeId,
-                                                        const std::string& filter) const
+bool TDataBase::ForEachTreeNode(std::int32_t treeId,
+                                std::optional<std::span<const std::int32_t>> parentIds,
+                                const std::function<void(const TZKDBTable&)>& visit) const
+{
+    const auto sql = TreeOrderSql(treeId, parentIds);
+    if (!sql)
+        return false;
+    pDB->ForEachRow(*sql, TreeLimits, visit);
+    return true;
+}
+
+std::optional<std::string>
+TDataBase::TreeOrderSql(std::int32_t treeId,
+                        std::optional<std::span<const std::int32_t>> parentIds) const
 {
     EnsureSchemaChecked();
     // The plan does not depend on the parent's value, partial indexes aside,
     // which send the order finder to per-parent reads.
     const TWholeTreeOrder order = FindWholeTreeOrder(*pDB, PerParentSql(treeId, 0), TreeNodeTable);
-    std::string sql = std::string(TreeNodeColumns) + ParentKeyColumn + " from " + TreeNodeTable;
-    const std::string where = " where treeid=" + std::to_string(treeId) + filter;
+    std::string where = " where treeid=" + std::to_string(treeId);
+    if (parentIds) {
+        where += " and parentid in (";
+        for (std::size_t i = 0; i < parentIds->size(); ++i)
+            where += (i > 0 ? "," : "") + std::to_string((*parentIds)[i]);
+        where += ')';
+    }
+    const std::string select =
+        std::string(TreeNodeColumns) + ParentKeyColumn + " from " + TreeNodeTable;
     switch (order.eKind) {
-    case TWholeTreeOrder::TKind::PerParent:
-        return nullptr;
     case TWholeTreeOrder::TKind::Table:
-        sql += " not indexed" + where;
-        break;
+        return select + " not indexed" + where;
     case TWholeTreeOrder::TKind::Index:
-        sql += where + " order by " + order.strOrderBy;
+        return select + where + " order by " + order.strOrderBy;
+    case TWholeTreeOrder::TKind::PerParent:
         break;
     }
-    return pDB->Query(sql, TreeLimits);
+    return std::nullopt;
 }
 
 std::optional<TBytes> TDataBase::GetObjectData(std::int32_t objectId) const

@@ -3,6 +3,7 @@
 #include "Zkdb.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -45,6 +46,12 @@ public:
     // single query is known to give that order: then read parent by parent.
     // Group it with TTreeNodeRows.
     std::unique_ptr<TZKDBTable> GetAllTreeNodes(std::int32_t treeId) const;
+    // The rows of GetAllTreeNodes, or of GetChildTreeNodes given parents, handed
+    // to visit one at a time, so that a large tree is never held whole as a
+    // table; false, visiting nothing, where those give null.
+    bool ForEachTreeNode(std::int32_t treeId,
+                         std::optional<std::span<const std::int32_t>> parentIds,
+                         const std::function<void(const TZKDBTable&)>& visit) const;
     // The document of a table; none for a missing, NULL or empty one.
     std::optional<TBytes> GetObjectData(std::int32_t objectId) const;
     // The same document copied once, straight into room that allocate gives;
@@ -58,10 +65,10 @@ private:
     void OpenFile(const std::string& str_db_file, const VolumeKey* pKey);
     // Runs the schema check once it can be run; until then every query tries again.
     void EnsureSchemaChecked() const;
-    // The rows of one tree that filter (SQL after the tree's own condition)
-    // selects, in the order of GetAllTreeNodes; null where that gives none.
-    std::unique_ptr<TZKDBTable> QueryInTreeOrder(std::int32_t treeId,
-                                                 const std::string& filter) const;
+    // The SQL of GetAllTreeNodes, or of GetChildTreeNodes given parents; none
+    // where no single query gives the per-parent order.
+    std::optional<std::string>
+    TreeOrderSql(std::int32_t treeId, std::optional<std::span<const std::int32_t>> parentIds) const;
 
     std::unique_ptr<TZKDB> pDB;
     mutable bool bSchemaChecked = false;

@@ -128,6 +128,18 @@ std::unique_ptr<TZKDBTable> TZKDB::Query(const std::string& sql, const TValueLim
     return std::make_unique<TZKDBTable>(hDB, sql, limits);
 }
 
+void TZKDB::ForEachRow(const std::string& sql, const TValueLimits& limits,
+                       const std::function<void(const TZKDBTable&)>& visit) const
+{
+    if (!hDB)
+        throw EZKDBError("Error executing SQL", "no open volume");
+    budget.Start();
+    const StatementPtr stmt = Prepare(hDB, sql);
+    TZKDBTable row;
+    while (row.ReadInPlace(stmt.get(), limits))
+        visit(row);
+}
+
 bool TZKDB::ReadBlob(const std::string& sql, const TBlobSink& allocate) const
 {
     if (!hDB)
@@ -237,6 +249,18 @@ void TZKDBTable::ReadRow(zkdb_stmt* stmt, const TValueLimits& limits)
             break;
         }
     }
+}
+
+bool TZKDBTable::ReadInPlace(zkdb_stmt* stmt, const TValueLimits& limits)
+{
+    if (!Step(zkdb_db_handle(stmt), stmt))
+        return false;
+    pValues.clear();
+    ReadRow(stmt, limits);
+    // One row held; names and types stay those of the first.
+    nRows = 1;
+    nCurRow = 0;
+    return true;
 }
 
 bool TZKDBTable::MoveNext() noexcept

@@ -56,6 +56,12 @@ public:
     std::unique_ptr<TZKDBTable> Query(const std::string& sql,
                                       const TValueLimits& limits = {}) const;
 
+    // Runs one SQL text and hands its rows to visit one at a time, each as a
+    // table of that one row (column types as the first row gave them), so that
+    // a large result is never held whole.
+    void ForEachRow(const std::string& sql, const TValueLimits& limits,
+                    const std::function<void(const TZKDBTable&)>& visit) const;
+
     // Runs one SQL text and copies the blob in column 0 of its first row straight
     // into the room that allocate gives (the one copy out of the engine). False,
     // without calling allocate, when there is no row or no non-empty blob.
@@ -130,7 +136,12 @@ public:
     const TBytes* GetBlob(std::int32_t column) const;
 
 private:
+    friend class TZKDB;
     using TCell = std::variant<std::monostate, std::int32_t, float, std::string, TBytes>;
+
+    TZKDBTable() = default;
+    // Reads the statement's next row in place of the one held; false at the end.
+    bool ReadInPlace(zkdb_stmt* stmt, const TValueLimits& limits);
 
     const TCell& Cell(std::int32_t column) const;
     void ReadRow(zkdb_stmt* stmt, const TValueLimits& limits);

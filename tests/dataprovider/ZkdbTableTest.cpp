@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -215,6 +216,40 @@ TEST(ZkdbTableBusyTest, LockedVolumeIsBusyAtOnce)
         EXPECT_EQ(e.Code(), SQLITE_BUSY);
     }
     EXPECT_EQ(zkdb_next_stmt(reader.Handle(), nullptr), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// Row by row, each row reads as it does in the whole result: the column types
+// stay those of the first row.
+TEST(ZkdbRowsTest, ForEachRowReadsEveryRowAsTheWholeResultDoes)
+{
+    zktest::TempFolder dir;
+    const std::string path = dir.File("rows.zkv4");
+    fixture::MakeVolume(path, nullptr,
+                        "CREATE TABLE t(a, b, c);"
+                        "INSERT INTO t VALUES(x'01', NULL, 1), (NULL, 'a', 2.5),"
+                        "(NULL, NULL, 'z'), (7, x'', 4294967301);");
+    TZKDB db;
+    ASSERT_TRUE(db.Open(path, nullptr));
+    const std::string sql = "select a, b, c from t";
+    const auto whole = db.Query(sql);
+    std::vector<std::string> expected;
+    for (; !whole->AtEnd(); whole->MoveNext())
+        for (std::int32_t c = 0; c < whole->ColumnCount(); ++c)
+            expected.push_back(whole->GetString(c) + "/" + std::to_string(whole->CellType(c)) +
+                               "/" + std::to_string(whole->ColumnType(c)));
+    std::vector<std::string> seen;
+    db.ForEachRow(sql, {}, [&seen](const TZKDBTable& row) {
+        EXPECT_EQ(row.RowCount(), 1);
+        for (std::int32_t c = 0; c < row.ColumnCount(); ++c)
+            seen.push_back(row.GetString(c) + "/" + std::to_string(row.CellType(c)) + "/" +
+                           std::to_string(row.ColumnType(c)));
+    });
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(seen.size(), 12u);
 }
 
 } // namespace
