@@ -29,7 +29,7 @@ int main(int argc, char** argv)
     const std::string part = path + ".part";
     std::filesystem::remove(part);
     {
-        fixture::Connection db(part, key);
+        zktest::Connection db(part, key);
         db.Exec("PRAGMA journal_mode=OFF");
         db.Exec(LooseVolumeTablesSql);
         db.Exec("BEGIN");

@@ -228,10 +228,10 @@ TEST(ZkdbRowsTest, ForEachRowReadsEveryRowAsTheWholeResultDoes)
 {
     zktest::TempFolder dir;
     const std::string path = dir.File("rows.zkv4");
-    fixture::MakeVolume(path, nullptr,
-                        "CREATE TABLE t(a, b, c);"
-                        "INSERT INTO t VALUES(x'01', NULL, 1), (NULL, 'a', 2.5),"
-                        "(NULL, NULL, 'z'), (7, x'', 4294967301);");
+    zktest::MakeVolume(path, nullptr,
+                       "CREATE TABLE t(a, b, c);"
+                       "INSERT INTO t VALUES(x'01', NULL, 1), (NULL, 'a', 2.5),"
+                       "(NULL, NULL, 'z'), (7, x'', 4294967301);");
     TZKDB db;
     ASSERT_TRUE(db.Open(path, nullptr));
     const std::string sql = "select a, b, c from t";
