@@ -1,6 +1,6 @@
 // Number formats: the text a value shows, over a table of codes and values.
-#include "DateSerial.h"
 #include "NumberFormat.h"
+#include "DateSerial.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "CellPainter.h"
 #include "PageLayout.h"
 #include "PdfTextLayer.h"
-#include "fixtures.h"
+#include "SheetFixtures.h"
 
 #include <QImage>
 #include <QPainter>

@@ -1,6 +1,6 @@
 // The control's operations as the windows call them, and its read-only view.
+#include "SheetFixtures.h"
 #include "TCell.h"
-#include "fixtures.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,6 +1,6 @@
 // How keys reach databases: zkdb_key, PRAGMA key, ATTACH … KEY, and the refusal
 // to change a key.
-#include "engine_fixture.h"
+#include "EngineFixture.h"
 
 #include <algorithm>
 

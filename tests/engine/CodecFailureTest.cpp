@@ -1,7 +1,7 @@
 // When the codec cannot encipher (here: its side buffer cannot be made after a
 // page-size change), writes fail and no page reaches the file in the clear.
 // A process of its own: the engine's allocator is swapped before it starts.
-#include "engine_fixture.h"
+#include "EngineFixture.h"
 
 #include <algorithm>
 #include <atomic>

@@ -3,7 +3,7 @@
 #include "PdfInspect.h"
 #include "PdfTextLayer.h"
 #include "PrintToPdf.h"
-#include "fixtures.h"
+#include "SheetFixtures.h"
 
 #include <QStringDecoder>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 // The rollback journal of a keyed volume and the rollback of a hot journal left
 // by a process that died in the middle of a write transaction.
-#include "engine_fixture.h"
+#include "EngineFixture.h"
 
 #include <sys/wait.h>
 #include <unistd.h>

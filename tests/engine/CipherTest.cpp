@@ -1,6 +1,6 @@
 // The page cipher's bytes: keystream known answers (computed once with
 // `openssl enc -rc4` over the SHA-1 of the key) and the stored file layout.
-#include "engine_fixture.h"
+#include "EngineFixture.h"
 #include "page_codec.h"
 
 #include "StockSqlite.h"

@@ -1,6 +1,6 @@
 // Schema changes on a writable copy of a volume: ALTER TABLE and ANALYZE go
 // through names the engine makes from its own prefix.
-#include "engine_fixture.h"
+#include "EngineFixture.h"
 
 using namespace enginetest;
 

@@ -3,9 +3,9 @@
 #include "PageLayout.h"
 #include "PdfInspect.h"
 #include "PrintToPdf.h"
+#include "SheetFixtures.h"
 #include "SheetPrinter.h"
 #include "TCell.h"
-#include "fixtures.h"
 
 #include <QApplication>
 #include <QComboBox>

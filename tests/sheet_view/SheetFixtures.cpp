@@ -1,4 +1,4 @@
-#include "fixtures.h"
+#include "SheetFixtures.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 // Pages move with positioned reads and writes: one system call per page, no
 // seek before it.
-#include "engine_fixture.h"
+#include "EngineFixture.h"
 
 #include <sys/types.h>
 #include <unistd.h>

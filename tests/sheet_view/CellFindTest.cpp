@@ -2,8 +2,8 @@
 // the sheets, both ways round, wrapping once; hidden and covered cells are
 // not found. And the control moving its cursor to what it finds.
 #include "CellFind.h"
+#include "SheetFixtures.h"
 #include "TCell.h"
-#include "fixtures.h"
 
 #include <QScrollBar>
 

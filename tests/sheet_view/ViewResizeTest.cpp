@@ -1,7 +1,7 @@
 // The view: a cell whose text does not show whole tells it in a tooltip, and
 // dragging a label border resizes a column or row for this view only.
+#include "SheetFixtures.h"
 #include "TCell.h"
-#include "fixtures.h"
 
 #include <QApplication>
 #include <QHelpEvent>

@@ -1,7 +1,7 @@
 // Page breaks and labels: pure geometry, no printer.
 #include "CellPainter.h"
 #include "PageLayout.h"
-#include "fixtures.h"
+#include "SheetFixtures.h"
 
 #include <gtest/gtest.h>
 

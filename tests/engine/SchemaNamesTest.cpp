@@ -1,5 +1,5 @@
 // The reserved prefix in names the engine makes and tests.
-#include "engine_fixture.h"
+#include "EngineFixture.h"
 
 using namespace enginetest;
 

@@ -1,5 +1,5 @@
 // The engine's program-size limit and its result texts.
-#include "engine_fixture.h"
+#include "EngineFixture.h"
 
 using namespace enginetest;
 

@@ -4,8 +4,8 @@
 #include "PdfInspect.h"
 #include "PrintTextMeasure.h"
 #include "PrintToPdf.h"
+#include "SheetFixtures.h"
 #include "SheetPrinter.h"
-#include "fixtures.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>

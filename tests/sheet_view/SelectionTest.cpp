@@ -1,8 +1,8 @@
 // The cursor and selection as a plain value, and the text a copy puts on the
 // clipboard: driven without a widget.
-#include "ClipboardText.h"
 #include "Selection.h"
-#include "fixtures.h"
+#include "ClipboardText.h"
+#include "SheetFixtures.h"
 
 #include <gtest/gtest.h>
 

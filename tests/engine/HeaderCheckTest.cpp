@@ -1,6 +1,6 @@
 // The checks on page 1's header, exercised on a volume kept in the clear so
 // that single header bytes can be altered.
-#include "engine_fixture.h"
+#include "EngineFixture.h"
 
 #include <cstring>
 

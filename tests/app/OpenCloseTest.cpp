@@ -352,7 +352,7 @@ TEST_F(OpenClose, KeyProblemsAreNamedWithoutTheValue)
         const char* keyFile;
         const char* secret; // must not show
     };
-    // With neither set, the viewer asks for the key (key_prompt_test.cpp).
+    // With neither set, the viewer asks for the key (KeyPromptTest.cpp).
     const Case cases[] = {
         {"short-key", nullptr, "short-key"},
         {"zkviewer-test-k1-and-more", nullptr, "and-more"},

@@ -1,6 +1,6 @@
 // The build's check of the adapted engine source refuses every form that
 // depends on the length or spelling of the library's original prefix.
-#include "engine_fixture.h"
+#include "EngineFixture.h"
 
 #include <cstdio>
 #include <memory>
