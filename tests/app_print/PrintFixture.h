@@ -3,7 +3,7 @@
 // form text, and ways to look at and click the print dialog's tree.
 #pragma once
 
-#include "PdfInspect.h"
+#include "PdfChecks.h"
 #include "RecordingSheetControl.h"
 #include "SampleVolume.h"
 #include "SheetDocument.h"

@@ -1,7 +1,7 @@
 // The run's page set-up on paper: title rows and page numbers on every page,
 // paper sizes, overlay offsets; and CSV tables whose columns fit their values
 // in the font they print in.
-#include "PdfInspect.h"
+#include "PdfChecks.h"
 #include "PrintTextMeasure.h"
 #include "PrintToPdf.h"
 #include "SheetFixtures.h"

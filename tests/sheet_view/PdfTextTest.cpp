@@ -1,6 +1,6 @@
 // The text layer of our PDFs: what a reader extracts is exactly the cell
 // text, for every GB2312 hanzi and for the radicals that share their glyphs.
-#include "PdfInspect.h"
+#include "PdfChecks.h"
 #include "PdfTextLayer.h"
 #include "PrintToPdf.h"
 #include "SheetFixtures.h"

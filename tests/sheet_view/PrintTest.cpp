@@ -1,7 +1,7 @@
 // Printing to PDF, checked with poppler's tools: texts, borders, page counts,
 // overlay mode, print-hide, fonts and where the files go.
 #include "PageLayout.h"
-#include "PdfInspect.h"
+#include "PdfChecks.h"
 #include "PrintToPdf.h"
 #include "SheetFixtures.h"
 #include "SheetPrinter.h"

@@ -1,5 +1,5 @@
 // Small documents and image checks for the control's tests; what a PDF holds
-// comes from the shared PdfInspect.h.
+// comes from the shared PdfChecks.h.
 #pragma once
 
 #include "SheetDocument.h"

@@ -1,7 +1,7 @@
 // zkvol export --all / --node: one PDF of many tables, with the tree as its
 // bookmarks. Outlines and pages are read back with qpdf.
 #include "FileBytes.h"
-#include "PdfInspect.h"
+#include "PdfChecks.h"
 #include "TempFolder.h"
 #include "VolumeFixture.h"
 #include "ZkvolRunner.h"

@@ -1,7 +1,7 @@
 // zkvol sheet … and zkvol export: the document forms and the PDF of a stored
 // table, normal and overlay.
 #include "FileBytes.h"
-#include "PdfInspect.h"
+#include "PdfChecks.h"
 #include "TempFolder.h"
 #include "ZkvolRunner.h"
 

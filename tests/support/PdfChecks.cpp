@@ -1,4 +1,4 @@
-#include "PdfInspect.h"
+#include "PdfChecks.h"
 
 #include <QProcess>
 #include <QRegularExpression>
