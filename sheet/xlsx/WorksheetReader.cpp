@@ -234,6 +234,10 @@ bool readWorksheet(XmlPart& xml, WorksheetContext& ctx, Sheet& sheet, QString* e
             } else if (type == Type::Shared) {
                 bool ok = false;
                 const uint idx = trimmed.toUInt(&ok);
+                if (!ctx.missingSharedStrings.isEmpty())
+                    return fail(QStringLiteral("cell %1: uses shared string %2, but %3 is not in "
+                                               "the archive")
+                                    .arg(here(), value.left(32), ctx.missingSharedStrings));
                 if (!ok || idx >= ctx.sharedStrings.size())
                     return fail(
                         QStringLiteral("cell %1: no shared string %2").arg(here(), value.left(32)));

@@ -19,6 +19,7 @@ struct WorksheetContext
     int64_t cellBudget = 0; // cells, row sizes and merges the workbook may still add
     int64_t maxMerges = 0;  // merged ranges of one sheet
     int64_t formulasWithoutValue = 0;
+    QString missingSharedStrings; // the shared-strings part named but not in the archive
 };
 
 // Fills `sheet` (its name already set); false and *error (naming the cell

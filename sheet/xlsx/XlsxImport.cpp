@@ -162,15 +162,27 @@ Result<XlsxImport> documentFromXlsx(const QByteArray& bytes, const XlsxLimits& l
             return R::failure(xml.error());
     }
 
+    // A part the relationships name but the archive lacks is passed over
+    // with a note; what would have used it says so where it is needed.
+    QStringList missingParts;
+    auto present = [&](const Relationship* r) {
+        if (!r)
+            return false;
+        if (pkg->contains(r->part))
+            return true;
+        missingParts.append(r->part);
+        return false;
+    };
+
     Colours colours;
-    if (const Relationship* r = firstOfType(rels, QLatin1StringView("theme"))) {
+    if (const Relationship* r = firstOfType(rels, QLatin1StringView("theme")); present(r)) {
         XmlPart xml(*pkg, r->part);
         colours.readTheme(xml);
         if (!xml.ok())
             return R::failure(xml.error());
     }
     WorkbookStyles styles;
-    if (const Relationship* r = firstOfType(rels, QLatin1StringView("styles"))) {
+    if (const Relationship* r = firstOfType(rels, QLatin1StringView("styles")); present(r)) {
         XmlPart xml(*pkg, r->part);
         if (!xml.ok())
             return R::failure(xml.error());
@@ -178,7 +190,11 @@ Result<XlsxImport> documentFromXlsx(const QByteArray& bytes, const XlsxLimits& l
             return R::failure(error);
     }
     std::vector<QString> strings;
-    if (const Relationship* r = firstOfType(rels, QLatin1StringView("sharedStrings"))) {
+    QString missingStrings;
+    if (const Relationship* r = firstOfType(rels, QLatin1StringView("sharedStrings"));
+        !present(r) && r) {
+        missingStrings = r->part;
+    } else if (r) {
         XmlPart xml(*pkg, r->part);
         if (!xml.ok())
             return R::failure(xml.error());
@@ -189,7 +205,8 @@ Result<XlsxImport> documentFromXlsx(const QByteArray& bytes, const XlsxLimits& l
     XlsxImport result;
     Document& doc = result.document;
     doc.styles = styles.styles;
-    WorksheetContext ctx{styles, strings, date1904, limits.maxCells, limits.maxMergesPerSheet, 0};
+    WorksheetContext ctx{styles, strings,       date1904, limits.maxCells, limits.maxMergesPerSheet,
+                         0,      missingStrings};
     int skipped = 0;
     QStringList titlesDropped;
     for (const SheetEntry& e : entries) {
@@ -234,6 +251,10 @@ Result<XlsxImport> documentFromXlsx(const QByteArray& bytes, const XlsxLimits& l
             QStringLiteral("print titles that do not start at the first row are left out "
                            "(sheets: %1)")
                 .arg(titlesDropped.join(QStringLiteral(", "))));
+    if (!missingParts.isEmpty())
+        result.notes.append(QStringLiteral("%1: named by the workbook's relationships but not "
+                                           "in the archive; left out")
+                                .arg(missingParts.join(QStringLiteral(", "))));
     if (skipped > 0)
         result.notes.append(
             QStringLiteral("%1 sheet(s) that are not worksheets (charts, dialogs) are left out")

@@ -76,8 +76,11 @@ std::unique_ptr<ZipPackage> ZipPackage::open(const QByteArray& bytes, const Pack
     pkg->archive_ = zip_open_from_source(src, ZIP_RDONLY | ZIP_CHECKCONS, &ze);
     if (!pkg->archive_) {
         zip_source_free(src);
-        *error = QStringLiteral("not a workbook: not a zip archive (%1)")
-                     .arg(QString::fromUtf8(zip_error_strerror(&ze)));
+        // libzip's reason, unless it only says the same again.
+        const QString why = QString::fromUtf8(zip_error_strerror(&ze));
+        *error = QStringLiteral("not a workbook: not a zip archive");
+        if (why.compare(QLatin1String("not a zip archive"), Qt::CaseInsensitive) != 0)
+            *error += QStringLiteral(" (%1)").arg(why);
         zip_error_fini(&ze);
         return nullptr;
     }

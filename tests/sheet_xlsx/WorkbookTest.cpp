@@ -285,6 +285,41 @@ TEST(XlsxWorkbookTest, PrintTitlesFromTheFirstRowRepeat)
     EXPECT_TRUE(r->notes[0].contains("B b")) << r->notes[0].toStdString();
 }
 
+// Relationships may name parts the archive lacks (writers leave an empty
+// shared-strings part out, yet name it): read without them, with a note;
+// a cell that needs one is refused, naming the part.
+TEST(XlsxWorkbookTest, NamedPartsMissingFromTheArchive)
+{
+    auto without = [](const QByteArray& cells, std::initializer_list<const char*> gone) {
+        Parts parts = workbookParts(
+            {{QStringLiteral("S"), "<sheetData><row r=\"1\">" + cells + "</row></sheetData>"}},
+            "<cellXfs><xf/><xf numFmtId=\"10\"/></cellXfs>", "<si><t>a</t></si>");
+        for (const char* name : gone)
+            std::erase_if(parts, [&](const auto& p) { return p.first == name; });
+        return documentFromXlsx(zipOf(parts));
+    };
+    const QByteArray numbers = "<c r=\"A1\"><v>1</v></c><c r=\"B1\" s=\"1\"><v>0.5</v></c>";
+
+    const auto noStrings = without(numbers, {"xl/sharedStrings.xml"});
+    ASSERT_TRUE(noStrings.ok()) << noStrings.error.toStdString();
+    EXPECT_EQ(noStrings->document.sheets[0].cells[1].text, "50.00%");
+    ASSERT_EQ(noStrings->notes.size(), 1);
+    EXPECT_EQ(noStrings->notes[0], "xl/sharedStrings.xml: named by the workbook's relationships "
+                                   "but not in the archive; left out");
+
+    const auto noStyles = without(numbers, {"xl/styles.xml", "xl/sharedStrings.xml"});
+    ASSERT_TRUE(noStyles.ok()) << noStyles.error.toStdString();
+    EXPECT_EQ(noStyles->document.sheets[0].cells[1].text, "0.5");
+    ASSERT_EQ(noStyles->notes.size(), 1);
+    EXPECT_TRUE(noStyles->notes[0].startsWith("xl/styles.xml, xl/sharedStrings.xml: "))
+        << noStyles->notes[0].toStdString();
+
+    const auto needed = without("<c r=\"C1\" t=\"s\"><v>0</v></c>", {"xl/sharedStrings.xml"});
+    EXPECT_FALSE(needed.ok());
+    EXPECT_EQ(needed.error, "sheet \"S\": cell C1: uses shared string 0, but "
+                            "xl/sharedStrings.xml is not in the archive");
+}
+
 TEST(XlsxWorkbookTest, ChartSheetsAreLeftOutWithANote)
 {
     Parts parts = workbookParts({{QStringLiteral("A"), ""}, {QStringLiteral("Chart"), ""}});
