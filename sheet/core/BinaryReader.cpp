@@ -479,6 +479,12 @@ bool readSheet(In& in, Sheet& sh, uint32_t& maxStyle)
 
 } // namespace
 
+QString notDocumentReason(const QString& readError)
+{
+    static const QString kNot = QStringLiteral("not a sheet document");
+    return readError.startsWith(kNot) ? readError : kNot + QStringLiteral(": ") + readError;
+}
+
 DocumentResult readDocument(const QByteArray& bytes)
 {
     QString err;

@@ -1,7 +1,8 @@
 // CSV import (RFC 4180 with the usual spreadsheet habits): comma-separated,
 // fields optionally in double quotes with "" for a quote, newlines inside
-// quoted fields, records ended by CRLF, LF or CR. Encoding: UTF-8 (BOM
-// optional) when the bytes are valid UTF-8, otherwise GB18030 (glibc iconv).
+// quoted fields, records ended by CRLF, LF or CR. Encoding: the one named,
+// or UTF-8 (BOM optional) when the bytes are valid UTF-8, otherwise GB18030
+// (glibc iconv).
 #include "CsvImport.h"
 #include "Utf.h"
 
@@ -110,38 +111,50 @@ void fitToContent(Document& doc, Sheet& sh, const TextMeasure& measure)
     sh.invalidateCaches();
 }
 
-std::optional<QString> fromGb18030(const QByteArray& bytes, QString* error)
+// Bytes in `encoding` (a name iconv knows) to text; `what` starts the
+// messages ("neither UTF-8 nor GB18030", "not valid WINDOWS-1252").
+std::optional<QString> convertWithIconv(const QByteArray& bytes, const char* encoding,
+                                        const QString& what, QString* error)
 {
-    iconv_t cd = iconv_open("UTF-8", "GB18030");
+    iconv_t cd = iconv_open("UTF-8", encoding);
     if (cd == iconv_t(-1)) {
-        *error = QStringLiteral(
-            "the bytes are not UTF-8, and GB18030 decoding is not available (iconv)");
+        *error = QStringLiteral("the encoding %1 is not known to this system (iconv)")
+                     .arg(QString::fromUtf8(encoding));
         return std::nullopt;
     }
-    // A GB18030 character becomes at most 4 UTF-8 bytes and is at least 1
-    // byte long; 2-byte characters become 3 bytes: 2× input is always enough.
-    QByteArray out(bytes.size() * 2 + 16, Qt::Uninitialized);
+    // Converted in steps: the output grows with what is actually written,
+    // whatever the encoding's widest character.
+    QByteArray out;
     char* in = const_cast<char*>(bytes.constData());
     size_t inLeft = size_t(bytes.size());
-    char* o = out.data();
-    size_t outLeft = size_t(out.size());
-    size_t r = iconv(cd, &in, &inLeft, &o, &outLeft);
-    int e = errno;
+    constexpr qsizetype kStep = 64 * 1024;
+    int e = 0;
+    bool failed = false;
+    while (inLeft > 0) {
+        const qsizetype used = out.size();
+        out.resize(used + std::max<qsizetype>(kStep, qsizetype(inLeft) * 2));
+        char* o = out.data() + used;
+        size_t outLeft = size_t(out.size() - used);
+        const size_t r = iconv(cd, &in, &inLeft, &o, &outLeft);
+        e = errno;
+        out.truncate(out.size() - qsizetype(outLeft));
+        if (r == size_t(-1) && e != E2BIG) {
+            failed = true;
+            break;
+        }
+    }
     iconv_close(cd);
-    if (r == size_t(-1)) {
+    if (failed) {
         const qsizetype at = bytes.size() - qsizetype(inLeft);
-        *error = e == EINVAL
-                     ? QStringLiteral(
-                           "neither UTF-8 nor GB18030: incomplete character at the end (byte %1)")
-                           .arg(at)
-                     : QStringLiteral("neither UTF-8 nor GB18030: invalid byte sequence at byte %1")
-                           .arg(at);
+        *error =
+            e == EINVAL
+                ? QStringLiteral("%1: incomplete character at the end (byte %2)").arg(what).arg(at)
+                : QStringLiteral("%1: invalid byte sequence at byte %2").arg(what).arg(at);
         return std::nullopt;
     }
-    out.truncate(out.size() - qsizetype(outLeft));
     QString s = utf8ToString(out.constData(), size_t(out.size()));
     if (s.startsWith(QChar(0xFEFF)))
-        s.remove(0, 1); // GB18030 BOM 84 31 95 33
+        s.remove(0, 1); // a byte-order mark in the source encoding
     return s;
 }
 
@@ -166,7 +179,20 @@ std::optional<QString> decodeCsvText(const QByteArray& bytes, QString* error, co
     }
     if (encoding)
         *encoding = "GB18030";
-    return fromGb18030(bytes, error);
+    return convertWithIconv(bytes, "GB18030", QStringLiteral("neither UTF-8 nor GB18030"), error);
+}
+
+std::optional<QString> decodeCsvTextAs(const QByteArray& bytes, const QByteArray& encoding,
+                                       QString* error)
+{
+    if (encoding.isEmpty() || encoding.contains('/') || encoding.contains('\0') ||
+        encoding.size() > 64) {
+        *error = QStringLiteral("\"%1\" is not an encoding name")
+                     .arg(QString::fromUtf8(encoding.left(64)));
+        return std::nullopt;
+    }
+    return convertWithIconv(bytes, encoding.constData(),
+                            QStringLiteral("not valid %1").arg(QString::fromUtf8(encoding)), error);
 }
 
 const TextMeasure& estimatedTextMeasure()
@@ -183,8 +209,15 @@ double TextMeasure::widthBound(const QString&, const Style&) const
 DocumentResult documentFromCsv(const QByteArray& bytes, const QString& sheetName,
                                const TextMeasure* measure)
 {
+    return documentFromCsv(bytes, sheetName, measure, QByteArray());
+}
+
+DocumentResult documentFromCsv(const QByteArray& bytes, const QString& sheetName,
+                               const TextMeasure* measure, const QByteArray& encoding)
+{
     QString err;
-    std::optional<QString> decoded = decodeCsvText(bytes, &err);
+    std::optional<QString> decoded =
+        encoding.isEmpty() ? decodeCsvText(bytes, &err) : decodeCsvTextAs(bytes, encoding, &err);
     if (!decoded)
         return DocumentResult::failure(QStringLiteral("CSV: ") + err);
     const QString& text = *decoded;

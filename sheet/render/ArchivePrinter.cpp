@@ -1,5 +1,6 @@
 #include "ArchivePrinter.h"
 
+#include "BinaryReader.h"
 #include "PrintToPdf.h"
 #include "SheetDocument.h"
 
@@ -27,7 +28,7 @@ Outcome printOne(const QByteArray& bytes, const QString& path, const ArchiveOpti
 {
     const DocumentResult doc = readDocument(bytes);
     if (!doc)
-        return {false, 0, QStringLiteral("not a sheet document: %1").arg(doc.error)};
+        return {false, 0, notDocumentReason(doc.error)};
     QString error;
     if (!printSheetsToPdf(*doc, {}, path, options.overlay, &error, options.choices, options.pdfa))
         return {false, 0, QStringLiteral("cannot be printed: %1").arg(error)};

@@ -211,4 +211,61 @@ TEST(CsvDecode, ReportsTheEncoding)
     EXPECT_EQ(*s, QStringLiteral("中"));
 }
 
+// A named encoding decodes what detection refuses; a wrong or unknown one
+// is refused with the byte where the text stops making sense.
+TEST(CsvDecode, NamedEncodings)
+{
+    const struct
+    {
+        const char* encoding;
+        QByteArray bytes;
+        const char* text; // UTF-8; null when refused
+        const char* says; // part of the refusal
+    } cases[] = {
+        {"WINDOWS-1252", RAW("Caf\xe9,\x80 5\r\n"), "Café,€ 5\r\n", nullptr},
+        {"latin1",
+         RAW("Stra\xdf"
+             "e,\xe4\xf6\xfc"),
+         "Straße,äöü", nullptr},
+        {"UTF-16",
+         RAW("\xff\xfe"
+             "a\0,\0\x2d\x4e"),
+         "a,中", nullptr},
+        {"UTF-8",
+         RAW("\xef\xbb\xbf"
+             "x"),
+         "x", nullptr},
+        {"GB18030", RAW("\xd6\xd0"), "中", nullptr},
+        {"ASCII", RAW("ok,\xe9"), nullptr, "not valid ASCII: invalid byte sequence at byte 3"},
+        {"UTF-16LE", RAW("a\0b"), nullptr, "incomplete character at the end (byte 2)"},
+        {"NO-SUCH-CODE", RAW("a"), nullptr, "the encoding NO-SUCH-CODE is not known"},
+        {"UTF-8//IGNORE", RAW("a"), nullptr, "is not an encoding name"},
+    };
+    for (const auto& c : cases) {
+        QString err;
+        const std::optional<QString> s = decodeCsvTextAs(c.bytes, c.encoding, &err);
+        if (c.text) {
+            ASSERT_TRUE(s.has_value()) << c.encoding << ": " << err.toStdString();
+            EXPECT_EQ(s->toStdString(), c.text) << c.encoding;
+        } else {
+            EXPECT_FALSE(s.has_value()) << c.encoding;
+            EXPECT_NE(err.toStdString().find(c.says), std::string::npos)
+                << c.encoding << ": " << err.toStdString();
+        }
+    }
+
+    // Detection stays the default: these Windows-1252 bytes are refused (the
+    // euro sign is no GB18030) unless the encoding is named.
+    const QByteArray latin = RAW("Name,Ort\nM\xfcller,K\xf6ln \x80\n");
+    const DocumentResult detected = documentFromCsv(latin, QStringLiteral("x"));
+    ASSERT_FALSE(detected.ok());
+    EXPECT_NE(detected.error.indexOf("neither UTF-8 nor GB18030"), -1)
+        << detected.error.toStdString();
+    const DocumentResult d = documentFromCsv(latin, QStringLiteral("x"), nullptr, "CP1252");
+    ASSERT_TRUE(d.ok()) << d.error.toStdString();
+    ASSERT_EQ(d->sheets[0].cells.size(), 4u);
+    EXPECT_EQ(d->sheets[0].cells[2].text, QStringLiteral("Müller"));
+    EXPECT_EQ(d->sheets[0].cells[3].text, QStringLiteral("Köln €"));
+}
+
 } // namespace

@@ -329,7 +329,8 @@ TEST_F(HandMadeArchiveTest, SkippedTablesAreNamedAndTheRestIsWritten)
     const std::string out = dir.File("out.pdf");
     const auto r = Zkvol({"export", volume, "--all", "-o", out});
     EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_TRUE(Has(r.err, "坏表 (node 3, table 2)")) << r.err;
+    // The reason is said once ("not a sheet document (bad magic)").
+    EXPECT_TRUE(Has(r.err, "坏表 (node 3, table 2): not a sheet document (bad magic)\n")) << r.err;
     EXPECT_TRUE(Has(r.err, "无文档 (node 5, table 3)")) << r.err;
     EXPECT_FALSE(Has(r.err, "好表")) << r.err;
     const std::vector<Bookmark> want = {{"甲", 0, 1}, {"好表", 1, 1}, {"末表", 0, 2}};

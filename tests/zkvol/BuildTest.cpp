@@ -153,6 +153,38 @@ TEST_F(BuildTest, NeverOverwritesAndLeavesNothingHalfMade)
     EXPECT_EQ(Listing(dir.Path()), before);
 }
 
+// NAME.csv.encoding beside a CSV file names its encoding and is no table; a
+// file that cannot be read in it is named and left out, the rest is built.
+TEST_F(BuildTest, CsvEncodingFromTheFileBesideIt)
+{
+    const fs::path csvDir = dir.Path() / "csv";
+    fs::create_directories(csvDir);
+    const std::string latin = "Name,Ort\nM\xfcller,K\xf6ln\n";
+    zktest::WriteFile((csvDir / "a.csv").string(), latin);
+    zktest::WriteFile((csvDir / "a.csv.encoding").string(), " WINDOWS-1252\n");
+    zktest::WriteFile((csvDir / "b.csv").string(), latin);
+    zktest::WriteFile((csvDir / "b.csv.encoding").string(), "ASCII");
+    zktest::WriteFile((csvDir / "c.csv").string(), "名称\n钢筋\n"); // detected
+    zktest::WriteFile((csvDir / "d.csv").string(), latin);
+    zktest::WriteFile((csvDir / "d.csv.encoding").string(), "latin1; rm -rf /");
+    zktest::WriteFile((csvDir / "gone.csv.encoding").string(), "latin1");
+
+    const auto built = Zkvol({"build", csvDir.string(), "-o", volume});
+    EXPECT_EQ(built.status, 1);
+    for (const std::string& says :
+         {"zkvol: skipped " + (csvDir / "b.csv").string() + ": CSV: not valid ASCII",
+          "zkvol: skipped " + (csvDir / "d.csv").string() + ": " +
+              (csvDir / "d.csv.encoding").string() + " does not hold an encoding name",
+          "zkvol: skipped " + (csvDir / "gone.csv.encoding").string() + ": no gone.csv beside it"})
+        EXPECT_NE(built.err.find(says), std::string::npos) << says << "\n" << built.err;
+    EXPECT_EQ(Zkvol({"tree", volume}).out, "a  [table 1]\nc  [table 2]\n");
+    const std::string stored = dir.File("a.doc");
+    ASSERT_EQ(Zkvol({"cat", volume, "1", "-o", stored}).status, 0);
+    const auto json = Zkvol({"sheet", "to-json", stored});
+    EXPECT_NE(json.out.find(R"("text": "Müller")"), std::string::npos) << json.out;
+    EXPECT_NE(json.out.find(R"("text": "Köln")"), std::string::npos) << json.out;
+}
+
 TEST_F(BuildTest, BadArgumentsAreUsageErrors)
 {
     const std::vector<std::vector<std::string>> cases = {

@@ -85,6 +85,35 @@ TEST_F(SheetCommandsTest, CsvBecomesOneSheetNamedAfterTheFile)
     EXPECT_TRUE(Has(json.out, R"("name": "清单")")) << json.out;
     EXPECT_TRUE(Has(json.out, R"("text": "钢筋, 螺纹")")) << json.out;
     EXPECT_TRUE(Has(json.out, R"("text": "12\n吨")")) << json.out;
+
+    // Windows-1252 is refused by detection and read when named.
+    const std::string latin = dir.File("kunden.csv");
+    zktest::WriteFile(latin, "Name,Ort\nM\xfcller,K\xf6ln \x80\n");
+    const auto detected = Zkvol({"sheet", "from-csv", latin, "-o", dir.File("k0.doc")});
+    EXPECT_EQ(detected.status, 2);
+    EXPECT_NE(detected.err.find("neither UTF-8 nor GB18030"), std::string::npos) << detected.err;
+    const struct
+    {
+        const char* encoding;
+        int status;
+        const char* says; // in stderr, or in the JSON form when it worked
+    } cases[] = {
+        {"WINDOWS-1252", 0, R"("text": "Köln €")"},
+        {"latin1", 0, R"("text": "Müller")"},
+        {"ASCII", 2, "not valid ASCII: invalid byte sequence at byte 10"},
+        {"KLINGON", 2, "the encoding KLINGON is not known"},
+        {"", 2, "--encoding needs an encoding name"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string out = dir.File("k" + std::to_string(++n) + ".doc");
+        const auto r = Zkvol({"sheet", "from-csv", "--encoding", c.encoding, latin, "-o", out});
+        EXPECT_EQ(r.status, c.status) << c.encoding << r.err;
+        if (c.status == 0)
+            EXPECT_TRUE(Has(Zkvol({"sheet", "to-json", out}).out, c.says)) << c.encoding;
+        else
+            EXPECT_TRUE(Has(r.err, c.says)) << c.encoding << r.err;
+    }
 }
 
 TEST_F(SheetCommandsTest, BadInputIsAnErrorAndWritesNothing)
@@ -103,10 +132,14 @@ TEST_F(SheetCommandsTest, BadInputIsAnErrorAndWritesNothing)
     EXPECT_EQ(Zkvol({"sheet", "frobnicate"}).status, 2);
     EXPECT_EQ(Zkvol({"sheet", "from-json", bad}).status, 2); // no -o
 
-    // A folder with a malformed sheet source builds nothing.
+    // A malformed sheet source in a folder is named and left out.
     zktest::WriteFile((source / "broken.json").string(), "{");
-    EXPECT_EQ(Zkvol({"build", source.string(), "-o", dir.File("w.zkv4")}).status, 2);
-    EXPECT_FALSE(fs::exists(dir.File("w.zkv4")));
+    const auto built = Zkvol({"build", source.string(), "-o", dir.File("w.zkv4")});
+    EXPECT_EQ(built.status, 1);
+    EXPECT_NE(built.err.find("zkvol: skipped " + (source / "broken.json").string() + ": "),
+              std::string::npos)
+        << built.err;
+    EXPECT_EQ(Zkvol({"tree", dir.File("w.zkv4")}).out, "form  [table 1]\nreadme  [table 2]\n");
 }
 
 TEST_F(SheetCommandsTest, ExportPrintsEverySheetAndOverlayLeavesTheFormTextOff)

@@ -1,5 +1,5 @@
 // zkvol sheet from-xlsx and zkvol build with workbooks: the document, the
-// notes on stderr, and a malformed workbook that leaves nothing behind.
+// notes on stderr, and a malformed workbook that is named and left out.
 #include "FileBytes.h"
 #include "TempFolder.h"
 #include "WorkbookFixture.h"
@@ -103,27 +103,37 @@ TEST_F(XlsxCommandsTest, BuildTurnsWorkbooksIntoSheets)
     const fs::path source = dir.Path() / "src";
     fs::create_directories(source / "楼");
     zktest::WriteFile((source / "楼" / "开工报告.XLSX").string(), FormWorkbook());
+    zktest::WriteFile((source / "楼" / "宏.xlsm").string(), FormWorkbook());
     zktest::WriteFile((source / "readme.txt").string(), "plain");
     const std::string volume = dir.File("v.zkv4");
     const auto built = Zkvol({"build", source.string(), "--no-key", "-o", volume});
     ASSERT_EQ(built.status, 0) << built.err;
     EXPECT_NE(built.err.find("开工报告.XLSX: 2 formula cell(s)"), std::string::npos) << built.err;
+    EXPECT_NE(built.err.find("宏.xlsm: 2 formula cell(s)"), std::string::npos) << built.err;
 
     const auto tree = Zkvol({"tree", "--no-key", volume});
-    EXPECT_NE(tree.out.find("开工报告"), std::string::npos) << tree.out;
-    const std::string doc = dir.File("stored.doc");
-    ASSERT_EQ(Zkvol({"cat", "--no-key", volume, "2", "-o", doc}).status, 0);
-    const auto json = Zkvol({"sheet", "to-json", doc});
-    ASSERT_EQ(json.status, 0) << json.err;
-    EXPECT_NE(json.out.find("工程开工报告"), std::string::npos);
+    EXPECT_EQ(tree.out, "readme  [table 1]\n楼\n  宏  [table 2]\n  开工报告  [table 3]\n");
+    for (const char* table : {"2", "3"}) {
+        const std::string doc = dir.File(std::string("stored") + table + ".doc");
+        ASSERT_EQ(Zkvol({"cat", "--no-key", volume, table, "-o", doc}).status, 0);
+        const auto json = Zkvol({"sheet", "to-json", doc});
+        ASSERT_EQ(json.status, 0) << table << json.err;
+        EXPECT_NE(json.out.find("工程开工报告"), std::string::npos);
+    }
 
-    // A broken workbook stops the build, names the file and leaves no volume.
-    zktest::WriteFile((source / "broken.xlsx").string(), "PK not really");
+    // A broken workbook is named and left out; the rest is built, with
+    // node and table numbers that leave no gap.
+    zktest::WriteFile((source / "楼" / "broken.xlsx").string(), "PK not really");
     const std::string second = dir.File("w.zkv4");
-    const auto failed = Zkvol({"build", source.string(), "--no-key", "-o", second});
-    EXPECT_EQ(failed.status, 2);
-    EXPECT_NE(failed.err.find("broken.xlsx: "), std::string::npos) << failed.err;
-    EXPECT_FALSE(fs::exists(second));
+    const auto partly = Zkvol({"build", source.string(), "--no-key", "-o", second});
+    EXPECT_EQ(partly.status, 1);
+    EXPECT_NE(partly.err.find("zkvol: skipped " + (source / "楼" / "broken.xlsx").string() +
+                              ": not a workbook: not a zip archive\n"),
+              std::string::npos)
+        << partly.err;
+    EXPECT_EQ(Zkvol({"tree", "--no-key", second}).out, tree.out);
+    EXPECT_EQ(Zkvol({"tree", "--tsv", "--no-key", second}).out,
+              Zkvol({"tree", "--tsv", "--no-key", volume}).out);
 }
 
 } // namespace

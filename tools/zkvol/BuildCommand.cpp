@@ -4,6 +4,7 @@
 #include "NodePictures.h"
 #include "OutputFile.h"
 #include "SheetDocuments.h"
+#include "TerminalText.h"
 #include "Utf.h"
 #include "VolumeFormat.h"
 #include "VolumeKey.h"
@@ -14,8 +15,10 @@
 #include <QGuiApplication>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <set>
 #include <system_error>
@@ -28,6 +31,11 @@ namespace {
 constexpr std::int32_t ClosedFolderImage = 1; // the open folder follows it
 constexpr std::int32_t TableImage = 3;
 
+// A CSV file's encoding can be named in a file beside it, NAME.csv.encoding;
+// such a file is read with the CSV and is no table of its own.
+constexpr std::string_view EncodingSuffix = ".encoding";
+constexpr std::uintmax_t MaxEncodingFileBytes = 256;
+
 // One node to be, in depth-first order.
 struct SourceNode
 {
@@ -35,7 +43,48 @@ struct SourceNode
     std::string name;
     std::int32_t parentId = 0;
     bool bFolder = false;
+    std::optional<fs::path> encodingFile; // NAME.csv.encoding beside a CSV file
 };
+
+bool EndsWithNoCase(const std::string& text, std::string_view end)
+{
+    return text.size() >= end.size() &&
+           std::equal(end.begin(), end.end(), text.end() - std::ptrdiff_t(end.size()),
+                      [](char a, char b) {
+                          return std::tolower(static_cast<unsigned char>(a)) ==
+                                 std::tolower(static_cast<unsigned char>(b));
+                      });
+}
+
+bool IsEncodingFile(const std::string& name)
+{
+    return EndsWithNoCase(name, EncodingSuffix) &&
+           EndsWithNoCase(name.substr(0, name.size() - EncodingSuffix.size()), ".csv");
+}
+
+// The encoding name a NAME.csv.encoding file holds (surrounding white space
+// dropped); ToolError when it cannot be read or holds no plausible name.
+std::string ReadEncodingName(const fs::path& path)
+{
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(path, ec);
+    if (ec)
+        throw ToolError("cannot read " + path.string() + ": " + ec.message());
+    if (size > MaxEncodingFileBytes)
+        throw ToolError(path.string() + " is too large for an encoding name");
+    const std::vector<std::uint8_t> bytes = ReadWholeFile(path);
+    std::string name(bytes.begin(), bytes.end());
+    const auto first = name.find_first_not_of(" \t\r\n");
+    const auto last = name.find_last_not_of(" \t\r\n");
+    name = first == std::string::npos ? std::string() : name.substr(first, last - first + 1);
+    const bool plain = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.' ||
+               c == ':';
+    });
+    if (!plain)
+        throw ToolError(path.string() + " does not hold an encoding name");
+    return name;
+}
 
 class Scanner
 {
@@ -62,10 +111,29 @@ private:
             return a.filename().native() < b.filename().native();
         });
 
+        // Sidecar encoding files by the name of the CSV file they belong to.
+        std::map<std::string, fs::path> encodingFiles;
+        for (const fs::path& entry : entries) {
+            const std::string name = entry.filename().native();
+            if (!name.starts_with('.') && IsEncodingFile(name) &&
+                fs::is_regular_file(fs::status(entry, ec)))
+                encodingFiles.emplace(name.substr(0, name.size() - EncodingSuffix.size()), entry);
+        }
+
         for (const fs::path& entry : entries) {
             const std::string name = entry.filename().native();
             if (name.starts_with('.'))
                 continue;
+            if (const auto sidecar = encodingFiles.find(name.substr(
+                    0, name.size() >= EncodingSuffix.size() ? name.size() - EncodingSuffix.size()
+                                                            : 0));
+                sidecar != encodingFiles.end() && sidecar->second == entry) {
+                const fs::path csv = dir / sidecar->first;
+                if (!fs::is_regular_file(fs::status(csv, ec)))
+                    vSkipped.push_back(entry.string() + ": no " + sidecar->first +
+                                       " beside it to read in its encoding");
+                continue;
+            }
             if (!zksheet::isValidUtf8(name.data(), name.size()))
                 throw ToolError("a name is not valid UTF-8 in " + dir.string());
             const fs::file_status status = fs::status(entry, ec);
@@ -77,20 +145,27 @@ private:
                     throw ToolError("cannot read " + entry.string() + ": " + ec.message());
                 if (vAncestors.contains(real))
                     throw ToolError(entry.string() + " leads back into a folder it is in");
-                vNodes.push_back(SourceNode{entry, name, parentId, true});
+                vNodes.push_back(SourceNode{entry, name, parentId, true, std::nullopt});
                 const auto id = static_cast<std::int32_t>(vNodes.size());
                 vAncestors.insert(real);
                 ScanFolder(entry, id);
                 vAncestors.erase(real);
             } else if (fs::is_regular_file(status)) {
                 const std::string stem = entry.filename().stem().native();
-                vNodes.push_back(SourceNode{entry, stem.empty() ? name : stem, parentId, false});
+                SourceNode node{entry, stem.empty() ? name : stem, parentId, false, std::nullopt};
+                if (const auto sidecar = encodingFiles.find(name); sidecar != encodingFiles.end())
+                    node.encodingFile = sidecar->second;
+                vNodes.push_back(std::move(node));
             } else {
                 throw ToolError(entry.string() + " is neither a folder nor a regular file");
             }
         }
     }
 
+public:
+    std::vector<std::string> vSkipped; // what was left out, and why
+
+private:
     std::vector<SourceNode> vNodes;
     std::set<fs::path> vAncestors;
 };
@@ -152,8 +227,30 @@ struct BuildCounts
 {
     std::size_t folders = 0;
     std::size_t tables = 0;
+    std::size_t skipped = 0;
 };
 
+// The stored bytes of a file: a sheet document for the sheet forms, the
+// file itself otherwise. ToolError naming the file when it cannot be.
+std::vector<std::uint8_t> StoredBytes(const SourceNode& source, std::ostream& notes)
+{
+    auto bytes = ReadWholeFile(source.path);
+    const auto form = SheetSourceOf(source.path);
+    if (!form)
+        return bytes;
+    std::string encoding;
+    if (source.encodingFile && *form == SheetSource::Csv) {
+        try {
+            encoding = ReadEncodingName(*source.encodingFile);
+        } catch (const ToolError& e) {
+            throw ToolError(source.path.string() + ": " + e.what());
+        }
+    }
+    return ConvertSheetSource(*form, bytes, source.name, source.path.string(), notes, encoding);
+}
+
+// A file that cannot be read or converted is named on `notes` and left out;
+// the rest is written.
 BuildCounts WriteVolume(sqlite3* db, const std::vector<SourceNode>& nodes,
                         std::optional<int> pageSize, std::ostream& notes)
 {
@@ -177,22 +274,32 @@ BuildCounts WriteVolume(sqlite3* db, const std::vector<SourceNode>& nodes,
     const Statement object = Prepare(db, "INSERT INTO Object(id, Data) VALUES(?, ?)");
     BuildCounts counts;
     std::int32_t nodeId = 0;
-    for (const SourceNode& source : nodes) {
-        ++nodeId;
+    // Node ids stay dense when files are left out: a folder's id by its
+    // position in `nodes` (parents are always folders).
+    std::vector<std::int32_t> folderIds(nodes.size() + 1, 0);
+    for (std::size_t at = 0; at < nodes.size(); ++at) {
+        const SourceNode& source = nodes[at];
         std::int32_t objectId = 0;
         if (source.bFolder) {
             ++counts.folders;
         } else {
+            std::vector<std::uint8_t> bytes;
+            try {
+                bytes = StoredBytes(source, notes);
+            } catch (const ToolError& e) {
+                notes << "zkvol: skipped " << TerminalSafe(e.what()) << '\n';
+                ++counts.skipped;
+                continue;
+            }
             objectId = static_cast<std::int32_t>(++counts.tables);
             zkdb_bind_int(object.get(), 1, objectId);
-            auto bytes = ReadWholeFile(source.path);
-            if (const auto form = SheetSourceOf(source.path))
-                bytes = ConvertSheetSource(*form, bytes, source.name, source.path.string(), notes);
             BindBlob(db, object.get(), 2, bytes);
             Run(db, object.get());
         }
+        ++nodeId;
+        folderIds[at + 1] = nodeId;
         zkdb_bind_int(node.get(), 1, nodeId);
-        zkdb_bind_int(node.get(), 2, source.parentId);
+        zkdb_bind_int(node.get(), 2, folderIds[size_t(source.parentId)]);
         zkdb_bind_int(node.get(), 3, source.bFolder ? FolderNodeType : TableNodeType);
         zkdb_bind_int(node.get(), 4, source.bFolder ? ClosedFolderImage : TableImage);
         zkdb_bind_text(node.get(), 5, source.name.c_str(), static_cast<int>(source.name.size()),
@@ -235,7 +342,10 @@ int RunBuild(std::span<const std::string> args, CommandIo& io)
     if (!bNoKey)
         key.emplace(VolumeKey::FromEnvironment());
     RefuseExisting(*out);
-    const std::vector<SourceNode> nodes = Scanner().Scan(source);
+    Scanner scanner;
+    const std::vector<SourceNode> nodes = scanner.Scan(source);
+    for (const std::string& skipped : scanner.vSkipped)
+        io.err << "zkvol: skipped " << TerminalSafe(skipped) << '\n';
     if (nodes.size() > 0x7fffffff)
         throw ToolError("too many entries for one volume");
 
@@ -254,5 +364,5 @@ int RunBuild(std::span<const std::string> args, CommandIo& io)
     }
     file.Commit();
     io.out << *out << ": " << counts.folders << " folders, " << counts.tables << " tables\n";
-    return ExitOk;
+    return counts.skipped + scanner.vSkipped.size() == 0 ? ExitOk : ExitNotFound;
 }

@@ -45,22 +45,30 @@ std::span<const Command> Commands()
                 "\n"
                 "Exit status 0 when the volume is sound, 1 when the check failed."},
         Command{"build", "[--no-key] SRC_DIR -o OUT.zkv4 [--page-size N]",
-                "make a new volume from a folder (.json, .csv and .xlsx files become sheets)",
+                "make a new volume from a folder (.json, .csv, .xlsx and .xlsm files become "
+                "sheets)",
                 RunBuild,
                 "Makes a new volume from the folder SRC_DIR: sub-folders become folder\n"
                 "nodes, files become tables, both in byte order of their names. .json\n"
-                "files (the JSON form of a sheet document), .csv files and .xlsx\n"
-                "workbooks are turned into sheet documents; other files are stored as\n"
-                "they are. OUT.zkv4 is never\n"
-                "replaced. --page-size takes a power of two from 512 to 32768 (1024 by\n"
-                "default). --no-key makes a plain volume without a cipher."},
+                "files (the JSON form of a sheet document), .csv files and .xlsx and\n"
+                ".xlsm workbooks are turned into sheet documents; other files are stored\n"
+                "as they are. A CSV file's encoding is detected as from-csv does, unless\n"
+                "a file NAME.csv.encoding beside NAME.csv holds an encoding name (as\n"
+                "--encoding takes it); that file is no table of its own. A file that\n"
+                "cannot be read or converted is named on stderr and left out, the rest\n"
+                "is built, and the exit status is 1. OUT.zkv4 is never replaced.\n"
+                "--page-size takes a power of two from 512 to 32768 (1024 by default).\n"
+                "--no-key makes a plain volume without a cipher."},
         Command{
             "sheet",
-            "from-json FILE -o DOC | to-json DOC | from-csv FILE -o DOC | from-xlsx FILE -o DOC",
+            "from-json FILE -o DOC | to-json DOC | from-csv [--encoding NAME] FILE -o DOC | "
+            "from-xlsx FILE -o DOC",
             "convert sheet documents", RunSheet,
             "from-json writes the sheet document of a JSON form; to-json prints the\n"
             "JSON form of a document; from-csv makes a one-sheet document from CSV\n"
-            "(UTF-8 with or without BOM, or GB18030); from-xlsx makes a document from\n"
+            "(UTF-8 with or without BOM, or GB18030, as the bytes show; with\n"
+            "--encoding NAME in that encoding, any name iconv knows: WINDOWS-1252,\n"
+            "LATIN1, UTF-16 …); from-xlsx makes a document from\n"
             "an Excel or WPS workbook, one sheet per worksheet, with notes such as\n"
             "formulas without a saved value on stderr. DOC is never replaced."},
         Command{"export",

@@ -1,5 +1,6 @@
 // zkvol export: a stored table printed to PDF through the control's printing.
 #include "Args.h"
+#include "BinaryReader.h"
 #include "Command.h"
 #include "ExportArchive.h"
 #include "GuiApplication.h"
@@ -43,8 +44,8 @@ int RunExport(std::span<const std::string> args, CommandIo& io)
     const zksheet::DocumentResult doc = zksheet::readDocument(
         QByteArray(reinterpret_cast<const char*>(data->data()), qsizetype(data->size())));
     if (!doc)
-        throw ToolError("object " + positionals[1] +
-                        " is not a sheet document: " + doc.error.toStdString());
+        throw ToolError("object " + positionals[1] + ": " +
+                        zksheet::notDocumentReason(doc.error).toStdString());
     std::vector<int> sheets;
     if (sheet) {
         if (*sheet < 0 || *sheet >= int(doc->sheets.size()))

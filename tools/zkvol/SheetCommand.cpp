@@ -33,9 +33,12 @@ int RunSheet(std::span<const std::string> args, CommandIo& io)
     ArgList list(args.subspan(1));
     if (verb == "from-json" || verb == "from-csv" || verb == "from-xlsx") {
         const auto outPath = list.TakeOption("-o");
+        const auto encoding = verb == "from-csv" ? list.TakeOption("--encoding") : std::nullopt;
         const auto positionals = list.Positionals(1);
         if (!outPath)
             throw UsageError("missing -o DOC");
+        if (encoding && encoding->empty())
+            throw UsageError("--encoding needs an encoding name");
         RefuseExisting(*outPath);
         const fs::path source = positionals[0];
         // The verb decides the form, whatever the file is called.
@@ -44,7 +47,7 @@ int RunSheet(std::span<const std::string> args, CommandIo& io)
                                                       : SheetSource::Xlsx;
         const auto app = form == SheetSource::Csv ? EnsureGuiApplication() : nullptr;
         WriteNew(*outPath, ConvertSheetSource(form, ReadWholeFile(source), source.stem().string(),
-                                              source.string(), io.err));
+                                              source.string(), io.err, encoding.value_or("")));
         return ExitOk;
     }
     if (verb == "to-json") {

@@ -1,6 +1,7 @@
 #include "SheetDocuments.h"
 
 #include "Command.h"
+#include "CsvImport.h"
 #include "PrintTextMeasure.h"
 #include "SheetDocument.h"
 #include "XlsxImport.h"
@@ -53,7 +54,7 @@ std::optional<SheetSource> SheetSourceOf(const fs::path& path)
         return SheetSource::Json;
     if (ext == ".csv")
         return SheetSource::Csv;
-    if (ext == ".xlsx")
+    if (ext == ".xlsx" || ext == ".xlsm")
         return SheetSource::Xlsx;
     return std::nullopt;
 }
@@ -61,7 +62,8 @@ std::optional<SheetSource> SheetSourceOf(const fs::path& path)
 std::vector<std::uint8_t> ConvertSheetSource(SheetSource form,
                                              const std::vector<std::uint8_t>& bytes,
                                              const std::string& sheetName,
-                                             const std::string& origin, std::ostream& notes)
+                                             const std::string& origin, std::ostream& notes,
+                                             const std::string& csvEncoding)
 {
     const QByteArray input = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
                                                      qsizetype(bytes.size()));
@@ -78,7 +80,8 @@ std::vector<std::uint8_t> ConvertSheetSource(SheetSource form,
     } else {
         // Column widths are measured in the fonts the table prints in.
         const zksheet::view::PrintTextMeasure measure;
-        doc = zksheet::documentFromCsv(input, QString::fromStdString(sheetName), &measure);
+        doc = zksheet::documentFromCsv(input, QString::fromStdString(sheetName), &measure,
+                                       QByteArray::fromStdString(csvEncoding));
     }
     if (!doc)
         throw ToolError(origin + ": " + doc.error.toStdString());

@@ -16,19 +16,22 @@ enum class SheetSource
     Xlsx,
 };
 
-// The form a source file is written in, by its extension (any letter case);
-// none for other files, which are stored as they are.
+// The form a source file is written in, by its extension (any letter case;
+// .xlsm workbooks are read like .xlsx, their macros left out); none for
+// other files, which are stored as they are.
 std::optional<SheetSource> SheetSourceOf(const std::filesystem::path& path);
 
 // The stored document for the bytes of a source; a CSV sheet is named
 // sheetName. ToolError naming `origin` when the source is malformed; what
 // the reader should know about a workbook goes to `notes`, one
 // "zkvol: ORIGIN: …" line each. CSV needs a GUI application
-// (EnsureGuiApplication) for its fonts.
+// (EnsureGuiApplication) for its fonts; it is read in csvEncoding when one
+// is named (an iconv name), else its encoding is detected.
 std::vector<std::uint8_t> ConvertSheetSource(SheetSource form,
                                              const std::vector<std::uint8_t>& bytes,
                                              const std::string& sheetName,
-                                             const std::string& origin, std::ostream& notes);
+                                             const std::string& origin, std::ostream& notes,
+                                             const std::string& csvEncoding = {});
 
 // A whole file's bytes; ToolError when it cannot be read or is too large.
 std::vector<std::uint8_t> ReadWholeFile(const std::filesystem::path& path);
