@@ -26,6 +26,8 @@ usr/bin/zkviewer
 usr/bin/zkvol
 usr/share/applications/org.zkviewer.viewer.desktop
 usr/share/bash-completion/completions/zkvol
+usr/share/doc/zkviewer/changelog.gz
+usr/share/doc/zkviewer/copyright
 usr/share/icons/hicolor/128x128/apps/zkviewer.png
 usr/share/icons/hicolor/16x16/apps/zkviewer.png
 usr/share/icons/hicolor/22x22/apps/zkviewer.png
@@ -35,6 +37,7 @@ usr/share/icons/hicolor/32x32/apps/zkviewer.png
 usr/share/icons/hicolor/48x48/apps/zkviewer.png
 usr/share/icons/hicolor/64x64/apps/zkviewer.png
 usr/share/icons/hicolor/scalable/apps/zkviewer.svg
+usr/share/lintian/overrides/zkviewer
 usr/share/man/man1/zkviewer.1.gz
 usr/share/man/man1/zkvol.1.gz
 usr/share/metainfo/org.zkviewer.viewer.metainfo.xml
