@@ -66,13 +66,7 @@ bool IsEncodingFile(const std::string& name)
 // dropped); ToolError when it cannot be read or holds no plausible name.
 std::string ReadEncodingName(const fs::path& path)
 {
-    std::error_code ec;
-    const std::uintmax_t size = fs::file_size(path, ec);
-    if (ec)
-        throw ToolError("cannot read " + path.string() + ": " + ec.message());
-    if (size > MaxEncodingFileBytes)
-        throw ToolError(path.string() + " is too large for an encoding name");
-    const std::vector<std::uint8_t> bytes = ReadWholeFile(path);
+    const std::vector<std::uint8_t> bytes = ReadWholeFile(path, MaxEncodingFileBytes);
     std::string name(bytes.begin(), bytes.end());
     const auto first = name.find_first_not_of(" \t\r\n");
     const auto last = name.find_last_not_of(" \t\r\n");

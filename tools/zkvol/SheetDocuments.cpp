@@ -19,8 +19,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::uintmax_t MaxSourceBytes = 1'000'000'000; // the engine's blob limit
-
 std::string LowerExtension(const fs::path& path)
 {
     std::string ext = path.extension().string();
@@ -31,13 +29,13 @@ std::string LowerExtension(const fs::path& path)
 
 } // namespace
 
-std::vector<std::uint8_t> ReadWholeFile(const fs::path& path)
+std::vector<std::uint8_t> ReadWholeFile(const fs::path& path, std::uintmax_t maxBytes)
 {
     std::error_code ec;
     const std::uintmax_t size = fs::file_size(path, ec);
     if (ec)
         throw ToolError("cannot read " + path.string() + ": " + ec.message());
-    if (size > MaxSourceBytes)
+    if (size > maxBytes)
         throw ToolError(path.string() + " is too large");
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
     std::ifstream in(path, std::ios::binary);

@@ -33,5 +33,7 @@ std::vector<std::uint8_t> ConvertSheetSource(SheetSource form,
                                              const std::string& origin, std::ostream& notes,
                                              const std::string& csvEncoding = {});
 
-// A whole file's bytes; ToolError when it cannot be read or is too large.
-std::vector<std::uint8_t> ReadWholeFile(const std::filesystem::path& path);
+// A whole file's bytes; ToolError when it cannot be read or is larger than
+// maxBytes (by default what the engine stores in one blob).
+std::vector<std::uint8_t> ReadWholeFile(const std::filesystem::path& path,
+                                        std::uintmax_t maxBytes = 1'000'000'000);
