@@ -36,6 +36,12 @@ std::int64_t OperationBudget(std::int64_t fileBytes) noexcept
     return std::min(BaseOps + PerByteOps * bytes, MaxBudget);
 }
 
+std::uint64_t ReadBytesBudget(std::int64_t fileBytes) noexcept
+{
+    constexpr std::uint64_t Base = 64 * 1024 * 1024;
+    return Base + 4 * static_cast<std::uint64_t>(std::max<std::int64_t>(fileBytes, 0));
+}
+
 bool Apply(sqlite3* db, Budget& budget)
 {
     // Process-wide: only ever lowered, never raised over a stricter setting.

@@ -25,18 +25,26 @@ inline constexpr std::int64_t PerByteOps = 16;
 // counts in 31 bits, so it stays below that.
 std::int64_t OperationBudget(std::int64_t fileBytes) noexcept;
 
+// What one read of names or pictures may hand over in all, from a file of
+// fileBytes: rows may share one stored value, so that a small file would
+// otherwise read as an enormous one.
+std::uint64_t ReadBytesBudget(std::int64_t fileBytes) noexcept;
+
 // The operations one statement may still run, counted in steps of the progress
 // check. It must outlive the connection; Start() before each statement.
 struct Budget
 {
     std::int64_t ops = 0;
     std::int64_t used = 0;
-    int nShared = 0; // while above 0, statements go on using one budget
+    std::uint64_t bytes = 0; // texts and blobs handed over so far
+    int nShared = 0;         // while above 0, statements go on using one budget
 
     void Start() noexcept
     {
-        if (nShared == 0)
+        if (nShared == 0) {
             used = 0;
+            bytes = 0;
+        }
     }
 };
 

@@ -69,20 +69,6 @@ TOpened OpenedRoots(const TZKDB& db, const std::string& sql)
     return opened;
 }
 
-// A plan that depends on the parent's value: a partial index can serve some
-// parents and not others.
-bool HasPartialIndex(const TZKDB& db, const std::string& table)
-{
-    const auto list = db.Query("PRAGMA index_list(" + QuotedName(table) + ")");
-    if (list->AtEnd())
-        return false;
-    const std::int32_t partial = list->ColumnIndex("partial");
-    for (; !list->AtEnd(); list->MoveNext())
-        if (list->GetInt(partial) != 0)
-            return true;
-    return false;
-}
-
 // A name for the rowid that no column of the table hides, or none.
 std::string RowidName(const TZKDB& db, const std::string& table)
 {
@@ -147,8 +133,6 @@ std::string IndexOrder(const TZKDB& db, const std::string& index, const std::str
 TWholeTreeOrder FindWholeTreeOrder(const TZKDB& db, const std::string& perParentSql,
                                    const std::string& table)
 {
-    if (HasPartialIndex(db, table))
-        return {};
     const TOpened opened = OpenedRoots(db, perParentSql);
     if (!opened.bKnown || opened.roots.empty())
         return {};

@@ -23,7 +23,8 @@ struct TWholeTreeOrder
 };
 
 // Looks at the engine's plan for perParentSql, a query of one parent's
-// children from table, without running it. Reads only the engine's parsed
+// children from table, without running it; its parent must be one that the
+// plan does not depend on. Reads only the engine's parsed
 // schema: nothing of the volume's own SQL is compiled or run.
 TWholeTreeOrder FindWholeTreeOrder(const TZKDB& db, const std::string& perParentSql,
                                    const std::string& table);

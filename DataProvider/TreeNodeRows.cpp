@@ -1,6 +1,7 @@
 #include "TreeNodeRows.h"
 
 #include "Unit_DataBase.h"
+#include "VolumeFormat.h"
 #include "ZkdbError.h"
 
 #include <zkdb.h>
@@ -9,6 +10,7 @@
 #include <numeric>
 #include <optional>
 #include <span>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -32,11 +34,11 @@ struct TColumns
     std::int32_t id, parent, type, image, name, object;
 };
 
-// The rows of a tree-order query as they come, each under the parent whose
-// per-parent query finds it.
-class TOrderedRows
+// Rows as they come, each under the parent whose per-parent query finds it.
+class TParentRows
 {
 public:
+    // A row of a whole-tree query, under its ParentKey.
     void Add(const TZKDBTable& row)
     {
         if (!columns) {
@@ -46,8 +48,55 @@ public:
         // No per-parent query finds this row.
         if (row.CellType(key) != TZKDBTable::TypeInteger)
             return;
-        rows.push_back(columns->Read(row));
-        parents.push_back(row.GetInt(key));
+        Add(row.GetInt(key), columns->Read(row));
+    }
+
+    // A row of parent's per-parent query; its id.
+    std::int32_t Add(std::int32_t parent, const TZKDBTable& row)
+    {
+        if (!columns)
+            columns.emplace(row);
+        Add(parent, columns->Read(row));
+        return rows.back().ID;
+    }
+
+    void Add(std::int32_t parent, TTreeNodeRow row)
+    {
+        rows.push_back(std::move(row));
+        parents.push_back(parent);
+    }
+
+    // The children of each parent that a partial index names, and so may be
+    // planned apart, in the order of its own query instead. Their rows are the
+    // same whatever the plan: only the order can differ, and only with two.
+    void Reorder(const TDataBase& db, std::int32_t treeId, std::span<const std::int32_t> special)
+    {
+        std::unordered_map<std::int32_t, std::size_t> counts;
+        for (const std::int32_t parent : special)
+            counts.emplace(parent, 0);
+        for (const std::int32_t parent : parents)
+            if (const auto it = counts.find(parent); it != counts.end())
+                ++it->second;
+        std::erase_if(counts, [](const auto& entry) { return entry.second < 2; });
+        if (counts.empty())
+            return;
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (counts.contains(parents[i]))
+                continue;
+            if (kept != i) {
+                rows[kept] = std::move(rows[i]);
+                parents[kept] = parents[i];
+            }
+            ++kept;
+        }
+        rows.resize(kept);
+        parents.resize(kept);
+        for (const auto& [parent, count] : counts) {
+            const auto table = db.GetTreeNodes(treeId, parent);
+            for (TTreeNodeRow& row : ReadTreeNodeRows(*table))
+                Add(parent, std::move(row));
+        }
     }
 
     TTreeNodeRows Take() { return TTreeNodeRows(std::move(rows), parents); }
@@ -59,37 +108,36 @@ private:
     std::vector<std::int32_t> parents;
 };
 
-// Row by row, so that the result is never held whole as a table as well.
-std::optional<TTreeNodeRows> ReadInTreeOrder(const TDataBase& db, std::int32_t treeId,
-                                             std::optional<std::span<const std::int32_t>> parents)
-{
-    TOrderedRows rows;
-    if (!db.ForEachTreeNode(treeId, parents, [&rows](const TZKDBTable& row) { rows.Add(row); }))
-        return std::nullopt;
-    return rows.Take();
-}
+// Per-parent reading is a lookup per parent where an index serves it and a
+// scan per parent where none does: bounded by a few scans' worth of work.
+constexpr std::int64_t ParentByParentBaseOps = 10'000'000;
+constexpr std::int64_t ParentByParentOpsPerRow = 100;
 
 // The per-parent queries of the given parents, each asked once, and with
 // bDescend those of every id found below them, as a walk down would run them.
-TTreeNodeRows ReadParentByParent(const TDataBase& db, std::int32_t treeId,
-                                 std::vector<std::int32_t> pending, bool bDescend)
+void ReadParentByParent(const TDataBase& db, std::int32_t treeId, std::vector<std::int32_t> pending,
+                        bool bDescend, TParentRows& rows)
 {
-    const TZKDB::TSharedBudget budget(db.DB());
-    std::vector<TTreeNodeRow> rows;
-    std::vector<std::int32_t> parents;
+    const auto count = db.DB().Query(std::string("select count(*) from ") + TreeNodeTable);
+    const std::int64_t nRows = count->AtEnd() ? 0 : std::max(count->GetInt(0), 0);
+    const TZKDB::TSharedBudget budget(db.DB(),
+                                      ParentByParentBaseOps + ParentByParentOpsPerRow * nRows);
     std::unordered_set<std::int32_t> asked(pending.begin(), pending.end());
     try {
-        while (!pending.empty()) {
-            const std::int32_t parent = pending.back();
-            pending.pop_back();
-            const auto table = db.GetTreeNodes(treeId, parent);
-            for (TTreeNodeRow& row : ReadTreeNodeRows(*table)) {
-                if (bDescend && asked.insert(row.ID).second)
-                    pending.push_back(row.ID);
-                rows.push_back(std::move(row));
-                parents.push_back(parent);
-            }
-        }
+        db.ForEachChildRow(
+            treeId,
+            [&pending]() -> std::optional<std::int32_t> {
+                if (pending.empty())
+                    return std::nullopt;
+                const std::int32_t parent = pending.back();
+                pending.pop_back();
+                return parent;
+            },
+            [&](std::int32_t parent, const TZKDBTable& row) {
+                const std::int32_t id = rows.Add(parent, row);
+                if (bDescend && asked.insert(id).second)
+                    pending.push_back(id);
+            });
     } catch (const EZKDBError& e) {
         if (e.Code() != SQLITE_INTERRUPT)
             throw;
@@ -98,7 +146,25 @@ TTreeNodeRows ReadParentByParent(const TDataBase& db, std::int32_t treeId,
                          "long and was stopped",
                          e.Code());
     }
-    return TTreeNodeRows(std::move(rows), parents);
+}
+
+// The children of the given parents, or of the whole tree, in the order of
+// their per-parent queries: in one query where one gives that order,
+// otherwise parent by parent; all of it as one read, under one budget.
+TTreeNodeRows ReadTree(const TDataBase& db, std::int32_t treeId,
+                       std::optional<std::span<const std::int32_t>> parents)
+{
+    const TZKDB::TSharedBudget budget(db.DB());
+    const std::vector<std::int32_t> special = db.SpecialParents();
+    TParentRows rows;
+    if (!db.ForEachTreeNode(treeId, parents, [&rows](const TZKDBTable& row) { rows.Add(row); })) {
+        if (parents)
+            ReadParentByParent(db, treeId, {parents->begin(), parents->end()}, false, rows);
+        else
+            ReadParentByParent(db, treeId, {0}, true, rows);
+    }
+    rows.Reorder(db, treeId, special);
+    return rows.Take();
 }
 
 } // namespace
@@ -117,9 +183,7 @@ std::vector<TTreeNodeRow> ReadTreeNodeRows(TZKDBTable& table)
 
 TTreeNodeRows TTreeNodeRows::Load(const TDataBase& db, std::int32_t treeId)
 {
-    if (auto tree = ReadInTreeOrder(db, treeId, std::nullopt))
-        return std::move(*tree);
-    return ReadParentByParent(db, treeId, {0}, true);
+    return ReadTree(db, treeId, std::nullopt);
 }
 
 TTreeNodeRows TTreeNodeRows::LoadChildren(const TDataBase& db, std::int32_t treeId,
@@ -134,9 +198,7 @@ TTreeNodeRows TTreeNodeRows::LoadChildren(const TDataBase& db, std::int32_t tree
         return TTreeNodeRows({});
     if (parentIds.size() > MaxNamedParents)
         return Load(db, treeId);
-    if (auto tree = ReadInTreeOrder(db, treeId, parentIds))
-        return std::move(*tree);
-    return ReadParentByParent(db, treeId, std::move(parentIds), false);
+    return ReadTree(db, treeId, std::span<const std::int32_t>(parentIds));
 }
 
 TTreeNodeRows::TTreeNodeRows(std::vector<TTreeNodeRow> rows)

@@ -7,8 +7,14 @@
 #include "VolumeKey.h"
 #include "ZkdbError.h"
 
+#include <schema_facts.h>
+#include <zkdb.h>
+
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 namespace {
 
@@ -19,8 +25,16 @@ constexpr std::size_t MaxNodeNameBytes = 64 * 1024;
 // A node picture is a small icon; a larger one shows blank.
 constexpr std::size_t MaxNodePictureBytes = 8 * 1024 * 1024;
 
-const TValueLimits TreeLimits{.nMaxText = MaxNodeNameBytes};
-const TValueLimits PictureLimits{.nMaxBlob = MaxNodePictureBytes};
+TValueLimits TreeLimits(const TZKDB& db)
+{
+    return {.nMaxText = MaxNodeNameBytes, .nMaxTotal = db.ReadBudget(), .strWhat = "node names"};
+}
+
+TValueLimits PictureLimits(const TZKDB& db)
+{
+    return {
+        .nMaxBlob = MaxNodePictureBytes, .nMaxTotal = db.ReadBudget(), .strWhat = "node pictures"};
+}
 
 // The parent id under which the per-parent query finds a row: the same
 // comparison with the column's affinity and collation, against a 32-bit
@@ -29,10 +43,30 @@ const char* const ParentKeyColumn =
     ",case when ParentID=+cast(ParentID as integer) and cast(ParentID as integer) between "
     "-2147483648 and 2147483647 then cast(ParentID as integer) end as ParentKey";
 
-std::string PerParentSql(std::int32_t treeId, std::int32_t parentId)
+std::string PerParentSql(std::int32_t treeId, const std::string& parent)
 {
     return std::string(TreeNodeColumns) + " from " + TreeNodeTable +
-           " where treeid=" + std::to_string(treeId) + " and parentid=" + std::to_string(parentId);
+           " where treeid=" + std::to_string(treeId) + " and parentid=" + parent;
+}
+
+std::string PerParentSql(std::int32_t treeId, std::int32_t parentId)
+{
+    return PerParentSql(treeId, std::to_string(parentId));
+}
+
+// The per-parent query with the parent as a parameter that the engine plans
+// without looking at its value (the unary plus), as it plans the query of any
+// parent that no partial index names.
+std::string AnyParentSql(std::int32_t treeId)
+{
+    return PerParentSql(treeId, "+?1");
+}
+
+void CollectParent(void* pParents, long long value)
+{
+    if (value >= INT32_MIN && value <= INT32_MAX)
+        static_cast<std::vector<std::int32_t>*>(pParents)->push_back(
+            static_cast<std::int32_t>(value));
 }
 
 } // namespace
@@ -97,20 +131,46 @@ std::unique_ptr<TZKDBTable> TDataBase::GetTreeNodes(std::int32_t treeId,
                                                     std::int32_t parentId) const
 {
     EnsureSchemaChecked();
-    return pDB->Query(PerParentSql(treeId, parentId), TreeLimits);
+    return pDB->Query(PerParentSql(treeId, parentId), TreeLimits(*pDB));
 }
 
 std::unique_ptr<TZKDBTable>
 TDataBase::GetChildTreeNodes(std::int32_t treeId, std::span<const std::int32_t> parentIds) const
 {
     const auto sql = TreeOrderSql(treeId, parentIds);
-    return sql ? pDB->Query(*sql, TreeLimits) : nullptr;
+    if (!sql)
+        return nullptr;
+    for (const std::int32_t special : SpecialParents())
+        if (std::find(parentIds.begin(), parentIds.end(), special) != parentIds.end())
+            return nullptr;
+    return pDB->Query(*sql, TreeLimits(*pDB));
 }
 
 std::unique_ptr<TZKDBTable> TDataBase::GetAllTreeNodes(std::int32_t treeId) const
 {
     const auto sql = TreeOrderSql(treeId, std::nullopt);
-    return sql ? pDB->Query(*sql, TreeLimits) : nullptr;
+    return sql && SpecialParents().empty() ? pDB->Query(*sql, TreeLimits(*pDB)) : nullptr;
+}
+
+std::vector<std::int32_t> TDataBase::SpecialParents() const
+{
+    EnsureSchemaChecked();
+    std::vector<std::int32_t> parents;
+    const int rc = zkdbPartialIndexIntegers(pDB->Handle(), TreeNodeTable, CollectParent, &parents);
+    if (rc != SQLITE_OK)
+        RaiseEngineError(pDB->Handle(), rc == SQLITE_BUSY ? "ZKDB is Busy" : "Error executing SQL",
+                         rc);
+    std::sort(parents.begin(), parents.end());
+    parents.erase(std::unique(parents.begin(), parents.end()), parents.end());
+    return parents;
+}
+
+void TDataBase::ForEachChildRow(
+    std::int32_t treeId, const std::function<std::optional<std::int32_t>()>& next,
+    const std::function<void(std::int32_t, const TZKDBTable&)>& visit) const
+{
+    EnsureSchemaChecked();
+    pDB->ForEachRowOfEach(AnyParentSql(treeId), TreeLimits(*pDB), next, visit);
 }
 
 bool TDataBase::ForEachTreeNode(std::int32_t treeId,
@@ -120,7 +180,7 @@ bool TDataBase::ForEachTreeNode(std::int32_t treeId,
     const auto sql = TreeOrderSql(treeId, parentIds);
     if (!sql)
         return false;
-    pDB->ForEachRow(*sql, TreeLimits, visit);
+    pDB->ForEachRow(*sql, TreeLimits(*pDB), visit);
     return true;
 }
 
@@ -129,9 +189,8 @@ TDataBase::TreeOrderSql(std::int32_t treeId,
                         std::optional<std::span<const std::int32_t>> parentIds) const
 {
     EnsureSchemaChecked();
-    // The plan does not depend on the parent's value, partial indexes aside,
-    // which send the order finder to per-parent reads.
-    const TWholeTreeOrder order = FindWholeTreeOrder(*pDB, PerParentSql(treeId, 0), TreeNodeTable);
+    // The plan of any parent that SpecialParents does not name.
+    const TWholeTreeOrder order = FindWholeTreeOrder(*pDB, AnyParentSql(treeId), TreeNodeTable);
     std::string where = " where treeid=" + std::to_string(treeId);
     if (parentIds) {
         where += " and parentid in (";
@@ -175,5 +234,12 @@ bool TDataBase::ReadObjectData(std::int32_t objectId, const TBlobSink& allocate)
 std::unique_ptr<TZKDBTable> TDataBase::GetNodeImages() const
 {
     EnsureSchemaChecked();
-    return pDB->Query(std::string("select ID,Image from ") + NodeImageTable, PictureLimits);
+    return pDB->Query(std::string("select ID,Image from ") + NodeImageTable, PictureLimits(*pDB));
+}
+
+void TDataBase::ForEachNodeImage(const std::function<void(const TBytes*)>& visit) const
+{
+    EnsureSchemaChecked();
+    pDB->ForEachRow(std::string("select ID,Image from ") + NodeImageTable, PictureLimits(*pDB),
+                    [&visit](const TZKDBTable& row) { visit(row.GetBlob(1)); });
 }

@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 class VolumeKey;
 
@@ -37,7 +38,8 @@ public:
     // The children of one node of one tree.
     std::unique_ptr<TZKDBTable> GetTreeNodes(std::int32_t treeId, std::int32_t parentId) const;
     // The children of several nodes of one tree in one query, the columns and
-    // order of GetAllTreeNodes; null where GetAllTreeNodes is.
+    // order of GetAllTreeNodes; null where GetAllTreeNodes is, or where it
+    // would name one of SpecialParents.
     std::unique_ptr<TZKDBTable> GetChildTreeNodes(std::int32_t treeId,
                                                   std::span<const std::int32_t> parentIds) const;
     // Every node of one tree in one query: the same columns and then ParentKey,
@@ -46,18 +48,32 @@ public:
     // single query is known to give that order: then read parent by parent.
     // Group it with TTreeNodeRows.
     std::unique_ptr<TZKDBTable> GetAllTreeNodes(std::int32_t treeId) const;
-    // The rows of GetAllTreeNodes, or of GetChildTreeNodes given parents, handed
-    // to visit one at a time, so that a large tree is never held whole as a
-    // table; false, visiting nothing, where those give null.
+    // The rows of the query of GetAllTreeNodes, or of GetChildTreeNodes given
+    // parents, handed to visit one at a time, so that a large tree is never held
+    // whole as a table: in the per-parent order of every parent that
+    // SpecialParents does not name. False, visiting nothing, where no single
+    // query gives that order.
     bool ForEachTreeNode(std::int32_t treeId,
                          std::optional<std::span<const std::int32_t>> parentIds,
                          const std::function<void(const TZKDBTable&)>& visit) const;
+    // Parents whose per-parent query the engine may plan apart from all others,
+    // since a partial index names them: ask GetTreeNodes for their order.
+    std::vector<std::int32_t> SpecialParents() const;
+    // The rows of the per-parent queries of each parent that next gives, until
+    // it gives none, through one prepared statement: for every parent that
+    // SpecialParents does not name, the rows and order of GetTreeNodes.
+    void ForEachChildRow(std::int32_t treeId,
+                         const std::function<std::optional<std::int32_t>()>& next,
+                         const std::function<void(std::int32_t, const TZKDBTable&)>& visit) const;
     // The document of a table; none for a missing, NULL or empty one.
     std::optional<TBytes> GetObjectData(std::int32_t objectId) const;
     // The same document copied once, straight into room that allocate gives;
     // false when there is none.
     bool ReadObjectData(std::int32_t objectId, const TBlobSink& allocate) const;
     std::unique_ptr<TZKDBTable> GetNodeImages() const;
+    // The pictures of GetNodeImages in turn, each held only while visit runs
+    // (null for a row without one).
+    void ForEachNodeImage(const std::function<void(const TBytes*)>& visit) const;
 
     const TZKDB& DB() const noexcept { return *pDB; }
 

@@ -39,3 +39,11 @@ class EVolumeRefused : public EZKDBError
 public:
     explicit EVolumeRefused(const std::string& cause);
 };
+
+// Something that is not a journal lies where the engine looks for the
+// volume's journal, so the volume cannot be read.
+class EForeignFileBeside : public EZKDBError
+{
+public:
+    EForeignFileBeside(const std::string& message, const std::string& path, int code);
+};

@@ -30,6 +30,12 @@ EVolumeRefused::EVolumeRefused(const std::string& cause)
 {
 }
 
+EForeignFileBeside::EForeignFileBeside(const std::string& message, const std::string& path,
+                                       int code)
+    : EZKDBError(message, "a file that is not a journal lies beside the volume: " + path, code)
+{
+}
+
 std::optional<TNotAVolume> CheckNotAVolume(const std::string& path)
 {
     // Non-blocking, so that a FIFO in its place cannot hang the open.
@@ -71,4 +77,18 @@ std::string WhyFileDoesNotOpen(const std::string& path)
         return std::generic_category().message(errno);
     close(fd);
     return {};
+}
+
+std::optional<std::string> ForeignFileBesideVolume(const std::string& volumePath)
+{
+    if (volumePath.empty())
+        return std::nullopt;
+    const std::string journal = volumePath + "-journal";
+    // Not followed: the engine opens no link there either.
+    struct stat st
+    {
+    };
+    if (lstat(journal.c_str(), &st) != 0 || S_ISREG(st.st_mode))
+        return std::nullopt;
+    return journal;
 }

@@ -19,3 +19,7 @@ std::optional<TNotAVolume> CheckNotAVolume(const std::string& path);
 // Why the engine may have failed to open the file at path: a path too long for
 // it, or the system's reason for refusing to read the file. Empty when neither.
 std::string WhyFileDoesNotOpen(const std::string& path);
+
+// The path of something that is not a regular file where the engine looks for
+// the volume's journal (a FIFO, a folder, a device, a link), or none.
+std::optional<std::string> ForeignFileBesideVolume(const std::string& volumePath);

@@ -1,5 +1,7 @@
 #include "Zkdb.h"
 
+#include "VolumeErrors.h"
+#include "VolumeFileCheck.h"
 #include "VolumeKey.h"
 #include "ZkdbError.h"
 
@@ -75,6 +77,13 @@ bool Step(sqlite3* db, zkdb_stmt* stmt)
 
 void RaiseEngineError(sqlite3* db, const char* message, int rc)
 {
+    // The engine refuses such a file without saying which one or why.
+    const int primary = zkdb_extended_errcode(db) & 0xff;
+    if (primary == SQLITE_READONLY || primary == SQLITE_CANTOPEN || primary == SQLITE_IOERR) {
+        const char* volume = zkdb_db_filename(db, "main");
+        if (const auto foreign = ForeignFileBesideVolume(volume ? volume : ""))
+            throw EForeignFileBeside(message, *foreign, rc);
+    }
     // Read-only, the engine cannot roll back what a writer left unfinished;
     // its own message ("attempt to write a readonly database") would puzzle.
     if (zkdb_extended_errcode(db) == SQLITE_READONLY_ROLLBACK)
@@ -102,7 +111,9 @@ bool TZKDB::Open(const std::string& path, const VolumeKey* pKey)
         return false;
     std::error_code ec;
     const auto size = std::filesystem::file_size(path, ec);
-    budget.ops = ConnectionLimits::OperationBudget(ec ? 0 : static_cast<std::int64_t>(size));
+    const std::int64_t fileBytes = ec ? 0 : static_cast<std::int64_t>(size);
+    budget.ops = ConnectionLimits::OperationBudget(fileBytes);
+    nReadBudget = ConnectionLimits::ReadBytesBudget(fileBytes);
     if (!ConnectionLimits::Apply(hDB, budget))
         return false;
     // Without a cipher the volume would read as noise, or a plain file would be
@@ -125,7 +136,7 @@ std::unique_ptr<TZKDBTable> TZKDB::Query(const std::string& sql, const TValueLim
     if (!hDB)
         throw EZKDBError("Error executing SQL", "no open volume");
     budget.Start();
-    return std::make_unique<TZKDBTable>(hDB, sql, limits);
+    return std::unique_ptr<TZKDBTable>(new TZKDBTable(hDB, sql, limits, budget.bytes));
 }
 
 void TZKDB::ForEachRow(const std::string& sql, const TValueLimits& limits,
@@ -136,8 +147,27 @@ void TZKDB::ForEachRow(const std::string& sql, const TValueLimits& limits,
     budget.Start();
     const StatementPtr stmt = Prepare(hDB, sql);
     TZKDBTable row;
-    while (row.ReadInPlace(stmt.get(), limits))
+    while (row.ReadInPlace(stmt.get(), limits, budget.bytes))
         visit(row);
+}
+
+void TZKDB::ForEachRowOfEach(
+    const std::string& sql, const TValueLimits& limits,
+    const std::function<std::optional<std::int32_t>()>& next,
+    const std::function<void(std::int32_t, const TZKDBTable&)>& visit) const
+{
+    if (!hDB)
+        throw EZKDBError("Error executing SQL", "no open volume");
+    budget.Start();
+    const StatementPtr stmt = Prepare(hDB, sql);
+    while (const auto value = next()) {
+        zkdb_reset(stmt.get());
+        if (const int rc = zkdb_bind_int(stmt.get(), 1, *value); rc != SQLITE_OK)
+            RaiseEngineError(hDB, "Error executing SQL", rc);
+        TZKDBTable row;
+        while (row.ReadInPlace(stmt.get(), limits, budget.bytes))
+            visit(*value, row);
+    }
 }
 
 bool TZKDB::ReadBlob(const std::string& sql, const TBlobSink& allocate) const
@@ -160,15 +190,21 @@ bool TZKDB::ReadBlob(const std::string& sql, const TBlobSink& allocate) const
     return true;
 }
 
-TZKDB::TSharedBudget::TSharedBudget(const TZKDB& db) noexcept : rDB(db)
+TZKDB::TSharedBudget::TSharedBudget(const TZKDB& db, std::optional<std::int64_t> ops) noexcept
+    : rDB(db), nSavedOps(db.budget.ops)
 {
-    if (rDB.budget.nShared++ == 0)
+    if (rDB.budget.nShared++ == 0) {
         rDB.budget.used = 0;
+        rDB.budget.bytes = 0;
+    }
+    if (ops)
+        rDB.budget.ops = *ops;
 }
 
 TZKDB::TSharedBudget::~TSharedBudget()
 {
     --rDB.budget.nShared;
+    rDB.budget.ops = nSavedOps;
 }
 
 std::string TZKDB::ErrorMessage() const
@@ -185,13 +221,37 @@ int TZKDB::ErrorCode() const
 
 TZKDBTable::TZKDBTable(sqlite3* db, const std::string& sql, const TValueLimits& limits)
 {
-    const StatementPtr stmt = Prepare(db, sql);
-    while (Step(db, stmt.get()))
-        ReadRow(stmt.get(), limits);
+    std::uint64_t tally = 0;
+    ReadAll(db, sql, limits, tally);
 }
 
-void TZKDBTable::ReadRow(zkdb_stmt* stmt, const TValueLimits& limits)
+TZKDBTable::TZKDBTable(sqlite3* db, const std::string& sql, const TValueLimits& limits,
+                       std::uint64_t& tally)
 {
+    ReadAll(db, sql, limits, tally);
+}
+
+void TZKDBTable::ReadAll(sqlite3* db, const std::string& sql, const TValueLimits& limits,
+                         std::uint64_t& tally)
+{
+    const StatementPtr stmt = Prepare(db, sql);
+    while (Step(db, stmt.get()))
+        ReadRow(stmt.get(), limits, tally);
+}
+
+void TZKDBTable::ReadRow(zkdb_stmt* stmt, const TValueLimits& limits, std::uint64_t& tally)
+{
+    // Every text and blob the engine has assembled counts, read out or not.
+    const auto count = [&](std::size_t n) {
+        tally += n;
+        if (tally > limits.nMaxTotal)
+            throw EZKDBError("Error executing SQL",
+                             std::string("the ") + limits.strWhat + " read come to more than " +
+                                 std::to_string(limits.nMaxTotal) +
+                                 " bytes, four times the volume's size and 64 MB: its rows "
+                                 "share stored values",
+                             SQLITE_TOOBIG);
+    };
     sqlite3* db = zkdb_db_handle(stmt);
     if (nRows == 0) {
         nCols = zkdb_column_count(stmt);
@@ -221,6 +281,7 @@ void TZKDBTable::ReadRow(zkdb_stmt* stmt, const TValueLimits& limits)
             if (!text)
                 RaiseEngineError(db, "Error executing SQL", SQLITE_NOMEM);
             const auto bytes = static_cast<std::size_t>(zkdb_column_bytes(stmt, c));
+            count(bytes);
             if (bytes > limits.nMaxText)
                 throw EZKDBError("Error executing SQL",
                                  "a text of " + std::to_string(bytes) + " bytes in column " +
@@ -235,6 +296,7 @@ void TZKDBTable::ReadRow(zkdb_stmt* stmt, const TValueLimits& limits)
         case SQLITE_BLOB: {
             const int n = zkdb_column_bytes(stmt, c);
             const auto* data = static_cast<const std::uint8_t*>(zkdb_column_blob(stmt, c));
+            count(static_cast<std::size_t>(std::max(n, 0)));
             if (n <= 0 || static_cast<std::size_t>(n) > limits.nMaxBlob) {
                 pValues.emplace_back(std::monostate{});
             } else {
@@ -251,12 +313,12 @@ void TZKDBTable::ReadRow(zkdb_stmt* stmt, const TValueLimits& limits)
     }
 }
 
-bool TZKDBTable::ReadInPlace(zkdb_stmt* stmt, const TValueLimits& limits)
+bool TZKDBTable::ReadInPlace(zkdb_stmt* stmt, const TValueLimits& limits, std::uint64_t& tally)
 {
     if (!Step(zkdb_db_handle(stmt), stmt))
         return false;
     pValues.clear();
-    ReadRow(stmt, limits);
+    ReadRow(stmt, limits, tally);
     // One row held; names and types stay those of the first.
     nRows = 1;
     nCurRow = 0;

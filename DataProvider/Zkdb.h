@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -31,6 +32,11 @@ struct TValueLimits
     std::size_t nMaxText = Unlimited;
     // A longer blob reads as no value.
     std::size_t nMaxBlob = Unlimited;
+    // Texts and blobs of one read together, oversized blobs included: past
+    // this the read fails, naming strWhat, since rows that share stored
+    // values can make a small file read as an enormous one.
+    std::uint64_t nMaxTotal = static_cast<std::uint64_t>(-1);
+    const char* strWhat = "values";
 };
 
 // Throws the provider's error for a failed engine call: message with the
@@ -62,6 +68,13 @@ public:
     void ForEachRow(const std::string& sql, const TValueLimits& limits,
                     const std::function<void(const TZKDBTable&)>& visit) const;
 
+    // Prepares sql, whose one parameter ?1 is an integer, once, and runs it for
+    // each value that next gives until it gives none, handing each row to
+    // visit with the value it was run for.
+    void ForEachRowOfEach(const std::string& sql, const TValueLimits& limits,
+                          const std::function<std::optional<std::int32_t>()>& next,
+                          const std::function<void(std::int32_t, const TZKDBTable&)>& visit) const;
+
     // Runs one SQL text and copies the blob in column 0 of its first row straight
     // into the room that allocate gives (the one copy out of the engine). False,
     // without calling allocate, when there is no row or no non-empty blob.
@@ -69,17 +82,23 @@ public:
 
     // While one lives, the statements of its connection share one statement's
     // operation budget, so that a run of many queries is bounded as one is.
+    // With ops, that many operations in place of one statement's budget.
     class TSharedBudget
     {
     public:
-        explicit TSharedBudget(const TZKDB& db) noexcept;
+        explicit TSharedBudget(const TZKDB& db, std::optional<std::int64_t> ops = {}) noexcept;
         ~TSharedBudget();
         TSharedBudget(const TSharedBudget&) = delete;
         TSharedBudget& operator=(const TSharedBudget&) = delete;
 
     private:
         const TZKDB& rDB;
+        std::int64_t nSavedOps;
     };
+
+    // The bytes of names or pictures one read may hand over (ReadBytesBudget
+    // of the file's size at Open).
+    std::uint64_t ReadBudget() const noexcept { return nReadBudget; }
 
     std::string ErrorMessage() const;
     // The engine's extended result code of the last failed call.
@@ -90,6 +109,7 @@ public:
 private:
     sqlite3* hDB = nullptr;
     mutable ConnectionLimits::Budget budget;
+    std::uint64_t nReadBudget = 0;
 };
 
 // The complete result of one SQL text, read into memory on construction, with
@@ -140,11 +160,16 @@ private:
     using TCell = std::variant<std::monostate, std::int32_t, float, std::string, TBytes>;
 
     TZKDBTable() = default;
+    TZKDBTable(sqlite3* db, const std::string& sql, const TValueLimits& limits,
+               std::uint64_t& tally);
+    void ReadAll(sqlite3* db, const std::string& sql, const TValueLimits& limits,
+                 std::uint64_t& tally);
     // Reads the statement's next row in place of the one held; false at the end.
-    bool ReadInPlace(zkdb_stmt* stmt, const TValueLimits& limits);
+    bool ReadInPlace(zkdb_stmt* stmt, const TValueLimits& limits, std::uint64_t& tally);
 
     const TCell& Cell(std::int32_t column) const;
-    void ReadRow(zkdb_stmt* stmt, const TValueLimits& limits);
+    // Adds the bytes of the row's texts and blobs to tally, checked against limits.
+    void ReadRow(zkdb_stmt* stmt, const TValueLimits& limits, std::uint64_t& tally);
 
     std::vector<TCell> pValues;
     std::vector<std::int32_t> pTypes;

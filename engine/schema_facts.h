@@ -23,6 +23,13 @@ enum {
 ** code; on failure the connection's message tells why. */
 int zkdbSchemaObjectKind(struct sqlite3* db, const char* zName, int* pKind);
 
+/* Calls xValue with every integer, and every real of integral value, that
+** the WHERE clause of a partial index on table zTable holds as a constant:
+** the values a parent id must equal for the engine to plan a query of one
+** parent's rows apart from the rest. Returns the engine's result code. */
+int zkdbPartialIndexIntegers(struct sqlite3* db, const char* zTable,
+                             void (*xValue)(void*, long long), void* pArg);
+
 #ifdef __cplusplus
 }
 #endif

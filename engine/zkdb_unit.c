@@ -103,3 +103,53 @@ int zkdbSchemaObjectKind(sqlite3* db, const char* zName, int* pKind)
     zkdb_mutex_leave(db->mutex);
     return rc;
 }
+
+static void zkdbEmitIntegers(sqlite3* db, Expr* p, void (*xValue)(void*, long long), void* pArg)
+{
+    zkdb_value* pVal = 0;
+    if (p == 0)
+        return;
+    if (sqlite3ValueFromExpr(db, p, ENC(db), SQLITE_AFF_BLOB, &pVal) == SQLITE_OK && pVal) {
+        if (zkdb_value_type(pVal) == SQLITE_INTEGER) {
+            xValue(pArg, zkdb_value_int64(pVal));
+        } else if (zkdb_value_type(pVal) == SQLITE_FLOAT) {
+            double r = zkdb_value_double(pVal);
+            if (r >= -9.2e18 && r <= 9.2e18 && (double)(long long)r == r)
+                xValue(pArg, (long long)r);
+        }
+        sqlite3ValueFree(pVal);
+    }
+    if (ExprHasProperty(p, EP_TokenOnly | EP_Leaf))
+        return;
+    zkdbEmitIntegers(db, p->pLeft, xValue, pArg);
+    zkdbEmitIntegers(db, p->pRight, xValue, pArg);
+    if (!ExprHasProperty(p, EP_xIsSelect) && p->x.pList) {
+        int i;
+        for (i = 0; i < p->x.pList->nExpr; i++)
+            zkdbEmitIntegers(db, p->x.pList->a[i].pExpr, xValue, pArg);
+    }
+}
+
+int zkdbPartialIndexIntegers(sqlite3* db, const char* zTable, void (*xValue)(void*, long long),
+                             void* pArg)
+{
+    int rc;
+    char* zErr = 0;
+    Table* pTab;
+    Index* pIdx;
+    zkdb_mutex_enter(db->mutex);
+    sqlite3BtreeEnterAll(db);
+    rc = sqlite3Init(db, &zErr);
+    if (rc == SQLITE_OK) {
+        pTab = sqlite3FindTable(db, zTable, 0);
+        for (pIdx = pTab ? pTab->pIndex : 0; pIdx; pIdx = pIdx->pNext)
+            zkdbEmitIntegers(db, pIdx->pPartIdxWhere, xValue, pArg);
+        sqlite3Error(db, SQLITE_OK);
+    } else {
+        sqlite3ErrorWithMsg(db, rc, zErr ? "%s" : 0, zErr);
+    }
+    sqlite3DbFree(db, zErr);
+    sqlite3BtreeLeaveAll(db);
+    zkdb_mutex_leave(db->mutex);
+    return rc;
+}

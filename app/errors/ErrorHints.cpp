@@ -22,6 +22,8 @@ QString ErrorHint(const std::exception& error)
     }
     if (dynamic_cast<const EVolumeRefused*>(&error))
         return QStringLiteral("组卷文件不合要求，已拒绝打开：请向组卷的提供者要一份完好的文件。");
+    if (dynamic_cast<const EForeignFileBeside*>(&error))
+        return QStringLiteral("组卷文件旁的同名 -journal 不是日志文件：请移走它后再打开。");
     if (dynamic_cast<const EVolumeKeyError*>(&error))
         return QStringLiteral("没有配置好密钥：请设置 ZKVIEWER_VOLUME_KEY 或 "
                               "ZKVIEWER_VOLUME_KEY_FILE（16 个可打印 ASCII 字符）。");
@@ -32,6 +34,7 @@ QString ErrorHint(const std::exception& error)
     case SQLITE_NOTADB:
         return QStringLiteral("密钥不对，或不是组卷文件：请检查密钥，或打开别的文件。");
     case SQLITE_CORRUPT:
+    case SQLITE_TOOBIG:
         return QStringLiteral("组卷文件已损坏：请向组卷的提供者要一份完好的文件。");
     case SQLITE_CANTOPEN:
         return QStringLiteral("无法读取这个文件：请检查文件的读取权限和路径。");

@@ -71,11 +71,13 @@ QIcon NodeImageFromBytes(const TBytes* bytes)
 
 std::vector<QIcon> ReadNodeImages(const TDataBase& db)
 {
-    const auto rows = db.GetNodeImages();
+    // Each picture is decoded as it is read and only its small bitmap kept;
+    // rows without one share a single blank.
+    const QIcon blank = NodeImageFromBytes(nullptr);
     std::vector<QIcon> images;
-    images.reserve(static_cast<std::size_t>(rows->RowCount()));
-    for (; !rows->AtEnd(); rows->MoveNext())
-        images.push_back(NodeImageFromBytes(rows->GetBlob(1)));
+    db.ForEachNodeImage([&](const TBytes* bytes) {
+        images.push_back(bytes && !bytes->empty() ? NodeImageFromBytes(bytes) : blank);
+    });
     return images;
 }
 

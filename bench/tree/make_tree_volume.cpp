@@ -1,9 +1,11 @@
-// Writes a volume of NODES nodes with no index on treenode: folders of up to
-// ten children filled breadth first, every tenth leaf a table, rows inserted
-// in shuffled order so that no parent's children lie together in the file.
-// Enciphered under the key in ZKVIEWER_VOLUME_KEY.
+// Writes a volume of NODES nodes: folders of up to FANOUT children (10 by
+// default) filled breadth first, every tenth leaf a table, rows inserted in
+// shuffled order so that no parent's children lie together in the file.
+// INDEX: "none" (the default), "own" (zkvol build's index) or "partial" (an
+// index on the same columns for tree 1 only, which every per-parent query
+// can use). Enciphered under the key in ZKVIEWER_VOLUME_KEY.
 //
-//   make_tree_volume FILE NODES
+//   make_tree_volume FILE NODES [INDEX [FANOUT]]
 #include "VolumeFixture.h"
 #include "VolumeFormat.h"
 
@@ -20,8 +22,12 @@
 int main(int argc, char** argv)
 {
     const char* key = std::getenv("ZKVIEWER_VOLUME_KEY");
-    if (argc != 3 || !key) {
-        std::fprintf(stderr, "usage: ZKVIEWER_VOLUME_KEY=... make_tree_volume FILE NODES\n");
+    const std::string index = argc > 3 ? argv[3] : "none";
+    const int fanout = argc > 4 ? std::atoi(argv[4]) : 10;
+    if (argc < 3 || argc > 5 || !key || fanout < 1 ||
+        (index != "none" && index != "own" && index != "partial")) {
+        std::fprintf(stderr, "usage: ZKVIEWER_VOLUME_KEY=... make_tree_volume FILE NODES "
+                             "[none|own|partial [FANOUT]]\n");
         return 2;
     }
     const std::string path = argv[1];
@@ -42,10 +48,10 @@ int main(int argc, char** argv)
         zkdb_prepare_v2(db.Handle(), "INSERT INTO treenode VALUES(?, ?, ?, ?, ?, ?, 1)", -1, &stmt,
                         nullptr);
         for (const int id : ids) {
-            const bool bFolder = static_cast<long long>(id) * 10 < count;
+            const bool bFolder = static_cast<long long>(id) * fanout < count;
             const std::string name = "节点 " + std::to_string(id);
             zkdb_bind_int(stmt, 1, id);
-            zkdb_bind_int(stmt, 2, id <= 10 ? 0 : (id - 1) / 10);
+            zkdb_bind_int(stmt, 2, id <= fanout ? 0 : (id - 1) / fanout);
             zkdb_bind_int(stmt, 3, bFolder ? 1 : 2);
             zkdb_bind_int(stmt, 4, bFolder ? 1 : 3);
             zkdb_bind_text(stmt, 5, name.c_str(), -1, SQLITE_TRANSIENT);
@@ -57,6 +63,10 @@ int main(int argc, char** argv)
             zkdb_reset(stmt);
         }
         zkdb_finalize(stmt);
+        if (index == "own")
+            db.Exec(TreeIndexSql);
+        else if (index == "partial")
+            db.Exec("CREATE INDEX treenode_tree1 ON treenode(treeid, ParentID) WHERE treeid = 1;");
         db.Exec("COMMIT");
     }
     std::filesystem::rename(part, path);

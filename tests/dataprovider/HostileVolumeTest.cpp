@@ -4,6 +4,8 @@
 #include "TempFolder.h"
 #include "TreeNodeRows.h"
 #include "Unit_DataBase.h"
+#include "VolumeCrafting.h"
+#include "VolumeErrors.h"
 #include "VolumeFixture.h"
 #include "VolumeKey.h"
 #include "ZkdbError.h"
@@ -11,7 +13,11 @@
 #include <gtest/gtest.h>
 #include <zkdb.h>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace {
@@ -266,6 +272,126 @@ TEST_F(HostileVolumeTest, OversizedNamesFailAndOversizedPicturesShowBlank)
     EXPECT_EQ(images->GetBlob(1), nullptr);
     images->MoveNext();
     EXPECT_NE(images->GetBlob(1), nullptr);
+}
+
+// The peak resident size of this process so far, in bytes.
+std::int64_t PeakResidentBytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<std::int64_t>(usage.ru_maxrss) * 1024;
+}
+
+// Many rows whose cells point at one stored value: every per-value limit
+// holds, but a read of all of them would hand over many times the file.
+TEST_F(HostileVolumeTest, RowsSharingOneStoredValueStopAtTheReadBudget)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(const std::string&)> write;
+        const char* what; // named by the error
+        std::function<void(const TDataBase&)> read;
+    };
+    // 2,000 pictures of 8 MB and 20,000 names of 60 KB, each stored once in
+    // files of about 9 and 10 MB.
+    const auto pictures = [](const std::string& path) {
+        zktest::WriteSharedPicturesVolume(path, 2000, 8 * 1024 * 1024);
+    };
+    const auto names = [](const std::string& path) {
+        zktest::WriteSharedNamesVolume(path, 20000, 60 * 1024);
+    };
+    const Case cases[] = {
+        {"pictures as a table", pictures, "node pictures",
+         [](const TDataBase& db) { db.GetNodeImages(); }},
+        {"pictures one by one", pictures, "node pictures",
+         [](const TDataBase& db) { db.ForEachNodeImage([](const TBytes*) {}); }},
+        {"top level", names, "node names", [](const TDataBase& db) { db.GetTreeNodes(1, 0); }},
+        {"whole tree", names, "node names",
+         [](const TDataBase& db) { TTreeNodeRows::Load(db, 1); }},
+        {"children of named parents", names, "node names",
+         [](const TDataBase& db) {
+             TTreeNodeRows::LoadChildren(db, 1, {0, 1});
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.File(std::string(c.name) + ".zkv4");
+        c.write(path);
+        const auto before = zktest::ReadFile(path);
+        const std::int64_t peakBefore = PeakResidentBytes();
+        const TDataBase db(path, nullptr);
+        try {
+            c.read(db);
+            ADD_FAILURE() << "read";
+        } catch (const EZKDBError& e) {
+            EXPECT_STREQ(e.what(), "Error executing SQL");
+            EXPECT_EQ(e.Code(), SQLITE_TOOBIG);
+            EXPECT_NE(e.Cause().find(std::string("the ") + c.what + " read come to more than"),
+                      std::string::npos)
+                << e.Cause();
+            EXPECT_NE(e.Cause().find("share stored values"), std::string::npos) << e.Cause();
+        }
+        // Four times the file and 64 MB, and the one value that went over.
+        const auto budget = static_cast<std::int64_t>(4 * before.size() + 64 * 1024 * 1024);
+        EXPECT_LT(PeakResidentBytes() - peakBefore, budget + 64 * 1024 * 1024);
+        EXPECT_EQ(zktest::ReadFile(path), before);
+    }
+
+    // Rows that stay within the budget still read whole.
+    const std::string path = dir.File("few.zkv4");
+    zktest::WriteSharedNamesVolume(path, 30, 60 * 1024);
+    const TDataBase db(path, nullptr);
+    const auto top = db.GetTreeNodes(1, 0);
+    ASSERT_EQ(top->RowCount(), 30);
+    EXPECT_EQ(top->GetText(top->ColumnIndex("NodeName")), std::string(60 * 1024, 'n'));
+    EXPECT_EQ(TTreeNodeRows::Load(db, 1).Size(), 30u);
+}
+
+// A FIFO, a folder or a link where the engine looks for the volume's journal
+// is refused at once, never waited on, and named.
+TEST_F(HostileVolumeTest, SomethingThatIsNotAJournalBesideTheVolumeIsNamed)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(const std::string&)> make;
+    };
+    const Case cases[] = {
+        {"fifo", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }},
+        {"folder", [](const std::string& p) { std::filesystem::create_directory(p); }},
+        {"link to a fifo",
+         [this](const std::string& p) {
+             const std::string fifo = dir.File("elsewhere.fifo");
+             ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+             std::filesystem::create_symlink(fifo, p);
+         }},
+        {"link to a device",
+         [](const std::string& p) { std::filesystem::create_symlink("/dev/zero", p); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.File(std::string(c.name) + ".zkv4");
+        zktest::VolumeSpec spec;
+        spec.nodes.push_back({1, 0, 1, 1, "a", 0, 1});
+        zktest::WriteVolume(path, spec);
+        const std::string journal = path + "-journal";
+        c.make(journal);
+        const auto before = zktest::ReadFile(path);
+        try {
+            const TDataBase db(path, &key);
+            db.GetTreeNodes(1, 0);
+            ADD_FAILURE() << "read";
+        } catch (const EForeignFileBeside& e) {
+            EXPECT_STREQ(e.what(), "Error executing SQL");
+            EXPECT_EQ(e.Cause(), "a file that is not a journal lies beside the volume: " + journal);
+        }
+        EXPECT_EQ(zktest::ReadFile(path), before);
+        std::filesystem::remove(journal);
+        // Once it is gone the volume reads.
+        const TDataBase db(path, &key);
+        EXPECT_EQ(db.GetTreeNodes(1, 0)->RowCount(), 1);
+    }
 }
 
 } // namespace

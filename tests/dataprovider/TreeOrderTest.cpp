@@ -122,6 +122,20 @@ TEST(TreeOrderTest, WholeTreeKeepsThePerParentOrderUnderAnyIndex)
         {"partial on one parent",
          plain + "CREATE INDEX i ON treenode(ParentID, SortNo) WHERE ParentID = 9;", bySortNo,
          false},
+        {"partial on either of two parents",
+         plain + "CREATE INDEX i ON treenode(ParentID, SortNo) WHERE ParentID = 5 OR ParentID = 9;",
+         bySortNo, false},
+        // The engine matches the parent as written, so node 9 is not named.
+        {"partial on a parent spelled otherwise",
+         plain + "CREATE INDEX i ON treenode(ParentID, SortNo) WHERE ParentID = -(-9);", byRow,
+         false},
+        {"partial on a parent that is not there",
+         plain + "CREATE INDEX i ON treenode(ParentID, NodeName) WHERE ParentID IN (9.5, 4);",
+         byRow, false},
+        {"partial on the tree and one parent",
+         plain + "CREATE INDEX i ON treenode(ParentID, SortNo) WHERE treeid = 1;"
+                 "CREATE INDEX j ON treenode(ParentID, NodeName) WHERE ParentID = 2;",
+         bySortNo, false},
         {"analysed",
          plain + "CREATE INDEX i ON treenode(ParentID, SortNo DESC);"
                  "CREATE INDEX j ON treenode(treeid, NodeName);",
@@ -211,28 +225,45 @@ TEST(TreeOrderTest, ParentIdsAreMatchedAsThePerParentQueryMatchesThem)
     }
 }
 
-// Where only per-parent queries give the order and each of them scans the
-// whole table, reading them all stops within one statement's budget.
-TEST(TreeOrderTest, ParentByParentReadingIsBounded)
+// Wide trees whose per-parent queries a partial or an expression index
+// serves: read in one query, or parent by parent with one statement, each
+// parent as its own query gives it.
+TEST(TreeOrderTest, LargeTreesUnderAnyIndexReadAsThePerParentQueriesGiveThem)
 {
+    struct Case
+    {
+        const char* name;
+        const char* index;
+    };
+    const Case cases[] = {
+        // No per-parent query can use it: one scan of the table.
+        {"partial index on names", "CREATE INDEX named ON treenode(NodeName) WHERE NodeName > '';"},
+        // Every per-parent query uses it.
+        {"partial index on the tree",
+         "CREATE INDEX byParent ON treenode(treeid, ParentID, SortNo) WHERE treeid = 1;"},
+        // An order that no query of ours can spell: one lookup per parent.
+        {"expression index", "CREATE INDEX byParent ON treenode(ParentID, -SortNo);"},
+    };
     zktest::TempFolder dir;
-    const std::string path = dir.File("partial.zkv4");
-    zktest::MakeVolume(path, nullptr,
-                       Table("INTEGER") + OtherTables +
-                           "CREATE INDEX named ON treenode(NodeName) WHERE NodeName > '';"
-                           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
-                           "WHERE i < 20000) INSERT INTO treenode(ID, ParentID, NodeName, "
-                           "treeid) SELECT i, i / 100, 'n' || i, 1 FROM n;");
-    const TDataBase db(path, nullptr);
-    try {
-        TTreeNodeRows::Load(db, 1);
-        ADD_FAILURE() << "read";
-    } catch (const EZKDBError& e) {
-        EXPECT_STREQ(e.what(), "Error executing SQL");
-        EXPECT_NE(e.Cause().find("ran too long"), std::string::npos) << e.Cause();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.File(std::string(c.name) + ".zkv4");
+        zktest::MakeVolume(path, nullptr,
+                           Table("INTEGER") + OtherTables + c.index +
+                               "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                               "WHERE i < 20000) INSERT INTO treenode(ID, ParentID, NodeName, "
+                               "treeid, SortNo) SELECT i, i / 100, 'n' || i, 1, (i * 7919) % 101 "
+                               "FROM n;");
+        const TDataBase db(path, nullptr);
+        const TTreeNodeRows tree = TTreeNodeRows::Load(db, 1);
+        EXPECT_EQ(tree.Size(), 20000u);
+        for (const std::int32_t parent : {0, 1, 57, 199}) {
+            const auto table = db.GetTreeNodes(1, parent);
+            EXPECT_EQ(Names(tree.Children(parent)), Names(ReadTreeNodeRows(*table)))
+                << "parent " << parent;
+        }
+        ExpectNamedParentsAsPerParent(db, {0, 1, 57, 199, 20001});
     }
-    // A query of its own afterwards has its own budget again.
-    EXPECT_EQ(db.GetTreeNodes(1, 0)->RowCount(), 99);
 }
 
 } // namespace

@@ -1,10 +1,12 @@
 #include "FileBytes.h"
 #include "TempFolder.h"
+#include "VolumeCrafting.h"
 #include "VolumeFixture.h"
 #include "VolumeFormat.h"
 #include "ZkvolRunner.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <memory>
@@ -321,6 +323,89 @@ TEST_F(HandMadeVolumeTest, CheckReportsDamage)
     const auto broken = Zkvol({"check", damaged});
     EXPECT_EQ(broken.status, 1) << broken.err;
     EXPECT_NE(broken.out, "ok\n");
+}
+
+// Whatever keeps the engine from checking the volume's contents is a failed
+// check; only a check that could not run says so with status 2.
+TEST_F(HandMadeVolumeTest, CheckFailsForEveryUnsoundVolume)
+{
+    const std::string rows = "INSERT INTO treenode VALUES(1, 0, 1, 1, 'a', 0, 1);";
+    // The engine refuses an unknown collation, so the stored definition is changed.
+    const std::string collation =
+        Make(std::string(VolumeTablesSql) + rows +
+             "CREATE INDEX ix ON treenode(NodeName COLLATE NOCASE);"
+             "PRAGMA writable_schema = ON;"
+             "UPDATE zkdb_master SET sql = replace(sql, 'NOCASE', 'NOSUCH') WHERE name = 'ix';");
+    // Schema format 5, which no engine reads. The stored bytes are the plain
+    // bytes XOR a fixed stream: flipping a stored bit flips the plain one.
+    const std::string format = Make(std::string(VolumeTablesSql) + rows);
+    {
+        auto bytes = zktest::ReadFile(format);
+        bytes.at(47) ^= 1 ^ 5;
+        zktest::WriteFile(format, bytes);
+    }
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> args;
+        const char* says;
+    };
+    const std::string shared = dir.File("shared.zkv4");
+    zktest::WriteSharedNamesVolume(shared, 50, 4096);
+    const Case cases[] = {
+        {"unknown collation", {"check", collation}, "no such collation sequence: NOSUCH"},
+        {"unsupported file format", {"check", format}, "unsupported file format"},
+        {"rows sharing one stored name", {"--no-key", "check", shared}, "2nd reference to page"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto result = Zkvol(c.args);
+        EXPECT_EQ(result.status, 1) << result.err;
+        EXPECT_NE(result.out.find(c.says), std::string::npos) << result.out;
+    }
+}
+
+// Rows that share one stored value would hand over many times the file, and a
+// FIFO in place of the journal would block every open: both are errors that
+// name their cause, and nothing is written.
+TEST_F(HandMadeVolumeTest, HostileVolumesAreRefusedWithTheirCause)
+{
+    const std::string names = dir.File("names.zkv4");
+    zktest::WriteSharedNamesVolume(names, 20000, 60 * 1024);
+    const std::string pictures = dir.File("pictures.zkv4");
+    zktest::WriteSharedPicturesVolume(pictures, 2000, 8 * 1024 * 1024);
+    const std::string blocked = dir.File("blocked.zkv4");
+    zktest::VolumeSpec spec;
+    spec.nodes.push_back({1, 0, 1, 1, "a", 0, 1});
+    zktest::WriteVolume(blocked, spec, nullptr);
+    ASSERT_EQ(mkfifo((blocked + "-journal").c_str(), 0600), 0);
+    const std::string out = dir.File("out");
+
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> args;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"tree of shared names", {"--no-key", "tree", names}, "the node names read come to more"},
+        {"images of shared pictures",
+         {"--no-key", "images", pictures, out},
+         "the node pictures read come to more"},
+        {"fifo beside",
+         {"--no-key", "tree", blocked},
+         "a file that is not a journal lies beside the volume: " + blocked + "-journal"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string volume = c.args[2];
+        const auto before = zktest::ReadFile(volume);
+        const auto result = Zkvol(c.args);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_NE(result.err.find(c.says), std::string::npos) << result.err;
+        EXPECT_EQ(zktest::ReadFile(volume), before);
+        EXPECT_FALSE(fs::exists(out));
+    }
 }
 
 } // namespace

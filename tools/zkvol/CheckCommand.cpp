@@ -5,10 +5,22 @@
 #include "Unit_DataBase.h"
 #include "ZkdbError.h"
 
+#include <zkdb.h>
+
 namespace {
 
-constexpr int EngineCorrupt = 11; // the engine's "database disk image is malformed"
-constexpr int EngineNotADb = 26;  // "file is encrypted or is not a database"
+// Failures that say nothing of the volume itself: the check could not run
+// here and now (locked, out of memory, unreadable, too long, a journal to be
+// rolled back first). Any other failure comes from what the volume holds.
+bool FailureOfTheRun(int code)
+{
+    for (const int c :
+         {SQLITE_BUSY, SQLITE_LOCKED, SQLITE_NOMEM, SQLITE_READONLY, SQLITE_INTERRUPT, SQLITE_IOERR,
+          SQLITE_FULL, SQLITE_CANTOPEN, SQLITE_PERM, SQLITE_MISUSE, SQLITE_NOLFS, SQLITE_AUTH})
+        if (code == c)
+            return true;
+    return false;
+}
 
 } // namespace
 
@@ -29,14 +41,16 @@ int RunCheck(std::span<const std::string> args, CommandIo& io)
     try {
         result = db->DB().Query("PRAGMA integrity_check");
     } catch (const EZKDBError& e) {
-        // Damage bad enough to stop the check is a failed check, not a usage
-        // error. A foreign file and a wrong key look the same from here.
+        // Damage bad enough to stop the check (a malformed page, an oversized
+        // value, an unknown collation, an unsupported file format) is a failed
+        // check, not a usage error. A foreign file and a wrong key look the
+        // same from here.
         const int code = e.Code() & 0xff;
-        if (code == EngineNotADb) {
+        if (code == SQLITE_NOTADB) {
             io.out << "not a volume, or not under this key: " << e.Cause() << '\n';
             return ExitNotFound;
         }
-        if (code != EngineCorrupt)
+        if (FailureOfTheRun(code))
             throw;
         io.out << TerminalSafe(e.Cause()) << '\n';
         return ExitNotFound;
