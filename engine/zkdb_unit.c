@@ -74,26 +74,18 @@ void zkdbSetError(sqlite3* db, int rc, const char* zMsg)
     zkdb_mutex_leave(db->mutex);
 }
 
-int zkdbSchemaObjectKind(sqlite3* db, const char* zName, int* pKind)
+/* Loads the schema if needed and hands xTable the table zName, looked up as
+** an unqualified name in a statement would be (null when there is none). */
+static int zkdbWithTable(sqlite3* db, const char* zName, void (*xTable)(sqlite3*, Table*, void*),
+                         void* pArg)
 {
     int rc;
     char* zErr = 0;
-    Table* pTab;
-    *pKind = ZKDB_OBJECT_NONE;
     zkdb_mutex_enter(db->mutex);
     sqlite3BtreeEnterAll(db);
     rc = sqlite3Init(db, &zErr);
     if (rc == SQLITE_OK) {
-        pTab = sqlite3FindTable(db, zName, 0);
-        if (pTab == 0) {
-            *pKind = ZKDB_OBJECT_NONE;
-        } else if (IsVirtual(pTab)) {
-            *pKind = ZKDB_OBJECT_VIRTUAL_TABLE;
-        } else if (pTab->pSelect) {
-            *pKind = ZKDB_OBJECT_VIEW;
-        } else {
-            *pKind = ZKDB_OBJECT_TABLE;
-        }
+        xTable(db, sqlite3FindTable(db, zName, 0), pArg);
         sqlite3Error(db, SQLITE_OK);
     } else {
         sqlite3ErrorWithMsg(db, rc, zErr ? "%s" : 0, zErr);
@@ -102,6 +94,27 @@ int zkdbSchemaObjectKind(sqlite3* db, const char* zName, int* pKind)
     sqlite3BtreeLeaveAll(db);
     zkdb_mutex_leave(db->mutex);
     return rc;
+}
+
+static void zkdbTableKind(sqlite3* db, Table* pTab, void* pKind)
+{
+    int* p = (int*)pKind;
+    (void)db;
+    if (pTab == 0) {
+        *p = ZKDB_OBJECT_NONE;
+    } else if (IsVirtual(pTab)) {
+        *p = ZKDB_OBJECT_VIRTUAL_TABLE;
+    } else if (pTab->pSelect) {
+        *p = ZKDB_OBJECT_VIEW;
+    } else {
+        *p = ZKDB_OBJECT_TABLE;
+    }
+}
+
+int zkdbSchemaObjectKind(sqlite3* db, const char* zName, int* pKind)
+{
+    *pKind = ZKDB_OBJECT_NONE;
+    return zkdbWithTable(db, zName, zkdbTableKind, pKind);
 }
 
 static void zkdbEmitIntegers(sqlite3* db, Expr* p, void (*xValue)(void*, long long), void* pArg)
@@ -130,26 +143,25 @@ static void zkdbEmitIntegers(sqlite3* db, Expr* p, void (*xValue)(void*, long lo
     }
 }
 
+struct zkdbIntegerSink
+{
+    void (*xValue)(void*, long long);
+    void* pArg;
+};
+
+static void zkdbPartialIndexes(sqlite3* db, Table* pTab, void* pSink)
+{
+    struct zkdbIntegerSink* p = (struct zkdbIntegerSink*)pSink;
+    Index* pIdx;
+    for (pIdx = pTab ? pTab->pIndex : 0; pIdx; pIdx = pIdx->pNext)
+        zkdbEmitIntegers(db, pIdx->pPartIdxWhere, p->xValue, p->pArg);
+}
+
 int zkdbPartialIndexIntegers(sqlite3* db, const char* zTable, void (*xValue)(void*, long long),
                              void* pArg)
 {
-    int rc;
-    char* zErr = 0;
-    Table* pTab;
-    Index* pIdx;
-    zkdb_mutex_enter(db->mutex);
-    sqlite3BtreeEnterAll(db);
-    rc = sqlite3Init(db, &zErr);
-    if (rc == SQLITE_OK) {
-        pTab = sqlite3FindTable(db, zTable, 0);
-        for (pIdx = pTab ? pTab->pIndex : 0; pIdx; pIdx = pIdx->pNext)
-            zkdbEmitIntegers(db, pIdx->pPartIdxWhere, xValue, pArg);
-        sqlite3Error(db, SQLITE_OK);
-    } else {
-        sqlite3ErrorWithMsg(db, rc, zErr ? "%s" : 0, zErr);
-    }
-    sqlite3DbFree(db, zErr);
-    sqlite3BtreeLeaveAll(db);
-    zkdb_mutex_leave(db->mutex);
-    return rc;
+    struct zkdbIntegerSink sink;
+    sink.xValue = xValue;
+    sink.pArg = pArg;
+    return zkdbWithTable(db, zTable, zkdbPartialIndexes, &sink);
 }
