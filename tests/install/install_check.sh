@@ -37,7 +37,6 @@ usr/share/icons/hicolor/32x32/apps/zkviewer.png
 usr/share/icons/hicolor/48x48/apps/zkviewer.png
 usr/share/icons/hicolor/64x64/apps/zkviewer.png
 usr/share/icons/hicolor/scalable/apps/zkviewer.svg
-usr/share/lintian/overrides/zkviewer
 usr/share/man/man1/zkviewer.1.gz
 usr/share/man/man1/zkvol.1.gz
 usr/share/metainfo/org.zkviewer.viewer.metainfo.xml
