@@ -71,8 +71,11 @@ def zkvol_sheets(zkvol, book, work):
     doc = os.path.join(work, "zk.doc")
     if os.path.exists(doc):
         os.remove(doc)
-    r = subprocess.run([zkvol, "sheet", "from-xlsx", book, "-o", doc],
-                       capture_output=True, text=True, timeout=120)
+    try:
+        r = subprocess.run([zkvol, "sheet", "from-xlsx", book, "-o", doc],
+                           capture_output=True, text=True, timeout=300)
+    except subprocess.TimeoutExpired:
+        return None, "zkvol did not finish in 5 minutes", ""
     if r.returncode != 0:
         return None, r.stderr.strip(), r.stderr.strip()
     j = subprocess.run([zkvol, "sheet", "to-json", doc], capture_output=True, text=True,
@@ -99,9 +102,12 @@ def libreoffice_sheets(book, work, profile):
     # A copy under a plain name: the CSV files are named after it.
     src = os.path.join(work, "book" + os.path.splitext(book)[1].lower())
     shutil.copyfile(book, src)
-    subprocess.run(["soffice", f"-env:UserInstallation=file://{profile}", "--headless",
-                    "--convert-to", CSV_FILTER, "--outdir", out, src],
-                   capture_output=True, timeout=300)
+    try:
+        subprocess.run(["soffice", f"-env:UserInstallation=file://{profile}", "--headless",
+                        "--convert-to", CSV_FILTER, "--outdir", out, src],
+                       capture_output=True, timeout=900)
+    except subprocess.TimeoutExpired:
+        return None
     sheets = {}
     for path in sorted(glob.glob(os.path.join(out, "book-*.csv"))):
         name = os.path.basename(path)[len("book-"):-len(".csv")]
@@ -148,6 +154,9 @@ def main():
             label = f"{package}/{os.path.basename(book)}"
             ours, error, notes = zkvol_sheets(zkvol, book, work)
             theirs = libreoffice_sheets(book, work, profile)
+            if theirs is None:
+                print(f"{label:58} LibreOffice did not finish in 15 minutes; not compared")
+                continue
             if ours is None:
                 refused += 1
                 print(f"{label:58} refused: {error}")
