@@ -4,18 +4,7 @@
 ** the page codec needs into the pager and the connection.
 */
 #define SQLITE_FILE_HEADER "ZKDB Version  1"
-#define SQLITE_DEFAULT_PAGE_SIZE 1024
-#define SQLITE_DEFAULT_FILE_FORMAT 1
-#define SQLITE_DEFAULT_CACHE_SIZE 2000
-#define SQLITE_OMIT_WAL 1
-#define SQLITE_THREADSAFE 1
-#define SQLITE_MAX_VDBE_OP 25000
-#define SQLITE_MAX_FUNCTION_ARG 100
-#define SQLITE_MAX_ATTACHED 10
-#define SQLITE_MAX_VARIABLE_NUMBER 999
-/* Positioned reads and writes: one system call per page instead of a seek and a read. */
-#define HAVE_PREAD 1
-#define HAVE_PWRITE 1
+#include "engine_settings.h"
 
 /* The codec's attach and key lookup are referred to from inside the library. */
 #include "engine_hooks.h"
