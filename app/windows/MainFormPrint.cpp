@@ -25,10 +25,22 @@ void ShowWrittenPdf(QLabel& panel, const ISheetControl& control)
                                  : QStringLiteral("已写入 %1").arg(QDir::toNativeSeparators(file)));
 }
 
+// The commands that act on the table in view say so when there is none,
+// rather than doing nothing; their menu items stay enabled.
+bool TableShown(TFormMain& form)
+{
+    if (form.tv_project->topLevelItemCount() > 0 && form.cell->IsVisible())
+        return true;
+    form.ShowStatusMessage(QStringLiteral("没有显示的表格"));
+    return false;
+}
+
 } // namespace
 
 void TFormMain::menu_print_setupClick()
 {
+    if (!TableShown(*this))
+        return;
     cell->PrintPageSetup();
 }
 
@@ -50,9 +62,7 @@ void TFormMain::menu_page_setupClick()
 
 void TFormMain::menu_print_cellClick()
 {
-    if (tv_project->topLevelItemCount() == 0)
-        return;
-    if (!cell->IsVisible())
+    if (!TableShown(*this))
         return;
     spanel_msg->clear();
     cell->PrintSheet(1, cell->GetCurSheet());
@@ -61,7 +71,7 @@ void TFormMain::menu_print_cellClick()
 
 void TFormMain::menu_print_formatClick()
 {
-    if (tv_project->topLevelItemCount() == 0 || !cell->IsVisible())
+    if (!TableShown(*this))
         return;
     const int sheets = cell->GetTotalSheets();
     spanel_msg->clear();
@@ -77,7 +87,7 @@ void TFormMain::menu_print_formatClick()
 
 void TFormMain::menu_print_previewClick()
 {
-    if (tv_project->topLevelItemCount() == 0 || !cell->IsVisible())
+    if (!TableShown(*this))
         return;
     spanel_msg->clear();
     cell->PrintPreview(cell->GetCurSheet());
@@ -86,7 +96,7 @@ void TFormMain::menu_print_previewClick()
 
 void TFormMain::menu_format_previewClick()
 {
-    if (tv_project->topLevelItemCount() == 0 || !cell->IsVisible())
+    if (!TableShown(*this))
         return;
     // Prepared and undone exactly as the overlay print does, so the preview
     // shows the pages it prints.

@@ -52,30 +52,35 @@ struct AnyModal
 
 } // namespace
 
-TEST_F(MainWindowPrint, WithoutVolumeOnlyPageSetupActs)
+// With no volume open or no table shown, the commands that act on the table
+// in view touch no control and say why in the status bar; their items stay
+// enabled. Print project needs only a volume.
+TEST_F(MainWindowPrint, WithoutTableCommandsSaySoInTheStatusBar)
 {
-    PrintViewer v;
-    const std::size_t mark = v.recorder->calls.size();
-    v.form->menu_print_cell->trigger();
-    v.form->menu_print_format->trigger();
-    {
+    for (const bool open : {false, true}) {
+        PrintViewer v;
+        if (open)
+            v.Open(volume);
+        for (QAction* command :
+             {v.form->menu_print_setup, v.form->menu_print_cell, v.form->menu_print_format,
+              v.form->menu_print_preview, v.form->menu_format_preview}) {
+            SCOPED_TRACE((open ? "volume open, no table: " : "no volume: ") +
+                         command->text().toStdString());
+            v.form->spanel_msg->clear();
+            const std::size_t mark = v.recorder->calls.size();
+            AnyModal modal;
+            EXPECT_TRUE(command->isEnabled());
+            command->trigger();
+            QApplication::processEvents();
+            EXPECT_EQ(modal.nSeen, 0);
+            EXPECT_TRUE(v.recorder->Since(mark).empty());
+            EXPECT_EQ(v.form->spanel_msg->text(), QStringLiteral("没有显示的表格"));
+        }
         AnyModal modal;
         v.form->menu_print->trigger();
         QApplication::processEvents();
-        EXPECT_EQ(modal.nSeen, 0);
+        EXPECT_EQ(modal.nSeen, open ? 1 : 0);
     }
-    v.form->menu_print_setup->trigger();
-    EXPECT_EQ(v.recorder->Since(mark), std::vector<std::string>{"PrintPageSetup()"});
-}
-
-TEST_F(MainWindowPrint, WithNoTableShownPrintCommandsDoNothing)
-{
-    PrintViewer v;
-    v.Open(volume);
-    const std::size_t mark = v.recorder->calls.size();
-    v.form->menu_print_cell->trigger();
-    v.form->menu_print_format->trigger();
-    EXPECT_TRUE(v.recorder->Since(mark).empty());
 }
 
 TEST_F(MainWindowPrint, PrintCurrentPrintsOnlyTheSheetInViewAndCtrlPIsIt)
