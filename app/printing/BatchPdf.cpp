@@ -36,11 +36,24 @@ void TBatchPdf::RestoreOutput()
         pCell->SetPdfOutput(strOwnOutput);
 }
 
-void TBatchPdf::StartTable(const QString& title)
+void TBatchPdf::StartTable(const std::vector<TTreeStep>& path)
 {
-    if (!pCell)
+    if (!pCell || path.empty())
         return;
-    vOutline.push_back({title, 0, -1});
+    // Tables come in tree order: the folders shared with the last table's
+    // path are open already; the others begin here. A table itself may
+    // hold tables, and is then such a folder to them.
+    std::size_t shared = 0;
+    while (shared < path.size() && shared < vOpenPath.size() &&
+           vOpenPath[shared] == path[shared].key)
+        ++shared;
+    if (shared == path.size())
+        --shared; // the same node again: a bookmark of its own
+    vOpenPath.resize(shared);
+    for (std::size_t depth = shared; depth < path.size(); ++depth) {
+        vOutline.push_back({path[depth].title, int(depth), -1});
+        vOpenPath.push_back(path[depth].key);
+    }
     bTableHasPage = false;
 }
 

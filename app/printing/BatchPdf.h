@@ -1,7 +1,8 @@
 // A batch that prints to PDF (no system printer, or PDF output set) makes one
 // file, not one per sheet: while it runs, the control's jobs go to a private
-// folder, and at the end they are joined in the order printed, with a
-// bookmark per table, into one PDF named after the volume and the time.
+// folder, and at the end they are joined in the order printed, with the
+// tree's folders and tables as bookmarks, into one PDF named after the
+// volume and the time.
 #pragma once
 
 #include "PdfAssembly.h"
@@ -25,8 +26,17 @@ public:
     TBatchPdf& operator=(const TBatchPdf&) = delete;
 
     bool Active() const noexcept { return pCell != nullptr; }
-    // A table begins; its pages are bookmarked under its name.
-    void StartTable(const QString& title);
+    // One node on the way from the top of the tree to a table; key tells
+    // nodes apart whatever their names.
+    struct TTreeStep
+    {
+        const void* key;
+        QString title;
+    };
+    // A table begins (the last step; the others are the folders that hold
+    // it, from the top): its pages are bookmarked under its name, inside
+    // bookmarks of those folders, as the tree holds them.
+    void StartTable(const std::vector<TTreeStep>& path);
     // Takes the file of the job that has just printed, if it made one.
     void TakeJob();
 
@@ -48,5 +58,6 @@ private:
     std::unique_ptr<QTemporaryDir> pFolder;
     std::vector<QString> vParts;
     std::vector<zksheet::OutlineEntry> vOutline;
+    std::vector<const void*> vOpenPath; // the keys of the last table's path
     bool bTableHasPage = false;
 };

@@ -12,7 +12,8 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QProgressDialog>
-#include <QTemporaryFile>
+#include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTreeWidgetItemIterator>
 
 #include <cstdio>
@@ -73,14 +74,33 @@ void ExportCheckedTablesToPdf(QWidget* parent, const TDataBase& db, const QTreeW
         return;
 
     // Written beside the target and renamed at the end: the old file, if
-    // any, stays whole until the new one is complete.
-    QTemporaryFile temp(QFileInfo(target).absolutePath() + QStringLiteral("/.zkviewer-XXXXXX.pdf"));
-    if (!temp.open()) {
+    // any, stays whole until the new one is complete. Made as any new file
+    // is (a temporary file would be private to the user), since it becomes
+    // the document.
+    QString temp;
+    QFile made;
+    for (int attempt = 0; attempt < 100 && temp.isEmpty(); ++attempt) {
+        const QString name =
+            QFileInfo(target).absolutePath() +
+            QStringLiteral("/.zkviewer-%1.pdf")
+                .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+        made.setFileName(name);
+        if (made.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            temp = name;
+        else if (!QFileInfo::exists(name))
+            break;
+    }
+    if (temp.isEmpty()) {
         QMessageBox::warning(parent, QStringLiteral("导出PDF"),
-                             QStringLiteral("无法写入 %1：%2").arg(target, temp.errorString()));
+                             QStringLiteral("无法写入 %1：%2").arg(target, made.errorString()));
         return;
     }
-    temp.close();
+    made.close();
+    bool bRenamed = false;
+    const auto removeTemp = qScopeGuard([&] {
+        if (!bRenamed)
+            QFile::remove(temp);
+    });
 
     QProgressDialog progress(QStringLiteral("正在导出…"), QStringLiteral("停止"), 0, tables,
                              parent);
@@ -104,7 +124,7 @@ void ExportCheckedTablesToPdf(QWidget* parent, const TDataBase& db, const QTreeW
         return QByteArray(reinterpret_cast<const char*>(data->data()), qsizetype(data->size()));
     };
     const zksheet::ArchiveResult result = zksheet::printArchive(
-        nodes, fetch, temp.fileName(), options, [&progress](const zksheet::ArchiveProgress& p) {
+        nodes, fetch, temp, options, [&progress](const zksheet::ArchiveProgress& p) {
             progress.setValue(p.tablesDone);
             progress.setLabelText(QStringLiteral("已导出 %1 / %2 个表格，%3 页")
                                       .arg(p.tablesDone)
@@ -120,11 +140,8 @@ void ExportCheckedTablesToPdf(QWidget* parent, const TDataBase& db, const QTreeW
                                  QStringLiteral("导出已停止，没有写出文件。"));
         return;
     }
-    const bool bRenamed =
-        result.written && std::rename(QFile::encodeName(temp.fileName()).constData(),
-                                      QFile::encodeName(target).constData()) == 0;
-    if (bRenamed)
-        temp.setAutoRemove(false);
+    bRenamed = result.written && std::rename(QFile::encodeName(temp).constData(),
+                                             QFile::encodeName(target).constData()) == 0;
     QStringList skipped;
     for (const zksheet::ArchiveSkip& skip : result.skipped)
         skipped << QStringLiteral("%1：%2").arg(nodes[size_t(skip.node)].title, skip.reason);

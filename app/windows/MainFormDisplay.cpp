@@ -5,6 +5,7 @@
 #include "ErrorPlace.h"
 #include "ProjectTree.h"
 #include "ProjectTreeItem.h"
+#include "TCell.h"
 #include "Unit_DataModule.h"
 #include "Unit_MainForm.h"
 #include "WelcomePanel.h"
@@ -27,8 +28,12 @@ void TFormMain::tv_projectDblClick()
         std::throw_with_nested(
             TErrorPlace(QStringLiteral("节点：") + QString::fromStdString(data->NodeName)));
     }
-    if (bShown)
-        tv_project->setFocus();
+    if (!bShown)
+        return;
+    // Previews are titled with the table's name as the tree shows it.
+    if (auto* real = dynamic_cast<TCell*>(cell.get()))
+        real->setTableName(QString::fromStdString(data->NodeName));
+    tv_project->setFocus();
 }
 
 bool TFormMain::ShowTable(std::int32_t objectId)

@@ -34,6 +34,7 @@
 #include <QToolButton>
 #include <QTreeWidgetItemIterator>
 
+#include <algorithm>
 #include <memory>
 #include <new>
 #include <optional>
@@ -48,6 +49,16 @@ constexpr int ToolBarHeight = 32;
 const zksheet::PrintParams OverlayPrintParams{0, 1, 0, 0};
 // Where the progress text starts, right of the tool buttons.
 constexpr int ProgressLeft = 336;
+
+// The nodes from the top of the tree down to node, for the batch's bookmarks.
+std::vector<TBatchPdf::TTreeStep> TreePath(QTreeWidgetItem* node)
+{
+    std::vector<TBatchPdf::TTreeStep> path;
+    for (QTreeWidgetItem* at = node; at; at = at->parent())
+        path.push_back({at, at->text(0)});
+    std::reverse(path.begin(), path.end());
+    return path;
+}
 
 } // namespace
 
@@ -456,7 +467,7 @@ void TFormPrintProject::PrintBatch(bool overlay)
                     continue;
                 if (outcome == TLoadOutcome::CopyFailed)
                     return;
-                pdf.StartTable(name);
+                pdf.StartTable(TreePath(*it));
                 if (overlay)
                     PrintTableOverlay(pdf);
                 else
@@ -512,9 +523,9 @@ void TFormPrintProject::PreviewChecked(bool overlay)
     for (QTreeWidgetItemIterator it(tv_project); *it; ++it)
         if (PassesTest(*it))
             tables.emplace_back(NodeData(*it)->ObjectID, (*it)->text(0));
-    const QString title = overlay ? QStringLiteral("套打预览") : QStringLiteral("打印预览");
+    const QString kind = overlay ? QStringLiteral("套打预览") : QStringLiteral("打印预览");
     if (tables.empty()) {
-        QMessageBox::information(this, title, QStringLiteral("没有勾选要预览的表格。"));
+        QMessageBox::information(this, kind, QStringLiteral("没有勾选要预览的表格。"));
         return;
     }
     const TBatch batch(*this);
@@ -555,7 +566,9 @@ void TFormPrintProject::PreviewChecked(bool overlay)
         return true;
     };
     const zksheet::view::PreviewOutcome out =
-        cell->previewJob(title, zksheet::view::pageLayoutFor(zksheet::PageSetup{}), paint);
+        cell->previewJob(QFileInfo(DataModule1.strVolumePath).completeBaseName(),
+                         QStringLiteral("%1 – %2 个表格").arg(kind).arg(tables.size()),
+                         zksheet::view::pageLayoutFor(zksheet::PageSetup{}), paint);
     if (!out.pdfFile.isEmpty())
         ShowProgress(QStringLiteral("已写入 %1").arg(QDir::toNativeSeparators(out.pdfFile)));
 }

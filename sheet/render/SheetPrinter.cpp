@@ -3,7 +3,6 @@
 #include "CellPainter.h"
 #include "PageLayout.h"
 
-#include <QAtomicInt>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -13,6 +12,8 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <map>
+#include <mutex>
 
 namespace zksheet::view {
 
@@ -278,7 +279,32 @@ QString defaultPdfFolder()
     return QDir(docs).filePath(QStringLiteral("zkviewer-prints"));
 }
 
-QString reserveUniquePdfPath(const QString& folder, const QString& name, QString* error)
+namespace {
+
+// Per folder, the highest counter of a file made or printed there in this
+// run: the next name takes the one after it, so the files of a run count
+// 1, 2, 3 whatever was offered and not taken meanwhile.
+std::mutex gCounterLock;
+std::map<QString, int> gCounters;
+
+QString folderKey(const QString& folder)
+{
+    return QDir(folder).absolutePath();
+}
+
+// The counter of a name made here, "<date>-<time>-<counter>[-<name>].pdf".
+int counterOf(const QString& path)
+{
+    return QFileInfo(path)
+        .fileName()
+        .section(QLatin1Char('-'), 2, 2)
+        .section(QLatin1Char('.'), 0, 0)
+        .toInt();
+}
+
+} // namespace
+
+QString proposeUniquePdfPath(const QString& folder, const QString& name, QString* error)
 {
     if (!QDir().mkpath(folder)) {
         if (error)
@@ -291,24 +317,58 @@ QString reserveUniquePdfPath(const QString& folder, const QString& name, QString
         stem += bad ? QLatin1Char('_') : ch;
     }
     stem = stem.trimmed();
-    static QAtomicInt counter;
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    int n = 0;
+    {
+        const std::lock_guard<std::mutex> lock(gCounterLock);
+        n = gCounters[folderKey(folder)];
+    }
     for (int attempt = 0; attempt < 10000; ++attempt) {
-        const int n = counter.fetchAndAddRelaxed(1) + 1;
-        QString file = QStringLiteral("%1-%2").arg(stamp).arg(n, 3, 10, QLatin1Char('0'));
+        QString file = QStringLiteral("%1-%2").arg(stamp).arg(++n, 3, 10, QLatin1Char('0'));
         if (!stem.isEmpty())
             file += QLatin1Char('-') + stem;
         file += QStringLiteral(".pdf");
         const QString path = QDir(folder).filePath(file);
-        QFile f(path);
-        // NewOnly: another process printing at the same moment cannot take the same name.
-        if (f.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        if (!QFileInfo::exists(path))
             return path;
-        if (QFileInfo::exists(path))
-            continue;
+    }
+    if (error)
+        *error = QStringLiteral("no free file name in %1").arg(folder);
+    return {};
+}
+
+void countPdfPath(const QString& path)
+{
+    const std::lock_guard<std::mutex> lock(gCounterLock);
+    int& used = gCounters[folderKey(QFileInfo(path).absolutePath())];
+    used = std::max(used, counterOf(path));
+}
+
+bool claimPdfPath(const QString& path, QString* error)
+{
+    QFile f(path);
+    // NewOnly: another process printing at the same moment cannot take it too.
+    if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
         if (error)
             *error = f.errorString();
-        return {};
+        return false;
+    }
+    countPdfPath(path);
+    return true;
+}
+
+QString reserveUniquePdfPath(const QString& folder, const QString& name, QString* error)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString path = proposeUniquePdfPath(folder, name, error);
+        if (path.isEmpty())
+            return {};
+        if (claimPdfPath(path, error))
+            return path;
+        // Taken by another process since it was proposed: the next one.
+        if (!QFileInfo::exists(path))
+            return {};
+        countPdfPath(path);
     }
     if (error)
         *error = QStringLiteral("no free file name in %1").arg(folder);

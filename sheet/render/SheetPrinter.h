@@ -78,9 +78,20 @@ private:
 // The folder for PDF output when there is no printer: $XDG_DOCUMENTS_DIR (or
 // the user's documents folder, ~/Documents) / "zkviewer-prints".
 QString defaultPdfFolder();
-// Creates and returns a new empty file "<date-time>-<counter>-<name>.pdf" in
-// `folder`, never one that exists already; empty on failure (reason in error).
+// Print files are named "<date-time>-<counter>-<name>.pdf"; the counter
+// counts the files made in a folder in this run, 1, 2, 3.
+// Creates and returns a new empty such file in `folder`, never one that
+// exists already; empty on failure (reason in error).
 QString reserveUniquePdfPath(const QString& folder, const QString& name, QString* error = nullptr);
+// The name reserveUniquePdfPath would make next, without making it or
+// using its counter (for a name offered in a dialog); the folder is made.
+QString proposeUniquePdfPath(const QString& folder, const QString& name, QString* error = nullptr);
+// Makes the proposed file, as a new empty file; false when it cannot be
+// made (taken meanwhile, reason in error). Its counter is used from then on.
+bool claimPdfPath(const QString& path, QString* error = nullptr);
+// Notes that a proposed name was written by someone else (a print from the
+// preview): its counter is used.
+void countPdfPath(const QString& path);
 
 // The faces a document's text may be drawn with on paper.
 PdfFaces pdfFacesFor(const Document& doc);

@@ -42,6 +42,12 @@ constexpr Entry kTexts[] = {
     {Text::PageSetupTop, "&Top:", "上(&T)："},
     {Text::PageSetupRight, "&Right:", "右(&R)："},
     {Text::PageSetupBottom, "&Bottom:", "下(&B)："},
+    {Text::PageSetupCustomPaper, "Custom size", "自定义大小"},
+    {Text::PageSetupWidth, "Width", "宽"},
+    {Text::PageSetupHeight, "Height", "高"},
+    {Text::PageSetupMm, "%1 × %2 mm", "%1 × %2 毫米"},
+    {Text::PreviewTitle, "Print Preview – %1", "打印预览 – %1"},
+    {Text::OverlayPreviewTitle, "Overlay Print Preview – %1", "套打预览 – %1"},
     {Text::PageFooter, "%1 / %2", "%1 / %2"},
     {Text::UntitledSheet, "Sheet%1", "工作表%1"},
 };

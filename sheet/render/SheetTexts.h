@@ -40,8 +40,14 @@ enum class Text
     PageSetupTop,
     PageSetupRight,
     PageSetupBottom,
-    PageFooter,    // "page / pages"
-    UntitledSheet, // %1: sheet number from 1
+    PageSetupCustomPaper,
+    PageSetupWidth,
+    PageSetupHeight,
+    PageSetupMm,         // %1 × %2: a paper's size in millimetres
+    PreviewTitle,        // %1: what is previewed
+    OverlayPreviewTitle, // %1: what is previewed
+    PageFooter,          // "page / pages"
+    UntitledSheet,       // %1: sheet number from 1
 };
 
 // Windows locale id to language: 2052 (Chinese, PRC) is Simplified Chinese,

@@ -24,8 +24,7 @@ void removeIfEmpty(const QString& path)
 bool claimProposedPdf(QPrinter& pr, const QString& jobName, QString* error)
 {
     const QString path = pr.outputFileName();
-    QFile f(path);
-    if (f.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+    if (claimPdfPath(path))
         return true;
     const QString fresh = reserveUniquePdfPath(QFileInfo(path).absolutePath(), jobName, error);
     if (fresh.isEmpty())
@@ -61,26 +60,30 @@ bool ControlPrinter::chooseSystemPrinter(QPrinter& pr) const
     return true;
 }
 
-PreviewOutcome ControlPrinter::preview(const QString& jobName, const QPageLayout& first,
-                                       const PaintJob& paint, QWidget* parent)
+PreviewOutcome ControlPrinter::preview(const QString& jobName, const QString& title,
+                                       const QPageLayout& first, const PaintJob& paint,
+                                       QWidget* parent)
 {
     QPrinter& pr = printer();
+    QString offered;
     if (!pdfOutput_.isEmpty() && !QFileInfo(pdfOutput_).isDir()) {
         pr.setOutputFormat(QPrinter::PdfFormat);
         pr.setOutputFileName(pdfOutput_);
     } else if (!pdfOutput_.isEmpty() || !chooseSystemPrinter(pr)) {
         // The print dialog of a print from the preview offers a fresh name;
-        // no file is made unless it prints.
+        // no file is made, and no counter used, unless it prints.
         const QString folder = pdfOutput_.isEmpty() ? defaultPdfFolder() : pdfOutput_;
-        const QString offered = reserveUniquePdfPath(folder, jobName);
-        QFile::remove(offered);
+        offered = proposeUniquePdfPath(folder, jobName);
         pr.setOutputFormat(QPrinter::PdfFormat);
         pr.setOutputFileName(offered);
     }
     pr.setDocName(jobName);
     pr.setPrintRange(QPrinter::AllPages);
     pr.setPageLayout(first);
-    return runPrintPreview(pr, jobName, paint, parent);
+    const PreviewOutcome outcome = runPrintPreview(pr, title, paint, parent);
+    if (!offered.isEmpty() && outcome.pdfFile == offered)
+        countPdfPath(offered);
+    return outcome;
 }
 
 bool ControlPrinter::printsToPdf() const
@@ -112,14 +115,24 @@ ControlPrinter::Outcome ControlPrinter::print(const Document& doc, int sheet, bo
 {
     Outcome out;
     QPrinter& pr = printer();
-    QString reserved; // an empty file we created for this job
+    // A job that asks offers a free name in its dialog and makes the file
+    // only when it prints there (were an empty file there already, the
+    // dialog would ask whether to overwrite a file the user never made);
+    // one that does not ask makes its file now.
+    QString proposed;
+    const auto fileIn = [&](const QString& folder) {
+        if (!ask)
+            return reserveUniquePdfPath(folder, jobName, &out.error);
+        proposed = proposeUniquePdfPath(folder, jobName, &out.error);
+        return proposed;
+    };
     if (!pdfOutput_.isEmpty()) {
         pr.setOutputFormat(QPrinter::PdfFormat);
         if (QFileInfo(pdfOutput_).isDir()) {
-            reserved = reserveUniquePdfPath(pdfOutput_, jobName, &out.error);
-            if (reserved.isEmpty())
+            const QString path = fileIn(pdfOutput_);
+            if (path.isEmpty())
                 return out;
-            pr.setOutputFileName(reserved);
+            pr.setOutputFileName(path);
         } else {
             pr.setOutputFileName(pdfOutput_);
         }
@@ -127,21 +140,15 @@ ControlPrinter::Outcome ControlPrinter::print(const Document& doc, int sheet, bo
     } else {
         // No printer on this system: the job becomes a PDF the user can find.
         pr.setOutputFormat(QPrinter::PdfFormat);
-        reserved = reserveUniquePdfPath(defaultPdfFolder(), jobName, &out.error);
-        if (reserved.isEmpty())
+        const QString path = fileIn(defaultPdfFolder());
+        if (path.isEmpty())
             return out;
-        pr.setOutputFileName(reserved);
+        pr.setOutputFileName(path);
     }
     pr.setDocName(jobName);
     pr.setPrintRange(QPrinter::AllPages);
     pr.setPageLayout(
         options.pageLayout.value_or(pageLayoutFor(doc.sheets[size_t(sheet)], options.choices)));
-
-    // The dialog offers the reserved name; were the empty file left there,
-    // it would ask whether to overwrite a file the user never made.
-    const bool proposed = ask && !reserved.isEmpty();
-    if (proposed)
-        QFile::remove(reserved);
 
     if (ask) {
         const QPageLayout offered = pr.pageLayout();
@@ -149,16 +156,11 @@ ControlPrinter::Outcome ControlPrinter::print(const Document& doc, int sheet, bo
         dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
         dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
         if (dialog.exec() != QDialog::Accepted) {
-            if (!proposed)
-                removeIfEmpty(reserved);
             out.cancelled = true;
             return out;
         }
-        if (!proposed &&
-            (pr.outputFormat() != QPrinter::PdfFormat || pr.outputFileName() != reserved))
-            removeIfEmpty(reserved);
-        if (proposed && pr.outputFormat() == QPrinter::PdfFormat &&
-            pr.outputFileName() == reserved && !claimProposedPdf(pr, jobName, &out.error))
+        if (!proposed.isEmpty() && pr.outputFormat() == QPrinter::PdfFormat &&
+            pr.outputFileName() == proposed && !claimProposedPdf(pr, jobName, &out.error))
             return out;
         // The dialog may have changed the paper.
         options.pageLayout = layoutAfterDialog(offered, pr.pageLayout());

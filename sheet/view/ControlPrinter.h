@@ -51,9 +51,9 @@ public:
 
     // Qt's print preview of a job on this printer, starting with `first` as
     // its paper; printing from it goes where a job would go, except that a
-    // PDF file is asked for.
-    PreviewOutcome preview(const QString& jobName, const QPageLayout& first, const PaintJob& paint,
-                           QWidget* parent);
+    // PDF file is asked for. title: the preview window's.
+    PreviewOutcome preview(const QString& jobName, const QString& title, const QPageLayout& first,
+                           const PaintJob& paint, QWidget* parent);
 
 private:
     QPrinter& printer(); // made on first use, then kept

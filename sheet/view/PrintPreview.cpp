@@ -1,10 +1,12 @@
 #include "PrintPreview.h"
 
+#include <QAction>
 #include <QFileInfo>
 #include <QPaintEngine>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QScreen>
 
 #include <algorithm>
 
@@ -39,8 +41,16 @@ PreviewOutcome runPrintPreview(QPrinter& printer, const QString& title, const Pa
 {
     PreviewOutcome outcome;
     QPrintPreviewDialog dialog(&printer, parent);
-    const QString shownTitle = QStringLiteral("%1 - %2").arg(dialog.windowTitle(), title);
+    const QString shownTitle = title;
     dialog.setWindowTitle(shownTitle);
+    // Readable at once: as large as the window it comes from, the page as
+    // wide as the window.
+    if (const QWidget* from = parent ? parent->window() : nullptr)
+        dialog.resize(from->size());
+    else if (const QScreen* screen = dialog.screen())
+        dialog.resize(screen->availableSize() * 4 / 5);
+    if (auto* fitWidth = dialog.findChild<QAction*>(QStringLiteral("fitWidthAction")))
+        fitWidth->trigger();
     // The layout the printer held after the last painting: a different one
     // before the next means the user chose it, and it holds from then on.
     QPageLayout painted = printer.pageLayout();

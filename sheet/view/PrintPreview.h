@@ -37,7 +37,9 @@ struct PreviewOutcome
     QString error;         // why it failed
 };
 
-// Shows the preview modally over `printer`, which is set up for the job.
+// Shows the preview modally over `printer`, which is set up for the job,
+// titled `title`, as large as the window of `parent`, the page fitted to its
+// width.
 PreviewOutcome runPrintPreview(QPrinter& printer, const QString& title, const PaintJob& paint,
                                QWidget* parent);
 

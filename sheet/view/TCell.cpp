@@ -261,7 +261,10 @@ void TCell::PrintPreview(int sheet)
     const zksheet::view::SheetPrintOptions options = printOptions(sheet);
     const QPageLayout first =
         options.pageLayout.value_or(zksheet::view::pageLayoutFor(*s, options.choices));
-    previewJob(jobName(sheet), first,
+    const QString title =
+        txt(options.overlayOutput ? Text::OverlayPreviewTitle : Text::PreviewTitle)
+            .arg(tableName_.isEmpty() ? jobName(sheet) : tableName_);
+    previewJob(jobName(sheet), title, first,
                [&](zksheet::view::PageWriter& writer, const std::optional<QPageLayout>& layout,
                    zksheet::view::PdfFaces& faces, QString* error) {
                    zksheet::view::SheetPrintOptions o = options;
@@ -272,10 +275,11 @@ void TCell::PrintPreview(int sheet)
                });
 }
 
-zksheet::view::PreviewOutcome TCell::previewJob(const QString& title, const QPageLayout& first,
+zksheet::view::PreviewOutcome TCell::previewJob(const QString& jobName, const QString& title,
+                                                const QPageLayout& first,
                                                 const zksheet::view::PaintJob& paint)
 {
-    const zksheet::view::PreviewOutcome out = printer_->preview(title, first, paint, this);
+    const zksheet::view::PreviewOutcome out = printer_->preview(jobName, title, first, paint, this);
     previewPages_ = out.previewPages;
     lastPdf_ = out.pdfFile;
     if (!out.error.isEmpty())

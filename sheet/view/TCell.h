@@ -102,11 +102,16 @@ public:
     // a PDF file (output set, or no system printer).
     QString pdfOutput() const;
     bool printsToPdf() const;
-    // A preview of any job on the control's printer (see PrintPreview).
-    zksheet::view::PreviewOutcome previewJob(const QString& title, const QPageLayout& first,
+    // A preview of any job on the control's printer (see PrintPreview),
+    // titled `title`; a print from it is named after jobName.
+    zksheet::view::PreviewOutcome previewJob(const QString& jobName, const QString& title,
+                                             const QPageLayout& first,
                                              const zksheet::view::PaintJob& paint);
     // Pages the last preview showed.
     int lastPreviewPages() const { return previewPages_; }
+    // The name the document in the control is known by (its table's), for
+    // the titles of its previews; empty: the sheet's name.
+    void setTableName(const QString& name) { tableName_ = name; }
 
     void copySelection();
     void cutSelection();
@@ -177,6 +182,7 @@ private:
     zksheet::PrintChoices choices_;
     QString lastPdf_;
     int previewPages_ = 0;
+    QString tableName_;
 
     QTabBar* tabs_ = nullptr;
     zksheet::view::NoticeOverlay* notice_ = nullptr;

@@ -134,7 +134,8 @@ std::vector<std::string> Outline(const std::filesystem::path& path)
 } // namespace
 
 // With PDF output a batch makes one file, named after the volume and the
-// time, its tables in tree order; the dialog names the file.
+// time, its tables in tree order, inside bookmarks of their folders; the
+// dialog names the file.
 TEST_F(PdfBatch, BatchMakesOnePdfInTreeOrder)
 {
     for (const bool overlay : {false, true}) {
@@ -153,7 +154,8 @@ TEST_F(PdfBatch, BatchMakesOnePdfInTreeOrder)
                   QStringLiteral("已打印 3 个表格，已写入 %1")
                       .arg(QDir::toNativeSeparators(QString::fromStdString(file.string()))));
         EXPECT_EQ(PdfPages(file), 4);
-        EXPECT_EQ(Outline(file), (std::vector<std::string>{"0 表A @1", "0 表B @2", "0 表C @4"}));
+        EXPECT_EQ(Outline(file), (std::vector<std::string>{"0 一楼 @1", "1 表A @1", "0 二楼 @2",
+                                                           "1 表B @2", "0 表C @4"}));
         const QString text = PdfText(file);
         qsizetype at = -1;
         for (const char* value : {"ALPHA4711", "BRAVO4712", "BRAVO4713", "CHARLIE4714"}) {
@@ -249,4 +251,47 @@ TEST_F(PdfBatch, ExportWritesCheckedTablesToOneBookmarkedPdf)
     for (const auto& entry : std::filesystem::directory_iterator(tmp.Path()))
         files += entry.path().extension() == ".pdf" ? 1 : 0;
     EXPECT_EQ(files, 2);
+}
+
+// A batch's bookmarks are the tree as 导出PDF makes them: folders hold their
+// tables at every depth, a table holds the tables below it, and a folder
+// with nothing printed is left out.
+TEST(PdfBatchOutline, FollowsTheTreeAsTheExportDoes)
+{
+    TempFolder tmp;
+    const std::filesystem::path volume = tmp / "tree.zkv4";
+    VolumeSpec spec;
+    spec.nodes = {
+        {1, 0, 1, 1, "一楼", 0}, {2, 1, 1, 1, "甲区", 0},  {3, 2, 2, 3, "表A", 1},
+        {4, 1, 2, 3, "表B", 2},  {5, 4, 2, 3, "表B附", 3}, {6, 0, 1, 1, "二楼", 0},
+        {7, 6, 2, 3, "表D", 4},  {8, 0, 2, 3, "表C", 5},
+    };
+    int object = 0;
+    for (const char* value : {"ALPHA", "BRAVO", "BRAVOPLUS", "DELTA", "CHARLIE"})
+        spec.objects.push_back({++object, FormDocument({BoxedForm(QString::fromLatin1(value),
+                                                                  QString::fromLatin1(value))})});
+    WriteVolume(volume, spec);
+    const std::filesystem::path out = tmp / "out";
+    std::filesystem::create_directory(out);
+    PrintViewer v(true);
+    v.Open(volume);
+    v.realCell->SetPdfOutput(QString::fromStdString(out.string()));
+    const std::unique_ptr<TFormPrintProject> dialog = v.Dialog();
+    dialog->tbtn_check_all->click();
+    PressStateIcon(*dialog, DialogNode(*dialog, {QStringLiteral("二楼"), QStringLiteral("表D")}));
+
+    dialog->tbtn_print->click();
+    const QStringList files = QDir(QString::fromStdString(out.string())).entryList(QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+    const std::vector<std::string> batch = Outline(out / files.front().toStdString());
+    EXPECT_EQ(batch, (std::vector<std::string>{"0 一楼 @1", "1 甲区 @1", "2 表A @1", "1 表B @2",
+                                               "2 表B附 @3", "0 表C @4"}));
+
+    const std::filesystem::path exported = tmp / "export.pdf";
+    const auto answer = AnswerFileDialog(exported);
+    SeenBox seen;
+    const auto box = CatchMessageBox(seen);
+    RunAsEvent(dialog.get(), [&] { dialog->act_export_pdf->trigger(); });
+    ASSERT_TRUE(answer->bAnswered);
+    EXPECT_EQ(Outline(exported), batch);
 }

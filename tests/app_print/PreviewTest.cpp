@@ -47,6 +47,8 @@ struct SeenPreview
 {
     int pages = -1;
     QString title;
+    QSize size;
+    QPrintPreviewWidget::ZoomMode zoom = QPrintPreviewWidget::CustomZoom;
 };
 
 // Notes the page count and title of the next preview window, then hands it
@@ -61,6 +63,9 @@ std::unique_ptr<ModalWatcher> WatchPreview(SeenPreview& seen,
         const auto* pages = dialog->findChild<QPrintPreviewWidget*>();
         seen.pages = pages ? pages->pageCount() : -1;
         seen.title = dialog->windowTitle();
+        seen.size = dialog->size();
+        if (pages)
+            seen.zoom = pages->zoomMode();
         if (then)
             then(dialog);
         else
@@ -169,7 +174,9 @@ TEST_F(Preview, PrintFromThePreviewWritesItsPages)
         ASSERT_TRUE(confirm && confirm->bAnswered);
         const std::filesystem::path file = v.realCell->lastPdfFile().toStdString();
         EXPECT_EQ(file.parent_path(), tmp.Path());
-        EXPECT_TRUE(seen.title.startsWith(QStringLiteral("打印预览"))) << seen.title.toStdString();
+        EXPECT_TRUE(seen.title.startsWith(overlay ? QStringLiteral("套打预览")
+                                                  : QStringLiteral("打印预览")))
+            << seen.title.toStdString();
         EXPECT_EQ(PdfPages(file), seen.pages);
         const QString text = PdfText(file);
         EXPECT_TRUE(text.contains(QStringLiteral("V89"))) << text.toStdString();
@@ -206,6 +213,38 @@ TEST_F(Preview, BatchPreviewShowsThePagesTheBatchPrints)
         ASSERT_TRUE(watch->bAnswered);
         EXPECT_EQ(seen.pages, printed);
         EXPECT_TRUE(dialog->tbtn_preview->isEnabled());
+    }
+}
+
+// A preview opens about as large as the main window with the page fitted to
+// its width, titled with what it shows: the table in view by its name in the
+// tree, or the number of tables checked, in either kind.
+TEST_F(Preview, OpensReadableAndTitledWithWhatItShows)
+{
+    v.form->resize(1100, 800);
+    const std::unique_ptr<TFormPrintProject> dialog = v.Dialog();
+    dialog->tbtn_check_all->click();
+    struct Case
+    {
+        QAction* command;
+        QString title;
+    };
+    const Case cases[] = {
+        {v.form->menu_print_preview, QStringLiteral("打印预览 – 长表")},
+        {v.form->menu_format_preview, QStringLiteral("套打预览 – 长表")},
+        {dialog->act_preview, QStringLiteral("打印预览 – 2 个表格")},
+        {dialog->act_preview_format, QStringLiteral("套打预览 – 2 个表格")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title.toStdString());
+        SeenPreview seen;
+        const auto watch = WatchPreview(seen);
+        c.command->trigger();
+        ASSERT_TRUE(watch->bAnswered);
+        EXPECT_EQ(seen.title, c.title);
+        EXPECT_EQ(seen.zoom, QPrintPreviewWidget::FitToWidth);
+        EXPECT_NEAR(seen.size.width(), v.form->width(), v.form->width() / 10);
+        EXPECT_NEAR(seen.size.height(), v.form->height(), v.form->height() / 10);
     }
 }
 

@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace fs = std::filesystem;
 using zkvoltest::Zkvol;
 
@@ -392,4 +394,33 @@ TEST_F(ArchiveExportTest, PdfAKeepsItsIdentificationWhenJoined)
     EXPECT_GT(fonts, 0);
     const auto raw = zktest::ReadFile(out);
     EXPECT_FALSE(Has(std::string(raw.begin(), raw.end()), "/ObjStm"));
+}
+
+// A PDF that zkvol writes, new or replacing another, is made as other new
+// documents are: its mode is what the user's mask leaves of read and write.
+TEST_F(ArchiveExportTest, PdfFilesGetTheModeOfTheUsersMask)
+{
+    const auto modeOf = [](const std::string& path) {
+        struct stat st
+        {
+        };
+        return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+    };
+    for (const mode_t mask : {mode_t(022), mode_t(027), mode_t(077)}) {
+        SCOPED_TRACE(mask);
+        const mode_t old = umask(mask);
+        const std::string single = dir.File("single" + std::to_string(mask) + ".pdf");
+        const std::string archive = dir.File("archive" + std::to_string(mask) + ".pdf");
+        const auto one = Zkvol({"export", volume, ObjectOf("桩基"), "-o", single});
+        const auto all = Zkvol({"export", volume, "--all", "-o", archive});
+        // Replacing a private file gives the same mode as a new one.
+        chmod(single.c_str(), 0600);
+        const auto again = Zkvol({"export", volume, ObjectOf("桩基"), "-o", single, "--force"});
+        umask(old);
+        ASSERT_EQ(one.status, 0) << one.err;
+        ASSERT_EQ(all.status, 0) << all.err;
+        ASSERT_EQ(again.status, 0) << again.err;
+        EXPECT_EQ(modeOf(single), 0666 & ~mask);
+        EXPECT_EQ(modeOf(archive), 0666 & ~mask);
+    }
 }
