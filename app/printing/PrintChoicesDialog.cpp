@@ -1,5 +1,7 @@
 #include "PrintChoicesDialog.h"
 
+#include "PaperList.h"
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,19 +17,12 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <array>
 
 using zksheet::Paper;
 
 namespace {
 
-constexpr int CustomPaper = -1;
-// The papers a Chinese office prints on first, then the rest.
-constexpr std::array PaperOrder = {Paper::A4,     Paper::A3,     Paper::B5,    Paper::K16,
-                                   Paper::K8,     Paper::A5,     Paper::B4,    Paper::JisB5,
-                                   Paper::JisB4,  Paper::Letter, Paper::Legal, Paper::Executive,
-                                   Paper::Tabloid};
-static_assert(PaperOrder.size() == zksheet::kMaxPaper + 1u);
+constexpr int CustomPaper = zksheet::view::kCustomPaperItem;
 
 enum PageNumberItem
 {
@@ -113,15 +108,7 @@ void TPrintChoicesDialog::BuildPage(const zksheet::PrintChoices& choices,
 
     cbx_paper = new QComboBox(grp_page);
     cbx_paper->setObjectName(QStringLiteral("cbx_paper"));
-    for (const Paper paper : PaperOrder) {
-        const auto [w, h] = zksheet::paperSizeMm(paper);
-        cbx_paper->addItem(QStringLiteral("%1（%2 × %3 毫米）")
-                               .arg(zksheet::paperDisplayName(paper))
-                               .arg(w)
-                               .arg(h),
-                           int(paper));
-    }
-    cbx_paper->addItem(QStringLiteral("自定义大小"), CustomPaper);
+    zksheet::view::addPaperItems(*cbx_paper, zksheet::view::Language::SimplifiedChinese);
     cbx_paper->setCurrentIndex(choices.customPaperMm ? cbx_paper->count() - 1
                                                      : cbx_paper->findData(int(page.paper)));
     form->addRow(QStringLiteral("纸张(&P)："), cbx_paper);
@@ -194,7 +181,15 @@ void TPrintChoicesDialog::BuildPage(const zksheet::PrintChoices& choices,
     centring->addStretch();
     form->addRow(QStringLiteral("居中："), centring);
 
-    connect(cbx_paper, &QComboBox::currentIndexChanged, this, [this] { UpdateEnabled(); });
+    connect(cbx_paper, &QComboBox::currentIndexChanged, this, [this] {
+        // The size fields show the chosen paper; 自定义大小 starts from it.
+        if (const int paper = cbx_paper->currentData().toInt(); paper != CustomPaper) {
+            const auto [w, h] = zksheet::paperSizeMm(Paper(paper));
+            edt_paper_width->setValue(w);
+            edt_paper_height->setValue(h);
+        }
+        UpdateEnabled();
+    });
     connect(rbtn_scale, &QRadioButton::toggled, this, [this] { UpdateEnabled(); });
 }
 

@@ -1,5 +1,6 @@
 #include "PageSetupDialog.h"
 
+#include "PaperList.h"
 #include "SheetDocument.h"
 #include "SheetPrinter.h"
 
@@ -8,16 +9,18 @@
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QVBoxLayout>
 
 namespace zksheet::view {
 
 namespace {
 
-QDoubleSpinBox* marginBox(double value, QWidget* parent)
+QDoubleSpinBox* mmBox(double low, double high, double value, QWidget* parent)
 {
     auto* box = new QDoubleSpinBox(parent);
-    box->setRange(0, kMaxMargin);
+    box->setRange(low, high);
     box->setDecimals(1);
     box->setValue(value);
     return box;
@@ -26,26 +29,35 @@ QDoubleSpinBox* marginBox(double value, QWidget* parent)
 } // namespace
 
 PageSetupDialog::PageSetupDialog(const QPageLayout& layout, Language lang, QWidget* parent)
-    : QDialog(parent), start_(layout)
+    : QDialog(parent)
 {
     setWindowTitle(text(lang, Text::PageSetupTitle));
     auto* form = new QFormLayout;
     paper_ = new QComboBox(this);
     paper_->setObjectName(QStringLiteral("paper"));
-    int current = -1;
-    for (int p = 0; p <= kMaxPaper; ++p) {
-        const QPageLayout candidate = pageLayoutFor(PageSetup{Paper(p)});
-        paper_->addItem(QString::fromUtf8(paperName(Paper(p))), p);
-        if (candidate.pageSize().isEquivalentTo(layout.pageSize()))
-            current = p;
-    }
-    if (current < 0) {
-        // A size from elsewhere stays selectable as it is.
-        paper_->addItem(layout.pageSize().name(), -1);
-        current = paper_->count() - 1;
-    }
+    addPaperItems(*paper_, lang);
+    int current = paper_->findData(kCustomPaperItem);
+    for (int p = 0; p <= kMaxPaper; ++p)
+        if (pageLayoutFor(PageSetup{Paper(p)}).pageSize().isEquivalentTo(layout.pageSize()))
+            current = paper_->findData(p);
     paper_->setCurrentIndex(current);
     form->addRow(text(lang, Text::PageSetupPaper), paper_);
+
+    // A size that is none of the papers (from a workbook, say) shows as a
+    // size of the user's own.
+    const QSizeF size = layout.pageSize().size(QPageSize::Millimeter);
+    auto* sizeRow = new QHBoxLayout;
+    width_ = mmBox(kMinCustomPaperMm, kMaxCustomPaperMm, size.width(), this);
+    width_->setObjectName(QStringLiteral("paperWidth"));
+    height_ = mmBox(kMinCustomPaperMm, kMaxCustomPaperMm, size.height(), this);
+    height_->setObjectName(QStringLiteral("paperHeight"));
+    sizeRow->addWidget(new QLabel(text(lang, Text::PageSetupWidth), this));
+    sizeRow->addWidget(width_);
+    sizeRow->addWidget(new QLabel(text(lang, Text::PageSetupHeight), this));
+    sizeRow->addWidget(height_);
+    form->addRow(text(lang, Text::PageSetupCustomPaper), sizeRow);
+    showPaper();
+    connect(paper_, &QComboBox::currentIndexChanged, this, [this] { showPaper(); });
 
     orientation_ = new QComboBox(this);
     orientation_->setObjectName(QStringLiteral("orientation"));
@@ -57,10 +69,10 @@ PageSetupDialog::PageSetupDialog(const QPageLayout& layout, Language lang, QWidg
     const QMarginsF m = layout.margins(QPageLayout::Millimeter);
     auto* group = new QGroupBox(text(lang, Text::PageSetupMargins), this);
     auto* margins = new QFormLayout(group);
-    left_ = marginBox(m.left(), group);
-    top_ = marginBox(m.top(), group);
-    right_ = marginBox(m.right(), group);
-    bottom_ = marginBox(m.bottom(), group);
+    left_ = mmBox(0, kMaxMargin, m.left(), group);
+    top_ = mmBox(0, kMaxMargin, m.top(), group);
+    right_ = mmBox(0, kMaxMargin, m.right(), group);
+    bottom_ = mmBox(0, kMaxMargin, m.bottom(), group);
     margins->addRow(text(lang, Text::PageSetupLeft), left_);
     margins->addRow(text(lang, Text::PageSetupTop), top_);
     margins->addRow(text(lang, Text::PageSetupRight), right_);
@@ -75,6 +87,19 @@ PageSetupDialog::PageSetupDialog(const QPageLayout& layout, Language lang, QWidg
     outer->addWidget(buttons);
 }
 
+void PageSetupDialog::showPaper()
+{
+    // The size fields follow the chosen paper; a size of the user's own starts from it.
+    const int p = paper_->currentData().toInt();
+    if (p != kCustomPaperItem) {
+        const auto [w, h] = paperSizeMm(Paper(p));
+        width_->setValue(w);
+        height_->setValue(h);
+    }
+    width_->setEnabled(p == kCustomPaperItem);
+    height_->setEnabled(p == kCustomPaperItem);
+}
+
 QPageLayout PageSetupDialog::pageLayout() const
 {
     const int p = paper_->currentData().toInt();
@@ -84,16 +109,11 @@ QPageLayout PageSetupDialog::pageLayout() const
     setup.marginTop = top_->value();
     setup.marginRight = right_->value();
     setup.marginBottom = bottom_->value();
-    if (p >= 0) {
+    if (p != kCustomPaperItem) {
         setup.paper = Paper(p);
         return pageLayoutFor(setup);
     }
-    // A size that came from elsewhere keeps its paper.
-    QPageLayout layout = start_;
-    layout.setOrientation(setup.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
-    layout.setMargins(
-        QMarginsF(setup.marginLeft, setup.marginTop, setup.marginRight, setup.marginBottom));
-    return layout;
+    return pageLayoutFor(setup, std::pair{width_->value(), height_->value()});
 }
 
 } // namespace zksheet::view

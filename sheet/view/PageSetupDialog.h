@@ -21,13 +21,16 @@ public:
     QPageLayout pageLayout() const;
 
 private:
-    QComboBox* paper_ = nullptr;
+    void showPaper();
+
+    QComboBox* paper_ = nullptr; // the shared paper list (PaperList)
+    QDoubleSpinBox* width_ = nullptr;
+    QDoubleSpinBox* height_ = nullptr;
     QComboBox* orientation_ = nullptr;
     QDoubleSpinBox* left_ = nullptr;
     QDoubleSpinBox* top_ = nullptr;
     QDoubleSpinBox* right_ = nullptr;
     QDoubleSpinBox* bottom_ = nullptr;
-    QPageLayout start_;
 };
 
 } // namespace zksheet::view

@@ -10,6 +10,7 @@
 #include <QDoubleSpinBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPrinterInfo>
 #include <QSpinBox>
 
 #include <gtest/gtest.h>
@@ -158,5 +159,119 @@ TEST_F(PageChoices, FooterTitleRowsAndPaperReachPrintsAndBatches)
         ASSERT_FALSE(size.isEmpty());
         EXPECT_NEAR(size.width(), 260 * PointsPerMm, 1.0);
         EXPECT_NEAR(size.height(), 184 * PointsPerMm, 1.0);
+    }
+}
+
+// 打印设置 (the control's own set-up, used where the system has no printer)
+// and 页面设置 name the papers alike; in both the size fields follow the
+// chosen paper at once, and a size of the user's own reaches the paper.
+TEST_F(PageChoices, BothSetUpDialogsNameThePapersAlike)
+{
+    if (!QPrinterInfo::availablePrinters().isEmpty())
+        GTEST_SKIP() << "this system has a printer: 打印设置 is the system's dialog";
+    const auto items = [](const QComboBox& box) {
+        QStringList texts;
+        for (int i = 0; i < box.count(); ++i)
+            texts << box.itemText(i);
+        return texts;
+    };
+    // Picks each paper in turn, 自定义大小 last, and notes the size fields
+    // it shows and whether they can be edited.
+    const auto sizesShown = [](QComboBox& paper, const QDoubleSpinBox& width,
+                               const QDoubleSpinBox& height) {
+        QStringList sizes;
+        for (int i = 0; i < paper.count(); ++i) {
+            paper.setCurrentIndex(i);
+            sizes << QStringLiteral("%1x%2%3")
+                         .arg(width.value())
+                         .arg(height.value())
+                         .arg(width.isEnabled() && height.isEnabled() ? "*" : "");
+        }
+        return sizes;
+    };
+    QStringList pageSetUp, pageSetUpSizes;
+    SetUpPages([&](TPrintChoicesDialog& dialog) {
+        dialog.grp_page->setChecked(true);
+        pageSetUp = items(*dialog.cbx_paper);
+        pageSetUpSizes =
+            sizesShown(*dialog.cbx_paper, *dialog.edt_paper_width, *dialog.edt_paper_height);
+    });
+    for (const char* name : {"A4（210 × 297 毫米）", "A3（297 × 420 毫米）", "B5（176 × 250 毫米）",
+                             "16开（184 × 260 毫米）", "8开（260 × 368 毫米）", "自定义大小"})
+        EXPECT_TRUE(pageSetUp.contains(QString::fromUtf8(name))) << name;
+    for (const QString& item : pageSetUp)
+        for (const char* code : {"K16", "K8", "JisB"})
+            EXPECT_FALSE(item.contains(QLatin1String(code))) << item.toStdString();
+
+    QStringList printSetUp, printSetUpSizes;
+    const auto answer = std::make_unique<ModalWatcher>([&](QWidget* modal) {
+        auto* paper = modal->findChild<QComboBox*>(QStringLiteral("paper"));
+        auto* width = modal->findChild<QDoubleSpinBox*>(QStringLiteral("paperWidth"));
+        auto* height = modal->findChild<QDoubleSpinBox*>(QStringLiteral("paperHeight"));
+        if (!paper || !width || !height)
+            return false;
+        printSetUp = items(*paper);
+        printSetUpSizes = sizesShown(*paper, *width, *height);
+        // 自定义大小 was picked last: the size given here holds.
+        width->setValue(200);
+        height->setValue(150);
+        qobject_cast<QDialog*>(modal)->accept();
+        return true;
+    });
+    v.form->menu_print_setup->trigger();
+    ASSERT_TRUE(answer->bAnswered);
+    EXPECT_EQ(printSetUp, pageSetUp);
+    EXPECT_EQ(printSetUpSizes, pageSetUpSizes);
+    EXPECT_TRUE(pageSetUpSizes.contains(QStringLiteral("260x368")));
+
+    const QSizeF size = PdfPageSize(Print(&TFormMain::menu_print_cellClick));
+    EXPECT_NEAR(size.width(), 200 * PointsPerMm, 1.0);
+    EXPECT_NEAR(size.height(), 150 * PointsPerMm, 1.0);
+}
+
+// 每页重复的标题行 starts at 按表格设置: each table repeats its own title rows
+// (a CSV table its header row, another table the rows its author chose); a
+// number chosen there repeats that many rows of every table.
+TEST_F(PageChoices, TitleRowsFollowEachTableUnlessANumberIsChosen)
+{
+    QByteArray csv = "序号,内容\n";
+    for (int row = 1; row <= 150; ++row)
+        csv += QStringLiteral("%1,第%1行\n").arg(row).toUtf8();
+    const zksheet::DocumentResult fromCsv = zksheet::documentFromCsv(csv, QStringLiteral("清单"));
+    ASSERT_TRUE(fromCsv);
+    zksheet::Document authored = *fromCsv;
+    authored.sheets[0].page.titleRows = 2;
+    VolumeSpec spec;
+    spec.nodes = {{1, 0, 2, 3, "清单", 1}, {2, 0, 2, 3, "两行标题", 2}};
+    spec.objects = {{1, zksheet::writeDocument(*fromCsv)}, {2, zksheet::writeDocument(authored)}};
+    const std::filesystem::path csvVolume = tmp / "csv.zkv4";
+    WriteVolume(csvVolume, spec);
+    v.Open(csvVolume);
+
+    SetUpPages([](TPrintChoicesDialog& dialog) {
+        EXPECT_EQ(dialog.edt_title_rows->text(), QStringLiteral("按表格设置"));
+    });
+    EXPECT_FALSE(v.realCell->printChoices().titleRows);
+
+    struct Case
+    {
+        int rows; // -1: 按表格设置
+        const char* table;
+        bool header, firstRow; // on the second page
+    };
+    const Case cases[] = {
+        {-1, "清单", true, false},     {-1, "两行标题", true, true}, {0, "清单", false, false},
+        {0, "两行标题", false, false}, {1, "清单", true, false},     {1, "两行标题", true, false},
+        {2, "清单", true, true},       {2, "两行标题", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.table) + " with " + std::to_string(c.rows));
+        SetUpPages([&c](TPrintChoicesDialog& dialog) { dialog.edt_title_rows->setValue(c.rows); });
+        v.Show(QString::fromUtf8(c.table));
+        const std::filesystem::path file = Print(&TFormMain::menu_print_cellClick);
+        ASSERT_GT(PdfPages(file), 1);
+        const QString second = PdfPageText(file, 2);
+        EXPECT_EQ(second.contains(QStringLiteral("内容")), c.header) << second.toStdString();
+        EXPECT_EQ(second.contains(QStringLiteral("第1行")), c.firstRow) << second.toStdString();
     }
 }
