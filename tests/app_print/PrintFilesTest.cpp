@@ -29,24 +29,14 @@ VolumeSpec TwoTables()
     return v;
 }
 
-std::unique_ptr<ModalWatcher> CancelPrintDialog()
+// Closes the next window of this kind without going on.
+template <class Window> std::unique_ptr<ModalWatcher> Dismiss()
 {
     return std::make_unique<ModalWatcher>([](QWidget* modal) {
-        auto* dialog = qobject_cast<QPrintDialog*>(modal);
-        if (!dialog)
+        auto* window = qobject_cast<Window*>(modal);
+        if (!window)
             return false;
-        dialog->reject();
-        return true;
-    });
-}
-
-std::unique_ptr<ModalWatcher> ClosePreview()
-{
-    return std::make_unique<ModalWatcher>([](QWidget* modal) {
-        auto* dialog = qobject_cast<QPrintPreviewDialog*>(modal);
-        if (!dialog)
-            return false;
-        dialog->reject();
+        window->reject();
         return true;
     });
 }
@@ -116,12 +106,12 @@ TEST_F(PrintFiles, CounterCountsTheFilesOfARun)
     const QString folder = FreshFolder("counted");
     PrintCurrent();
     {
-        const auto close = ClosePreview();
+        const auto close = Dismiss<QPrintPreviewDialog>();
         v.form->menu_print_preview->trigger();
         EXPECT_TRUE(close->bAnswered);
     }
     {
-        const auto cancel = CancelPrintDialog();
+        const auto cancel = Dismiss<QPrintDialog>();
         v.form->menu_print_cell->trigger();
         EXPECT_TRUE(cancel->bAnswered);
     }
