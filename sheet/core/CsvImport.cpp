@@ -18,9 +18,9 @@ namespace zksheet {
 
 namespace {
 
-// Fitted column widths, document pixels: the painter's padding each side,
-// and a little slack against rounding; never narrower or wider than these.
-constexpr double kCellPadX = 3.0, kCellPadY = 1.0, kFitSlack = 2.0;
+// Fitted sizes, document pixels: the painter's padding each side, and a
+// little slack against rounding; widths never narrower or wider than these.
+constexpr double kFitSlack = 2.0;
 constexpr double kMinFitWidth = 24.0, kMaxFitWidth = 320.0;
 
 class EstimatedMeasure final : public TextMeasure
@@ -34,18 +34,22 @@ public:
             w += c.unicode() < 0x2E80 ? 0.6 * em : em;
         return w;
     }
-    double lineHeight(const Style& style) const override
+    double textHeight(const QString& text, const Style& style, double room) const override
     {
-        return style.fontSize * kDocumentDpi / 72.0 * 1.45;
-    }
-    int wrappedLines(const QString& text, const Style& style, double room) const override
-    {
+        const double line = style.fontSize * kDocumentDpi / 72.0 * 1.45;
         int lines = 0;
-        for (const QString& line : text.split(QLatin1Char('\n')))
-            lines += std::max(1, int(std::ceil(width(line, style) / std::max(room, 1.0))));
-        return lines;
+        for (const QString& l : text.split(QLatin1Char('\n')))
+            lines +=
+                style.wrap ? std::max(1, int(std::ceil(width(l, style) / std::max(room, 1.0)))) : 1;
+        return lines * line;
     }
 };
+
+bool isPrintableAscii(const QString& text)
+{
+    return std::all_of(text.begin(), text.end(),
+                       [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7F; });
+}
 
 Style headerStyle()
 {
@@ -87,23 +91,37 @@ void fitToContent(Document& doc, Sheet& sh, const TextMeasure& measure)
         sh.colWidths[col] =
             std::clamp(widths[size_t(col)] + 2 * kCellPadX + kFitSlack, kMinFitWidth, kMaxFitWidth);
 
-    // Texts wider than the cap wrap; their rows grow to hold every line.
+    // Texts wider than the cap wrap; rows grow to hold the lines of their
+    // tallest cell. A row already as tall as a single line ever needed in a
+    // style needs no more for another single line in it.
+    std::vector<double> singleLine(doc.styles.size(), 0.0);
+    std::vector<bool> asciiFits(doc.styles.size());
+    for (size_t s = 0; s < doc.styles.size(); ++s)
+        asciiFits[s] = measure.textHeight(QStringLiteral("Ag"), doc.styles[s], 0) + 2 * kCellPadY <=
+                       sh.defaultRowHeight;
     for (Cell& c : sh.cells) {
         const bool overCap = widths[size_t(c.col)] > room;
         const bool lines = c.text.contains(QLatin1Char('\n'));
-        if (!overCap && !lines)
-            continue;
+        if (overCap) {
+            double textWidth = 0;
+            for (const QString& line : c.text.split(QLatin1Char('\n')))
+                textWidth = std::max(textWidth, measure.width(line, doc.styles[c.style]));
+            if (textWidth > room)
+                c.style = c.row == 0 ? kWrappedHeader : kWrapped;
+        }
         const Style& st = doc.styles[c.style];
-        double textWidth = 0;
-        for (const QString& line : c.text.split(QLatin1Char('\n')))
-            textWidth = std::max(textWidth, measure.width(line, st));
-        if (textWidth > room)
-            c.style = c.row == 0 ? kWrappedHeader : kWrapped;
-        const int n =
-            measure.wrappedLines(c.text, doc.styles[c.style], sh.colWidths[c.col] - 2 * kCellPadX);
-        const double need = std::ceil(n * measure.lineHeight(st) + 2 * kCellPadY + kFitSlack);
+        const bool single = !lines && !st.wrap;
+        if (single && asciiFits[c.style] && isPrintableAscii(c.text))
+            continue;
         const auto height = sh.rowHeights.find(c.row);
-        if (need > (height == sh.rowHeights.end() ? sh.defaultRowHeight : height->second))
+        const double current = height == sh.rowHeights.end() ? sh.defaultRowHeight : height->second;
+        if (single && singleLine[c.style] > 0 && current >= singleLine[c.style])
+            continue;
+        const double need = std::ceil(
+            measure.textHeight(c.text, st, sh.colWidths[c.col] - 2 * kCellPadX) + 2 * kCellPadY);
+        if (single)
+            singleLine[c.style] = std::max(singleLine[c.style], need);
+        if (need > current)
             sh.rowHeights[c.row] = std::min(need, kMaxRowHeight);
     }
     if (sh.rows > 1)

@@ -50,6 +50,9 @@ inline constexpr uint8_t kInputOverlayText = 5;
 
 // Document pixels per inch: the unit of column widths and row heights.
 inline constexpr double kDocumentDpi = 96.0;
+// Room the painter leaves between a cell's edges and its text, document
+// pixels: across, the 5 pixels that spreadsheets add to a column's text.
+inline constexpr double kCellPadX = 2.5, kCellPadY = 1.0;
 
 // ---------------------------------------------------------------- styles
 enum class BorderStyle : uint8_t
@@ -386,10 +389,10 @@ public:
     virtual ~TextMeasure() = default;
     // Advance of one line of text set in `style`.
     virtual double width(const QString& line, const Style& style) const = 0;
-    // Height of one line set in `style`.
-    virtual double lineHeight(const Style& style) const = 0;
-    // Lines `text` takes when wrapped into `width` (newlines break too).
-    virtual int wrappedLines(const QString& text, const Style& style, double width) const = 0;
+    // Height of all the lines of `text` set in `style`, as the painter sets
+    // them: newlines break, and a wrapping style also breaks where a line
+    // would pass `width`.
+    virtual double textHeight(const QString& text, const Style& style, double width) const = 0;
     // A cheap upper bound of width(line, style), to skip measuring what
     // cannot be the widest; infinity when there is none.
     virtual double widthBound(const QString& line, const Style& style) const;

@@ -1,6 +1,8 @@
 #include "CellPainter.h"
 
-#include "PrintedText.h"
+#include "CellText.h"
+#include "FontTable.h"
+#include "Utf.h"
 
 #include <QFontMetricsF>
 #include <QImage>
@@ -17,8 +19,8 @@ namespace zksheet::view {
 
 namespace {
 
-constexpr double kPadX = 3.0;
-constexpr double kPadY = 1.0;
+constexpr double kPadX = kCellPadX;
+constexpr double kPadY = kCellPadY;
 // How far a long text may run into empty neighbours, counted from its own
 // cell; also how far outside the painted range we look for such texts. Both
 // are fixed, so what a text covers never depends on what is being painted
@@ -28,6 +30,8 @@ constexpr int kOverflowCols = 32;
 // screen (hinted fonts) and the paper decide alike.
 constexpr double kDecisionDpi = 1200.0;
 constexpr double kLabelFontPt = 9.0;
+// The smallest percentage above 100 that Qt stores (1/64 %): no visible spacing.
+constexpr double kNoLigatureSpacing = 100.0 + 1.0 / 64;
 
 QColor argb(uint32_t c)
 {
@@ -82,14 +86,19 @@ public:
             it = fonts_.emplace(style, fontForStyle(doc_.style(style), device_)).first;
         return it->second;
     }
-    // The advance on which run-on is decided, in document pixels.
-    double decisionAdvance(uint32_t style, const QString& text)
+    // The font for layouts on decisionDevice().
+    const QFont& decisionFont(uint32_t style)
     {
         auto it = decisionFonts_.find(style);
         if (it == decisionFonts_.end())
             it = decisionFonts_.emplace(style, fontForStyle(doc_.style(style), &decisionDevice()))
                      .first;
-        return QFontMetricsF(it->second, &decisionDevice()).horizontalAdvance(text);
+        return it->second;
+    }
+    // The advance on which run-on is decided, in document pixels.
+    double decisionAdvance(uint32_t style, const QString& text)
+    {
+        return QFontMetricsF(decisionFont(style), &decisionDevice()).horizontalAdvance(text);
     }
 
 private:
@@ -98,6 +107,64 @@ private:
     std::unordered_map<uint32_t, QFont> fonts_;
     std::unordered_map<uint32_t, QFont> decisionFonts_;
 };
+
+// Shorter forms of a number written plainly (`[+-]digits[.digits][e±n]`),
+// as General shows it in a narrower column: one decimal fewer each, rounded
+// half away from zero, trailing zeros dropped.
+std::vector<QString> generalRoundings(const QString& s)
+{
+    qsizetype i = 0;
+    QString sign;
+    if (!s.isEmpty() && (s[0] == QLatin1Char('+') || s[0] == QLatin1Char('-')))
+        sign = s[i++];
+    const qsizetype e = s.indexOf(QLatin1Char('e'), i, Qt::CaseInsensitive);
+    const QString exp = e < 0 ? QString() : s.mid(e);
+    const QString mant = s.mid(i, (e < 0 ? s.size() : e) - i);
+    const qsizetype dot = mant.indexOf(QLatin1Char('.'));
+    QString whole = dot < 0 ? mant : mant.left(dot);
+    const QString frac = dot < 0 ? QString() : mant.mid(dot + 1);
+    if (whole.isEmpty())
+        whole = QStringLiteral("0");
+    std::vector<QString> out;
+    for (qsizetype places = frac.size() - 1; places >= 0; --places) {
+        QString digits = whole + frac.left(places);
+        if (frac[places] >= QLatin1Char('5')) {
+            qsizetype k = digits.size() - 1;
+            while (k >= 0 && digits[k] == QLatin1Char('9'))
+                digits[k--] = QLatin1Char('0');
+            if (k < 0)
+                digits.prepend(QLatin1Char('1'));
+            else
+                digits[k] = QChar(digits[k].unicode() + 1);
+        }
+        QString w = digits.left(digits.size() - places);
+        QString f = digits.right(places);
+        QString ex = exp;
+        if (!exp.isEmpty() && w.size() > whole.size()) {
+            // 9.96E+05 rounds to 1.0E+06, not 10.0E+05.
+            f = (w.mid(1) + f).left(places);
+            w = w.left(1);
+            const QString power = exp.mid(1);
+            const bool sign =
+                power.startsWith(QLatin1Char('+')) || power.startsWith(QLatin1Char('-'));
+            const int n = power.toInt() + 1;
+            ex = exp.left(1) +
+                 (n < 0                                ? QStringLiteral("-")
+                  : power.startsWith(QLatin1Char('+')) ? QStringLiteral("+")
+                                                       : QString()) +
+                 QString::number(std::abs(n))
+                     .rightJustified(power.size() - (sign ? 1 : 0), QLatin1Char('0'));
+        }
+        while (f.endsWith(QLatin1Char('0')))
+            f.chop(1);
+        const bool zero =
+            std::all_of(w.begin(), w.end(), [](QChar c) { return c == QLatin1Char('0'); }) &&
+            f.isEmpty();
+        out.push_back((zero ? QString() : sign) + w +
+                      (f.isEmpty() ? QString() : QLatin1Char('.') + f) + ex);
+    }
+    return out;
+}
 
 bool cellIsBlank(const Sheet& sh, int c, int r)
 {
@@ -145,7 +212,7 @@ HAlign effectiveAlign(const Cell& cell, const Style& st)
 void drawCellText(QPainter& p, const Sheet& sh, const Cell& cell, const Style& st, QRectF rect,
                   bool merged, FontCache& fonts, const PaintOptions& opt)
 {
-    const QString text = displayText(cell);
+    QString text = displayText(cell);
     // A hidden column or row hides its text too, instead of letting it run on.
     if (text.isEmpty() || rect.width() <= 0 || rect.height() <= 0)
         return;
@@ -160,15 +227,44 @@ void drawCellText(QPainter& p, const Sheet& sh, const Cell& cell, const Style& s
                                       : Qt::AlignVCenter;
 
     QRectF clip = rect;
-    const bool oneLine = !st.wrap && !text.contains(QLatin1Char('\n'));
+    const bool number = isNumberCell(cell);
+    if (number) {
+        // A number shows whole, rounded or as #### within its own cell.
+        text = fittedNumberText(cell, rect.width() - 2 * kPadX, [&](const QString& t) {
+            return fonts.decisionAdvance(cell.style, t);
+        });
+        if (opt.spans && !merged)
+            opt.spans->push_back(TextSpan{cell.col, cell.row, cell.col, cell.col});
+    }
+    const bool oneLine = number || (!st.wrap && !text.contains(QLatin1Char('\n')));
     const QFontMetricsF fm(font, p.device());
+    const QRectF inner0 = rect.adjusted(kPadX, kPadY, -kPadX, -kPadY);
+    constexpr double kSlack = 0.01;
+    if (!oneLine) {
+        // Laid out where decisions are made, so that the screen, the preview
+        // and the paper break and place the lines alike.
+        CellTextLayout lines(text, fonts.decisionFont(cell.style), &decisionDevice(),
+                             st.wrap ? inner0.width() : 0, opt.lookAlikes);
+        p.setPen(opt.colours ? argb(st.textColor) : QColor(Qt::black));
+        // Lines taller or wider than the cell are cut at its edges.
+        const bool inside =
+            lines.height() <= inner0.height() + kSlack && lines.width() <= inner0.width() + kSlack;
+        if (!inside) {
+            p.save();
+            p.setClipRect(clip, Qt::IntersectClip);
+        }
+        lines.draw(p, inner0, Qt::Alignment(flags), clip);
+        if (!inside)
+            p.restore();
+        return;
+    }
+
     // Paper is measured once, at the resolution decisions are made at; the
     // screen decides with that advance only where the text may not fit.
     const bool paperDpi = deviceDpi(p.device()) == int(kDecisionDpi);
-    const double advance = !oneLine   ? 0
-                           : paperDpi ? fonts.decisionAdvance(cell.style, text)
-                                      : fm.horizontalAdvance(text);
-    if (!merged && oneLine) {
+    const double advance =
+        paperDpi ? fonts.decisionAdvance(cell.style, text) : fm.horizontalAdvance(text);
+    if (!merged && !number) {
         // An unwrapped text runs on into empty neighbours, as in other spreadsheets.
         const bool plainlyFits = advance + 2 * kPadX < 0.9 * rect.width();
         const double decision =
@@ -188,7 +284,6 @@ void drawCellText(QPainter& p, const Sheet& sh, const Cell& cell, const Style& s
         }
     }
 
-    p.setFont(font);
     p.setPen(opt.colours ? argb(st.textColor) : QColor(Qt::black));
     const QRectF inner = rect.adjusted(kPadX, kPadY, -kPadX, -kPadY);
     // On the primary font's baseline: a line with Chinese (fallback) glyphs
@@ -201,30 +296,14 @@ void drawCellText(QPainter& p, const Sheet& sh, const Cell& cell, const Style& s
                          ? inner.bottom() - fm.descent()
                          : inner.center().y() + (fm.ascent() - fm.descent()) / 2;
     // A line inside its clip needs none (clipping is costly on paper).
-    constexpr double kSlack = 0.01;
-    const bool inside =
-        oneLine && x >= clip.left() - kSlack && x + advance <= clip.right() + kSlack &&
-        y - fm.ascent() >= clip.top() - kSlack && y + fm.descent() <= clip.bottom() + kSlack;
+    const bool inside = x >= clip.left() - kSlack && x + advance <= clip.right() + kSlack &&
+                        y - fm.ascent() >= clip.top() - kSlack &&
+                        y + fm.descent() <= clip.bottom() + kSlack;
     if (!inside) {
         p.save();
         p.setClipRect(clip, Qt::IntersectClip);
     }
-    if (oneLine) {
-        if (opt.lookAlikes)
-            drawPrintedLine(p, QPointF(x, y), text, font, *opt.lookAlikes);
-        else
-            p.drawText(QPointF(x, y), text);
-    } else {
-        // A word longer than the cell breaks inside, rather than being cut off.
-        QTextOption option(
-            Qt::Alignment(flags & (Qt::AlignHorizontal_Mask | Qt::AlignVertical_Mask)));
-        option.setWrapMode(st.wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere
-                                   : QTextOption::NoWrap);
-        if (opt.lookAlikes)
-            drawPrintedBlock(p, inner, text, option, font, *opt.lookAlikes);
-        else
-            p.drawText(inner, text, option);
-    }
+    drawTextLine(p, QPointF(x, y), text, font, opt.lookAlikes);
     if (!inside)
         p.restore();
 }
@@ -341,8 +420,10 @@ bool textIsCut(const Document& doc, const Sheet& sh, const Cell& cell)
     const double height = sh.rowY(r1 + 1) - sh.rowY(cell.row);
     if (width <= 0 || height <= 0)
         return true;
-    const QFont& font = fonts.font(cell.style);
-    const QFontMetricsF fm(font, &decisionDevice());
+    if (isNumberCell(cell))
+        return fittedNumberText(cell, width - 2 * kPadX, [&](const QString& t) {
+                   return fonts.decisionAdvance(cell.style, t);
+               }) != text;
     const bool oneLine = !st.wrap && !text.contains(QLatin1Char('\n'));
     if (oneLine) {
         const double need = fonts.decisionAdvance(cell.style, text) + 2 * kPadX;
@@ -351,14 +432,27 @@ bool textIsCut(const Document& doc, const Sheet& sh, const Cell& cell)
         const auto [left, right] = runOnColumns(sh, cell, effectiveAlign(cell, st), need);
         return need > sh.colX(right + 1) - sh.colX(left) + 0.5;
     }
-    // Wrapped or several lines: cut when there are more lines than fit.
-    const QRectF box = fm.boundingRect(
-        QRectF(0, 0, std::max(1.0, width - 2 * kPadX), 1e6),
-        int(Qt::AlignLeft | Qt::AlignTop) | (st.wrap ? int(Qt::TextWrapAnywhere) : 0), text);
-    const double pitch = std::max(1.0, fm.lineSpacing());
-    const int lines = std::max(1, int(box.height() / pitch + 0.5));
-    const int fit = std::max(1, int((height - 2 * kPadY) / pitch + 0.25));
-    return lines > fit || (!st.wrap && box.width() > width - 2 * kPadX + 0.5);
+    // Wrapped or several lines: cut when they are taller or wider than the cell.
+    const CellTextLayout lines(text, fonts.decisionFont(cell.style), &decisionDevice(),
+                               st.wrap ? std::max(1.0, width - 2 * kPadX) : 0);
+    return lines.height() > height - 2 * kPadY + 0.5 || lines.width() > width - 2 * kPadX + 0.5;
+}
+
+QString fittedNumberText(const Cell& cell, double room,
+                         const std::function<double(const QString&)>& advance)
+{
+    const QString text = displayText(cell);
+    if (advance(text) <= room)
+        return text;
+    double value = 0;
+    if (parseNumber(text, &value)) {
+        for (const QString& shorter : generalRoundings(text.trimmed()))
+            if (advance(shorter) <= room)
+                return shorter;
+    }
+    const QString hash = QStringLiteral("#");
+    const int n = std::max(1, int(std::floor(room / std::max(advance(hash), 0.01))));
+    return hash.repeated(std::min(n, 1000));
 }
 
 QString columnLabel(int col)
@@ -381,9 +475,13 @@ QFont fontForStyle(const Style& style, const QPaintDevice* device)
     QFont f;
     QStringList families;
     if (!style.fontFamily.isEmpty())
-        families << style.fontFamily;
+        families << style.fontFamily << substituteFaces(style.fontFamily);
     families << QString::fromLatin1(kLatinFontFamily) << QString::fromLatin1(kDefaultFontFamily);
+    families.removeDuplicates();
     f.setFamilies(families);
+    // Any letter spacing keeps Qt from joining fi, fl … into ligatures, whose
+    // glyphs a PDF's text layer gives back as U+FB01 … instead of letters.
+    f.setLetterSpacing(QFont::PercentageSpacing, kNoLigatureSpacing);
     // Points at 96 dpi, whatever the device: the painter's transform does the rest.
     const double pt = std::clamp(style.fontSize, kMinFontSize, kMaxFontSize);
     f.setPointSizeF(pt * kDocumentDpi / deviceDpi(device));
@@ -492,7 +590,7 @@ void paintColumnLabels(QPainter& p, const Sheet& sh, int c0, int c1, double y, d
         return;
     const double x0 = sh.colX(c0), x1 = sh.colX(c1 + 1);
     p.fillRect(QRectF(x0, y, x1 - x0, height), colours.background);
-    p.setFont(labelFont(p.device()));
+    const QFont font = labelFont(p.device());
     QPen line(colours.line);
     line.setCosmetic(cosmetic);
     line.setWidthF(cosmetic ? 0.0 : 0.5);
@@ -506,7 +604,7 @@ void paintColumnLabels(QPainter& p, const Sheet& sh, int c0, int c1, double y, d
         p.setPen(line);
         p.drawLine(r.topRight(), r.bottomRight());
         p.setPen(colours.text);
-        p.drawText(r, Qt::AlignCenter, columnLabel(c));
+        drawCentredLine(p, r, columnLabel(c), font);
     }
     p.setPen(line);
     p.drawLine(QPointF(x0, y + height), QPointF(x1, y + height));
@@ -521,7 +619,7 @@ void paintRowLabels(QPainter& p, const Sheet& sh, int r0, int r1, double x, doub
         return;
     const double y0 = sh.rowY(r0), y1 = sh.rowY(r1 + 1);
     p.fillRect(QRectF(x, y0, width, y1 - y0), colours.background);
-    p.setFont(labelFont(p.device()));
+    const QFont font = labelFont(p.device());
     QPen line(colours.line);
     line.setCosmetic(cosmetic);
     line.setWidthF(cosmetic ? 0.0 : 0.5);
@@ -535,7 +633,7 @@ void paintRowLabels(QPainter& p, const Sheet& sh, int r0, int r1, double x, doub
         p.setPen(line);
         p.drawLine(rect.bottomLeft(), rect.bottomRight());
         p.setPen(colours.text);
-        p.drawText(rect, Qt::AlignCenter, QString::number(r + 1));
+        drawCentredLine(p, rect, QString::number(r + 1), font);
     }
     p.setPen(line);
     p.drawLine(QPointF(x + width, y0), QPointF(x + width, y1));

@@ -12,6 +12,7 @@
 #include <QRectF>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 class QPainter;
@@ -66,6 +67,13 @@ QString displayText(const Cell& cell);
 QFont fontForStyle(const Style& style, const QPaintDevice* device);
 // The font of the row and column labels, likewise.
 QFont labelFont(const QPaintDevice* device);
+
+// What a number cell shows in `room` pixels (its width less the padding),
+// `advance` measuring a text: its text when it fits; a number written plainly
+// (General) rounded to the decimals that fit; otherwise "#" across the room,
+// so that a number is shown whole or not at all.
+QString fittedNumberText(const Cell& cell, double room,
+                         const std::function<double(const QString&)>& advance);
 
 // True when the cell's text does not show whole: wider than the cell and the
 // empty neighbours it runs into, or its lines taller than the cell.

@@ -1,9 +1,9 @@
 #include "PrintTextMeasure.h"
 
 #include "CellPainter.h"
+#include "CellText.h"
 
 #include <QFontMetricsF>
-#include <QTextLayout>
 
 #include <limits>
 
@@ -41,27 +41,10 @@ double PrintTextMeasure::width(const QString& line, const Style& style) const
     return QFontMetricsF(font(style), &device_).horizontalAdvance(line);
 }
 
-double PrintTextMeasure::lineHeight(const Style& style) const
+double PrintTextMeasure::textHeight(const QString& text, const Style& style, double width) const
 {
-    return QFontMetricsF(font(style), &device_).height();
-}
-
-int PrintTextMeasure::wrappedLines(const QString& text, const Style& style, double width) const
-{
-    QString laid = text;
-    laid.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    QTextLayout layout(laid, font(style), &device_);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    int lines = 0;
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(width);
-        ++lines;
-    }
-    layout.endLayout();
-    return std::max(lines, 1);
+    // The painter's own layout, so that a row sized from it holds every line.
+    return CellTextLayout(text, font(style), &device_, style.wrap ? width : 0).height();
 }
 
 double PrintTextMeasure::widthBound(const QString& line, const Style& style) const

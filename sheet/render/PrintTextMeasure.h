@@ -15,8 +15,7 @@ class PrintTextMeasure final : public TextMeasure
 public:
     PrintTextMeasure();
     double width(const QString& line, const Style& style) const override;
-    double lineHeight(const Style& style) const override;
-    int wrappedLines(const QString& text, const Style& style, double width) const override;
+    double textHeight(const QString& text, const Style& style, double width) const override;
     double widthBound(const QString& line, const Style& style) const override;
 
 private:

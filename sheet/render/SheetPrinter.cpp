@@ -1,6 +1,8 @@
 #include "SheetPrinter.h"
 
 #include "CellPainter.h"
+#include "CellText.h"
+#include "FontTable.h"
 #include "PageLayout.h"
 
 #include <QDateTime>
@@ -238,11 +240,10 @@ bool PageWriter::addSheet(const Document& doc, int sheetIndex, const SheetPrintO
             p.save();
             p.setTransform(base);
             p.scale(k, k);
-            p.setFont(labelFont(&device_));
             p.setPen(Qt::black);
             const QRectF foot(0, plan.area.height() - plan.footerHeight, plan.area.width(),
                               plan.footerHeight);
-            p.drawText(foot, Qt::AlignCenter, pageFooterText(n, total));
+            drawCentredLine(p, foot, pageFooterText(n, total), labelFont(&device_));
             p.restore();
         }
     }
@@ -262,10 +263,15 @@ PdfFaces pdfFacesFor(const Document& doc)
 {
     constexpr size_t kMaxFamilies = 32; // each costs a font look-up
     std::vector<QString> families;
-    for (const Style& st : doc.styles)
-        if (!st.fontFamily.isEmpty() && families.size() < kMaxFamilies &&
-            std::find(families.begin(), families.end(), st.fontFamily) == families.end())
-            families.push_back(st.fontFamily);
+    for (const Style& st : doc.styles) {
+        if (st.fontFamily.isEmpty())
+            continue;
+        // The family itself, and the faces that stand in for it.
+        for (const QString& family : QStringList(st.fontFamily) + substituteFaces(st.fontFamily))
+            if (families.size() < kMaxFamilies &&
+                std::find(families.begin(), families.end(), family) == families.end())
+                families.push_back(family);
+    }
     return defaultPdfFaces(families);
 }
 

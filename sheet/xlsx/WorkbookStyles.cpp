@@ -247,8 +247,10 @@ bool readStyles(XmlPart& xml, Colours& colours, WorkbookStyles* out, QString* er
     }
     colours.setPalette(std::move(palette));
 
-    if (!fonts.empty())
+    if (!fonts.empty()) {
         out->defaultFontSize = fonts[0].size;
+        out->defaultFontFamily = fonts[0].family;
+    }
     if (xfs.empty())
         xfs.emplace_back();
 

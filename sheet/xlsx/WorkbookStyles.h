@@ -19,6 +19,7 @@ struct WorkbookStyles
     std::vector<uint32_t> xfFormat;     // cell format → index into formats
     std::vector<NumberFormat> formats{NumberFormat()};
     double defaultFontSize = 11; // of the workbook's first font
+    QString defaultFontFamily;   // likewise; empty when it names none
 
     // The style and number format of a cell's s attribute (0 when none or
     // out of range).

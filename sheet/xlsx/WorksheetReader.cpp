@@ -1,5 +1,7 @@
 #include "WorksheetReader.h"
+
 #include "DateSerial.h"
+#include "FontTable.h"
 #include "PageSetupImport.h"
 #include "RichText.h"
 #include "Utf.h"
@@ -135,8 +137,8 @@ double columnPixels(double chars, int digit)
 bool readWorksheet(XmlPart& xml, WorksheetContext& ctx, Sheet& sheet, QString* error)
 {
     const QString where = QStringLiteral("sheet \"%1\"").arg(sheet.name);
-    // Maximum digit width of the default font: 7 pixels at 11 points.
-    const int digit = std::max(1, int(std::lround(7.0 * ctx.styles.defaultFontSize / 11.0)));
+    // Column widths count the default font's widest digits.
+    const int digit = maxDigitWidth(ctx.styles.defaultFontFamily, ctx.styles.defaultFontSize);
     std::vector<ColumnRange> columns;
     std::map<int, double> rowHeights;
     double baseColWidth = 8, defaultColWidth = -1;

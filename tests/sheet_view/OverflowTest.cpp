@@ -35,7 +35,7 @@ zksheet::Document runOnSheet()
     fixtures::put(s, 0, 1, kLong);
     fixtures::put(s, 8, 2, QStringLiteral("Y"));
     zksheet::Cell& n = fixtures::put(s, 12, 2, QStringLiteral("12345678901234567"));
-    n.number = 12345678901234567.0; // a number: right-aligned, runs left
+    n.number = 12345678901234567.0; // a number: never runs on, shows as ####
     fixtures::put(s, 25, 3, kLong, centred);
     fixtures::put(s, 1, 4, kLong + kLong + kLong); // longer than several pages are wide
     s.invalidateCaches();
@@ -135,9 +135,9 @@ TEST(RunOn, ScreenAndPaperDecideAlikeAndCutOnlyAtAFilledNeighbour)
         int left, right; // -1: more than the cell itself, either way
     };
     const Expect expected[] = {
-        {0, 0, 0, 2},   // up to the filled neighbour
-        {0, 1, 0, -1},  // on into the empty row
-        {12, 2, 9, 12}, // a number runs left up to the filled neighbour
+        {0, 0, 0, 2},    // up to the filled neighbour
+        {0, 1, 0, -1},   // on into the empty row
+        {12, 2, 12, 12}, // a number keeps to its own cell
         {25, 3, -1, -1}, {1, 4, 1, -1},
     };
     for (const Expect& e : expected) {

@@ -61,7 +61,7 @@ TEST(CsvWidths, TheWidestValueFitsInTheFontItPrintsIn)
                 // Numbers keep the general alignment, which sets them right.
                 EXPECT_EQ(st.h, zksheet::HAlign::General);
             }
-            const double room = sh.colWidth(cell.col) - 6; // the painter's padding
+            const double room = sh.colWidth(cell.col) - 2 * zksheet::kCellPadX;
             for (const QString& line : cell.text.split(QLatin1Char('\n'))) {
                 const double w = measure.width(line, st);
                 // The shortcut that skips measuring never undercuts the real width.
@@ -72,12 +72,11 @@ TEST(CsvWidths, TheWidestValueFitsInTheFontItPrintsIn)
             }
             if (st.wrap) {
                 EXPECT_EQ(sh.colWidth(cell.col), 320);
-                const int lines = measure.wrappedLines(cell.text, st, room);
-                EXPECT_GT(lines, 1);
-                EXPECT_GE(sh.rowHeight(cell.row), lines * measure.lineHeight(st));
-            } else if (cell.text.contains(QLatin1Char('\n'))) {
-                EXPECT_GE(sh.rowHeight(cell.row), 2 * measure.lineHeight(st));
+                EXPECT_GT(measure.textHeight(cell.text, st, room),
+                          measure.textHeight(QStringLiteral("x"), st, room) * 1.5);
             }
+            // Every line fits its row, wrapped or broken.
+            EXPECT_GE(sh.rowHeight(cell.row), measure.textHeight(cell.text, st, room) + 2);
         }
         // Fitted, not padded out: some value of every column nearly fills it.
         for (int col = 0; col < sh.cols; ++col) {
@@ -86,7 +85,8 @@ TEST(CsvWidths, TheWidestValueFitsInTheFontItPrintsIn)
                 if (cell.col == col)
                     for (const QString& line : cell.text.split(QLatin1Char('\n')))
                         widest = std::max(widest, measure.width(line, doc.style(cell.style)));
-            EXPECT_LE(sh.colWidth(col), std::max(24.0, std::min(320.0, widest + 6 + 3)));
+            EXPECT_LE(sh.colWidth(col),
+                      std::max(24.0, std::min(320.0, widest + 2 * zksheet::kCellPadX + 3)));
         }
     }
 }

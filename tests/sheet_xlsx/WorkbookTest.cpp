@@ -202,6 +202,46 @@ TEST(XlsxWorkbookTest, SizesMergesAndHiddenRowsAndColumns)
     EXPECT_EQ(s.merges[1], (zksheet::Merge{1, 1, 1, 3}));
 }
 
+// Column widths count the default font's widest digit, as spreadsheets do:
+// the standard column (8.43 characters, stored as 9.140625) is 64 pixels
+// with Calibri 11 and with Arial 10 alike.
+TEST(XlsxWorkbookTest, ColumnWidthsFollowTheDefaultFontsDigits)
+{
+    const struct
+    {
+        const char* font; // the workbook's first font; none: no styles part
+        double points;
+        const char* width; // of column A
+        double pixels;     // column A
+        double standard;   // the sheet's default width
+    } cases[] = {
+        {nullptr, 0, "9.140625", 64, 64},
+        {"Calibri", 11, "9.140625", 64, 64},
+        {"Arial", 10, "9.140625", 64, 64},
+        {"Arial", 10, "20.7109375", 145, 64},
+        {"Times New Roman", 12, "9.140625", 73, 72},
+        {"宋体", 11, "9", 72, 72}, // a Chinese workbook's standard column
+        {"Unknown Face", 22, "9.140625", 128, 120},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.font ? c.font : "no styles");
+        QByteArray styles;
+        if (c.font)
+            styles = "<fonts count=\"1\"><font><sz val=\"" + QByteArray::number(c.points) +
+                     "\"/><name val=\"" + QByteArray(c.font) +
+                     "\"/></font></fonts><cellXfs count=\"1\"><xf fontId=\"0\"/></cellXfs>";
+        const QByteArray sheet =
+            "<cols><col min=\"1\" max=\"1\" width=\"" + QByteArray(c.width) +
+            "\" customWidth=\"1\"/></cols>"
+            "<sheetData><row r=\"1\"><c r=\"B1\"><v>1</v></c></row></sheetData>";
+        const auto r = documentFromXlsx(workbook({{QStringLiteral("S"), sheet}}, styles));
+        ASSERT_TRUE(r.ok()) << r.error.toStdString();
+        const zksheet::Sheet& s = r->document.sheets[0];
+        EXPECT_EQ(s.colWidth(0), c.pixels);
+        EXPECT_EQ(s.defaultColWidth, c.standard);
+    }
+}
+
 TEST(XlsxWorkbookTest, PageSetUp)
 {
     const struct
