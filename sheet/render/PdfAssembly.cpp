@@ -1,15 +1,22 @@
 #include "PdfAssembly.h"
 
+#include <QCryptographicHash>
 #include <QFile>
+#include <QTemporaryFile>
 
-#include <qpdf/ClosedFileInputSource.hh>
+#include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
-#include <qpdf/QPDFWriter.hh>
 
 #include <algorithm>
+#include <cstdio>
+#include <deque>
+#include <map>
 #include <memory>
+#include <stdexcept>
+#include <string>
+#include <unistd.h>
 
 namespace zksheet {
 
@@ -20,16 +27,21 @@ std::string localPath(const QString& path)
     return QFile::encodeName(path).toStdString();
 }
 
-// The outline as a tree over the entries, with the first page of each.
+// Pages per node of the page tree's lower level.
+constexpr int kPagesPerNode = 1000;
+// One cross-reference entry: "0000012345 00000 n \n".
+constexpr int kXrefEntry = 20;
+
+// The outline as a tree over the entries, with the page each points at.
 struct OutlineTree
 {
     std::vector<std::vector<int>> kids; // per entry, in order
     std::vector<int> top;
-    std::vector<int> firstPage; // -1: nothing at or below it
+    std::vector<int> firstPage; // object number of the page; -1: nothing at or below it
 };
 
-OutlineTree buildTree(const std::vector<OutlineEntry>& outline, const std::vector<int>& partStart,
-                      const std::vector<int>& partPages)
+// partPage: the object number of each part's first page, -1 for a part without pages.
+OutlineTree buildTree(const std::vector<OutlineEntry>& outline, const std::vector<int>& partPage)
 {
     OutlineTree t;
     const size_t n = outline.size();
@@ -47,8 +59,8 @@ OutlineTree buildTree(const std::vector<OutlineEntry>& outline, const std::vecto
     // Children come after their parent: a backward pass sees them first.
     for (size_t i = n; i-- > 0;) {
         const int part = outline[i].part;
-        if (part >= 0 && size_t(part) < partPages.size() && partPages[size_t(part)] > 0) {
-            t.firstPage[i] = partStart[size_t(part)];
+        if (part >= 0 && size_t(part) < partPage.size() && partPage[size_t(part)] > 0) {
+            t.firstPage[i] = partPage[size_t(part)];
             continue;
         }
         for (const int kid : t.kids[i]) {
@@ -61,93 +73,269 @@ OutlineTree buildTree(const std::vector<OutlineEntry>& outline, const std::vecto
     return t;
 }
 
-// Top-level bookmarks open, the rest closed.
-void addOutline(QPDF& pdf, const std::vector<OutlineEntry>& outline, const OutlineTree& t,
-                const std::vector<QPDFObjectHandle>& pages)
+std::string ref(int object)
+{
+    return std::to_string(object) + " 0 R";
+}
+
+// A PDF text string: UTF-16BE with its byte order mark, as a hex string.
+std::string textString(const QString& text)
+{
+    std::string out = "<FEFF";
+    static const char hex[] = "0123456789ABCDEF";
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        for (const int shift : {12, 8, 4, 0})
+            out += hex[(u >> shift) & 0xF];
+    }
+    return out + '>';
+}
+
+// Writes the joined file object by object as the parts are read, so that
+// memory holds one part at a time, never the whole document. The offsets of
+// the objects go to a temporary file, in place, one entry per number.
+class StreamingWriter
+{
+public:
+    explicit StreamingWriter(const QString& path)
+    {
+        file_ = std::fopen(localPath(path).c_str(), "wb");
+        if (!file_)
+            throw std::runtime_error("cannot write " + localPath(path));
+        std::setvbuf(file_, nullptr, _IOFBF, 1 << 20);
+        if (!xref_.open())
+            throw std::runtime_error("cannot make a temporary file: " +
+                                     xref_.errorString().toStdString());
+    }
+    ~StreamingWriter()
+    {
+        if (file_)
+            std::fclose(file_);
+    }
+    StreamingWriter(const StreamingWriter&) = delete;
+    StreamingWriter& operator=(const StreamingWriter&) = delete;
+
+    int allocate() { return ++objects_; }
+    int objectCount() const { return objects_; }
+
+    void put(const std::string& text) { put(text.data(), text.size()); }
+    void put(const char* data, size_t size)
+    {
+        if (size > 0 && std::fwrite(data, 1, size, file_) != size)
+            throw std::runtime_error("cannot write the file (disk full?)");
+        at_ += size;
+    }
+
+    void beginObject(int number)
+    {
+        char entry[kXrefEntry + 1];
+        std::snprintf(entry, sizeof entry, "%010llu 00000 n \n",
+                      static_cast<unsigned long long>(at_));
+        const off_t where = off_t(number - 1) * kXrefEntry;
+        if (::pwrite(xref_.handle(), entry, kXrefEntry, where) != kXrefEntry)
+            throw std::runtime_error("cannot write a temporary file");
+        ++written_;
+        put(std::to_string(number) + " 0 obj\n");
+    }
+    void endObject() { put("\nendobj\n"); }
+    void object(int number, const std::string& body)
+    {
+        beginObject(number);
+        put(body);
+        endObject();
+    }
+
+    // The cross-reference table and the trailer; closes the file.
+    void finish(const std::string& trailerKeys)
+    {
+        if (written_ != objects_)
+            throw std::runtime_error("an object of the joined file was never written");
+        const unsigned long long xrefAt = at_;
+        put("xref\n0 " + std::to_string(objects_ + 1) + "\n0000000000 65535 f \n");
+        char chunk[1 << 16];
+        if (::lseek(xref_.handle(), 0, SEEK_SET) != 0)
+            throw std::runtime_error("cannot read a temporary file");
+        for (;;) {
+            const ssize_t n = ::read(xref_.handle(), chunk, sizeof chunk);
+            if (n < 0)
+                throw std::runtime_error("cannot read a temporary file");
+            if (n == 0)
+                break;
+            put(chunk, size_t(n));
+        }
+        put("trailer\n<< /Size " + std::to_string(objects_ + 1) + ' ' + trailerKeys +
+            " >>\nstartxref\n" + std::to_string(xrefAt) + "\n%%EOF\n");
+        const int closed = std::fclose(file_);
+        file_ = nullptr;
+        if (closed != 0)
+            throw std::runtime_error("cannot write the file (disk full?)");
+    }
+
+private:
+    std::FILE* file_ = nullptr;
+    QTemporaryFile xref_;
+    unsigned long long at_ = 0;
+    int objects_ = 0;
+    int written_ = 0;
+};
+
+// Copies the objects of one part into the writer under new numbers, each
+// with everything it refers to, each once.
+class PartCopier
+{
+public:
+    explicit PartCopier(StreamingWriter& out) : out_(out) {}
+
+    // Numbers the part's pages ahead, so that a reference to a page from
+    // another never copies it as a plain object with its old parent.
+    void reservePage(QPDFObjectHandle page)
+    {
+        numbers_.try_emplace(page.getObjGen(), out_.allocate());
+    }
+    // The new number of a part object, given on first sight; drain() writes it.
+    int numberOf(QPDFObjectHandle h)
+    {
+        const auto [it, added] = numbers_.try_emplace(h.getObjGen(), 0);
+        if (added) {
+            it->second = out_.allocate();
+            pending_.push_back(h);
+        }
+        return it->second;
+    }
+    // Writes a reserved page under the new parent; returns its number.
+    int writePage(QPDFObjectHandle page, int parent)
+    {
+        const int number = numbers_.at(page.getObjGen());
+        std::string body;
+        dictionary(page, body, "/Parent");
+        body.insert(body.size() - 2, "/Parent " + ref(parent) + ' ');
+        out_.object(number, body);
+        return number;
+    }
+    // The text of a value, its indirect objects by their new numbers.
+    void value(QPDFObjectHandle h, std::string& out)
+    {
+        if (h.isIndirect())
+            out += ref(numberOf(h));
+        else
+            direct(h, out);
+    }
+    // Writes every object seen and not yet written.
+    void drain()
+    {
+        while (!pending_.empty()) {
+            QPDFObjectHandle h = pending_.front();
+            pending_.pop_front();
+            const int number = numbers_.at(h.getObjGen());
+            std::string body;
+            if (!h.isStream()) {
+                direct(h, body);
+                out_.object(number, body);
+                continue;
+            }
+            const std::shared_ptr<Buffer> data = h.getRawStreamData();
+            dictionary(h.getDict(), body, "/Length");
+            body.insert(body.size() - 2, "/Length " + std::to_string(data->getSize()) + ' ');
+            out_.beginObject(number);
+            out_.put(body + "\nstream\n");
+            out_.put(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+            out_.put("\nendstream");
+            out_.endObject();
+        }
+    }
+
+private:
+    void direct(QPDFObjectHandle h, std::string& out)
+    {
+        if (h.isArray()) {
+            out += '[';
+            for (int i = 0; i < h.getArrayNItems(); ++i) {
+                if (i > 0)
+                    out += ' ';
+                value(h.getArrayItem(i), out);
+            }
+            out += ']';
+        } else if (h.isDictionary()) {
+            dictionary(h, out, {});
+        } else {
+            out += h.unparseResolved();
+        }
+    }
+    void dictionary(QPDFObjectHandle h, std::string& out, const std::string& skip)
+    {
+        out += "<<";
+        for (const std::string& key : h.getKeys()) {
+            if (key == skip)
+                continue;
+            out += QPDFObjectHandle::newName(key).unparse() + ' ';
+            value(h.getKey(key), out);
+            out += ' ';
+        }
+        out += ">>";
+    }
+
+    StreamingWriter& out_;
+    std::map<QPDFObjGen, int> numbers_;
+    std::deque<QPDFObjectHandle> pending_;
+};
+
+// Writes the outline items and their root; returns the root's number, or 0
+// when no entry points at a page.
+int writeOutline(StreamingWriter& out, const std::vector<OutlineEntry>& outline,
+                 const OutlineTree& t)
 {
     const auto kept = [&](const std::vector<int>& from) {
-        std::vector<int> out;
+        std::vector<int> got;
         for (const int i : from)
             if (t.firstPage[size_t(i)] >= 0)
-                out.push_back(i);
-        return out;
+                got.push_back(i);
+        return got;
     };
     const std::vector<int> top = kept(t.top);
     if (top.empty())
-        return;
-
-    std::vector<QPDFObjectHandle> item(outline.size());
-    for (size_t i = 0; i < outline.size(); ++i) {
-        if (t.firstPage[i] < 0)
-            continue;
-        QPDFObjectHandle dest = QPDFObjectHandle::newArray();
-        dest.appendItem(pages[size_t(t.firstPage[i])]);
-        dest.appendItem(QPDFObjectHandle::newName("/Fit"));
-        QPDFObjectHandle d = QPDFObjectHandle::newDictionary();
-        d.replaceKey("/Title", QPDFObjectHandle::newUnicodeString(outline[i].title.toStdString()));
-        d.replaceKey("/Dest", dest);
-        item[i] = pdf.makeIndirectObject(d);
-    }
-    QPDFObjectHandle root = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
-    root.replaceKey("/Type", QPDFObjectHandle::newName("/Outlines"));
-
-    const auto link = [&](QPDFObjectHandle parent, const std::vector<int>& kids) {
-        for (size_t k = 0; k < kids.size(); ++k) {
-            QPDFObjectHandle h = item[size_t(kids[k])];
-            h.replaceKey("/Parent", parent);
-            if (k > 0)
-                h.replaceKey("/Prev", item[size_t(kids[k - 1])]);
-            if (k + 1 < kids.size())
-                h.replaceKey("/Next", item[size_t(kids[k + 1])]);
-        }
-        parent.replaceKey("/First", item[size_t(kids.front())]);
-        parent.replaceKey("/Last", item[size_t(kids.back())]);
+        return 0;
+    const int root = out.allocate();
+    std::vector<int> number(outline.size(), 0);
+    for (size_t i = 0; i < outline.size(); ++i)
+        if (t.firstPage[i] >= 0)
+            number[i] = out.allocate();
+    // Top-level bookmarks open, the rest closed.
+    const auto links = [&](const std::vector<int>& kids, size_t k, int parent) {
+        std::string s = "/Parent " + ref(parent);
+        if (k > 0)
+            s += " /Prev " + ref(number[size_t(kids[k - 1])]);
+        if (k + 1 < kids.size())
+            s += " /Next " + ref(number[size_t(kids[k + 1])]);
+        return s;
     };
-    link(root, top);
+    const auto children = [&](const std::vector<int>& kids) {
+        return " /First " + ref(number[size_t(kids.front())]) + " /Last " +
+               ref(number[size_t(kids.back())]);
+    };
     long long visible = 0;
-    for (const int i : top) {
-        const std::vector<int> kids = kept(t.kids[size_t(i)]);
-        visible += 1 + static_cast<long long>(kids.size());
-        if (!kids.empty())
-            item[size_t(i)].replaceKey(
-                "/Count", QPDFObjectHandle::newInteger(static_cast<long long>(kids.size())));
-    }
-    for (size_t i = 0; i < outline.size(); ++i) {
-        if (t.firstPage[i] < 0)
-            continue;
-        const std::vector<int> kids = kept(t.kids[i]);
-        if (kids.empty())
-            continue;
-        link(item[i], kids);
-        if (std::find(top.begin(), top.end(), int(i)) == top.end())
-            item[i].replaceKey("/Count",
-                               QPDFObjectHandle::newInteger(-static_cast<long long>(kids.size())));
-    }
-    root.replaceKey("/Count", QPDFObjectHandle::newInteger(visible));
-    QPDFObjectHandle catalog = pdf.getRoot();
-    catalog.replaceKey("/Outlines", root);
-    catalog.replaceKey("/PageMode", QPDFObjectHandle::newName("/UseOutlines"));
-}
-
-// Copies an object of another file; qpdf copies indirect objects only, so
-// direct arrays and dictionaries are rebuilt around the copies.
-QPDFObjectHandle copyFrom(QPDF& pdf, QPDFObjectHandle foreign)
-{
-    if (foreign.isIndirect())
-        return pdf.copyForeignObject(foreign);
-    if (foreign.isArray()) {
-        QPDFObjectHandle a = QPDFObjectHandle::newArray();
-        for (int i = 0; i < foreign.getArrayNItems(); ++i)
-            a.appendItem(copyFrom(pdf, foreign.getArrayItem(i)));
-        return a;
-    }
-    if (foreign.isDictionary()) {
-        QPDFObjectHandle d = QPDFObjectHandle::newDictionary();
-        for (const std::string& key : foreign.getKeys())
-            d.replaceKey(key, copyFrom(pdf, foreign.getKey(key)));
-        return d;
-    }
-    return foreign.shallowCopy();
+    const auto write = [&](const std::vector<int>& siblings, int parent, bool open,
+                           const auto& self) -> void {
+        for (size_t k = 0; k < siblings.size(); ++k) {
+            const size_t i = size_t(siblings[k]);
+            const std::vector<int> kids = kept(t.kids[i]);
+            std::string body = "<< /Title " + textString(outline[i].title) + " /Dest [" +
+                               ref(t.firstPage[i]) + " /Fit] " + links(siblings, k, parent);
+            if (!kids.empty()) {
+                body += children(kids);
+                const long long count = static_cast<long long>(kids.size());
+                body += " /Count " + std::to_string(open ? count : -count);
+            }
+            out.object(number[i], body + " >>");
+            if (open)
+                visible += 1 + static_cast<long long>(kids.size());
+            if (!kids.empty())
+                self(kids, number[i], false, self);
+        }
+    };
+    write(top, root, true, write);
+    out.object(root,
+               "<< /Type /Outlines" + children(top) + " /Count " + std::to_string(visible) + " >>");
+    return root;
 }
 
 } // namespace
@@ -172,66 +360,121 @@ AssemblyResult assemblePdf(const std::vector<QString>& parts,
 {
     AssemblyResult result;
     try {
-        // The sources must live until the writer has copied their streams.
-        std::vector<std::unique_ptr<QPDF>> sources;
-        std::vector<int> partStart, partPages;
-        QPDF pdf;
-        pdf.emptyPDF();
-        QPDFPageDocumentHelper outPages(pdf);
-        for (const QString& part : parts) {
-            auto input = std::make_shared<ClosedFileInputSource>(localPath(part).c_str());
-            input->stayOpen(true);
-            auto source = std::make_unique<QPDF>();
-            source->setSuppressWarnings(true);
-            source->processInputSource(input);
-            partStart.push_back(result.pages);
-            int count = 0;
-            for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(*source).getAllPages()) {
-                outPages.addPage(page, false);
-                ++count;
-            }
-            input->stayOpen(false);
-            partPages.push_back(count);
-            result.pages += count;
-            sources.push_back(std::move(source));
+        // The version of the first part decides the header; the pages come later.
+        std::string version = "1.4";
+        if (!options.pdfa && !parts.empty()) {
+            QPDF first;
+            first.setSuppressWarnings(true);
+            first.processFile(localPath(parts.front()).c_str());
+            version = first.getPDFVersion();
         }
+        StreamingWriter writer(out);
+        writer.put("%PDF-" + version + "\n%\xE2\xE3\xCF\xD3\n");
+        const int pagesRoot = writer.allocate();
+
+        std::vector<int> partPage;
+        std::vector<int> nodes; // the lower level of the page tree
+        std::vector<int> nodeKids;
+        int node = 0;
+        const auto closeNode = [&] {
+            if (nodeKids.empty())
+                return;
+            std::string kids;
+            for (const int k : nodeKids)
+                kids += ref(k) + ' ';
+            writer.object(node, "<< /Type /Pages /Parent " + ref(pagesRoot) + " /Kids [" + kids +
+                                    "] /Count " + std::to_string(nodeKids.size()) + " >>");
+            nodeKids.clear();
+        };
+        std::string info;        // the information dictionary's body
+        std::string catalogPdfa; // the PDF/A keys of the catalog
+        for (size_t p = 0; p < parts.size(); ++p) {
+            QPDF source;
+            source.setSuppressWarnings(true);
+            source.processFile(localPath(parts[p]).c_str());
+            source.pushInheritedAttributesToPage();
+            PartCopier copier(writer);
+            const std::vector<QPDFPageObjectHelper> pages =
+                QPDFPageDocumentHelper(source).getAllPages();
+            partPage.push_back(-1);
+            for (const QPDFPageObjectHelper& page : pages)
+                copier.reservePage(page.getObjectHandle());
+            for (const QPDFPageObjectHelper& page : pages) {
+                if (nodeKids.size() == size_t(kPagesPerNode))
+                    closeNode();
+                if (nodeKids.empty()) {
+                    node = writer.allocate();
+                    nodes.push_back(node);
+                }
+                const int number = copier.writePage(page.getObjectHandle(), node);
+                nodeKids.push_back(number);
+                if (partPage.back() < 0)
+                    partPage.back() = number;
+                ++result.pages;
+                // Each page's resources and contents go out with it.
+                copier.drain();
+            }
+            if (p == 0) {
+                QPDFObjectHandle sourceInfo = source.getTrailer().getKey("/Info");
+                if (sourceInfo.isDictionary()) {
+                    for (const std::string& key : sourceInfo.getKeys()) {
+                        if (key == "/Title" && !options.pdfa && !options.title.isEmpty())
+                            continue;
+                        info += QPDFObjectHandle::newName(key).unparse() + ' ';
+                        copier.value(sourceInfo.getKey(key), info);
+                        info += ' ';
+                    }
+                }
+                if (!options.pdfa && !options.title.isEmpty())
+                    info += "/Title " + textString(options.title);
+                if (options.pdfa) {
+                    for (const char* key : {"/Metadata", "/OutputIntents"}) {
+                        QPDFObjectHandle value = source.getRoot().getKey(key);
+                        if (value.isNull())
+                            continue;
+                        catalogPdfa += std::string(" ") + key + ' ';
+                        copier.value(value, catalogPdfa);
+                    }
+                }
+                copier.drain();
+            }
+        }
+        closeNode();
         if (result.pages == 0) {
             result.error = QStringLiteral("there are no pages to write");
+            QFile::remove(out);
             return result;
         }
 
-        std::vector<QPDFObjectHandle> pages;
-        for (QPDFPageObjectHelper& page : outPages.getAllPages())
-            pages.push_back(page.getObjectHandle());
-        addOutline(pdf, outline, buildTree(outline, partStart, partPages), pages);
-
-        QPDF& first = *sources.front();
-        QPDFObjectHandle info = first.getTrailer().getKey("/Info");
-        if (info.isDictionary()) {
-            QPDFObjectHandle copied = copyFrom(pdf, info);
-            if (!copied.isIndirect())
-                copied = pdf.makeIndirectObject(copied);
-            if (!options.pdfa && !options.title.isEmpty())
-                copied.replaceKey("/Title",
-                                  QPDFObjectHandle::newUnicodeString(options.title.toStdString()));
-            pdf.getTrailer().replaceKey("/Info", copied);
+        std::string kids;
+        for (const int n : nodes)
+            kids += ref(n) + ' ';
+        writer.object(pagesRoot, "<< /Type /Pages /Kids [" + kids + "] /Count " +
+                                     std::to_string(result.pages) + " >>");
+        const int outlineRoot = writeOutline(writer, outline, buildTree(outline, partPage));
+        const int catalog = writer.allocate();
+        std::string catalogBody = "<< /Type /Catalog /Pages " + ref(pagesRoot);
+        if (outlineRoot > 0)
+            catalogBody += " /Outlines " + ref(outlineRoot) + " /PageMode /UseOutlines";
+        writer.object(catalog, catalogBody + catalogPdfa + " >>");
+        std::string trailer = "/Root " + ref(catalog);
+        if (!info.empty()) {
+            const int infoObject = writer.allocate();
+            writer.object(infoObject, "<< " + info + " >>");
+            trailer += " /Info " + ref(infoObject);
         }
-        if (options.pdfa) {
-            for (const char* key : {"/Metadata", "/OutputIntents"}) {
-                QPDFObjectHandle value = first.getRoot().getKey(key);
-                if (!value.isNull())
-                    pdf.getRoot().replaceKey(key, copyFrom(pdf, value));
-            }
-        }
-
-        QPDFWriter writer(pdf, localPath(out).c_str());
-        writer.setDecodeLevel(qpdf_dl_none); // page contents pass through as written
-        writer.setObjectStreamMode(qpdf_o_disable);
-        writer.setMinimumPDFVersion(options.pdfa ? std::string("1.4") : first.getPDFVersion());
-        writer.write();
+        // The same parts give the same identifier.
+        QCryptographicHash id(QCryptographicHash::Md5);
+        id.addData(QByteArray::fromStdString(info + catalogPdfa));
+        id.addData(QByteArray::number(result.pages));
+        const std::string hex = id.result().toHex().toUpper().toStdString();
+        trailer += " /ID [<" + hex + "> <" + hex + ">]";
+        writer.finish(trailer);
         result.ok = true;
     } catch (const std::exception& e) {
         result.error = QString::fromLocal8Bit(e.what());
+        result.pages = 0;
+        QFile::remove(out);
     }
     return result;
 }

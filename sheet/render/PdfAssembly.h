@@ -1,6 +1,6 @@
 // Several PDF files joined into one, in order, with an outline (bookmarks)
-// over their pages. The PDF writer makes no outlines; qpdf does the joining
-// and the outline objects.
+// over their pages. The PDF writer makes no outlines; the parts are read with
+// qpdf and written out object by object as they are read.
 #pragma once
 
 #include <QString>
@@ -42,9 +42,9 @@ struct AssemblyResult
 int pdfPageCount(const QString& path, QString* error = nullptr);
 
 // Writes `parts` one after the other to `out`, with `outline` as its
-// bookmarks. Source files are opened only while they are read, so any number
-// of parts can be joined; their page contents are copied at write time, not
-// held in memory.
+// bookmarks. One part is read at a time and written out before the next, so
+// memory holds one part, never the whole document: any number of parts and
+// pages can be joined. On failure no file is left at `out`.
 AssemblyResult assemblePdf(const std::vector<QString>& parts,
                            const std::vector<OutlineEntry>& outline, const QString& out,
                            const AssemblyOptions& options = {});

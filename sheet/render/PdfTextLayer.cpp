@@ -9,7 +9,6 @@
 
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
-#include <qpdf/QPDFWriter.hh>
 
 #include <algorithm>
 #include <cctype>
@@ -228,6 +227,73 @@ bool correctMap(ToUnicodeMap& map, const Face& face, const LookAlikeRecord& reco
     return changed;
 }
 
+// The objects that may be fonts. Qt's writer puts its fonts at the end of the
+// file, after the last page: only the objects written after the last page
+// are looked at, so that a file of many pages is never read whole. Files of
+// another shape are looked at whole.
+std::vector<QPDFObjectHandle> fontCandidates(QPDF& pdf)
+{
+    std::vector<std::pair<qpdf_offset_t, QPDFObjGen>> byOffset;
+    for (const auto& [og, entry] : pdf.getXRefTable())
+        if (entry.getType() == 1)
+            byOffset.emplace_back(entry.getOffset(), og);
+    std::sort(byOffset.begin(), byOffset.end());
+    std::vector<QPDFObjectHandle> tail;
+    for (auto it = byOffset.rbegin(); it != byOffset.rend(); ++it) {
+        QPDFObjectHandle h = pdf.getObject(it->second);
+        if (h.isDictionary() && h.getKey("/Type").isNameAndEquals("/Page"))
+            return tail;
+        tail.push_back(h);
+    }
+    return pdf.getAllObjects();
+}
+
+// Appends new versions of the given streams as an incremental update, so that
+// the rest of the file stays as written and is never held in memory.
+bool appendUpdate(const QByteArray& file, QPDF& pdf,
+                  const std::vector<std::pair<QPDFObjGen, QByteArray>>& streams)
+{
+    QFile f(QString::fromLocal8Bit(file));
+    if (!f.open(QIODevice::ReadWrite))
+        return false;
+    // The previous cross-reference section, from the end of the file.
+    const qint64 size = f.size();
+    f.seek(std::max<qint64>(0, size - 1024));
+    const QByteArray end = f.read(1024);
+    const qsizetype at = end.lastIndexOf("startxref");
+    if (at < 0)
+        return false;
+    bool ok = false;
+    const qlonglong previous =
+        end.mid(at + 9).trimmed().split('\n').value(0).trimmed().toLongLong(&ok);
+    if (!ok)
+        return false;
+
+    QByteArray update = "\n";
+    std::vector<std::pair<QPDFObjGen, qint64>> offsets;
+    for (const auto& [og, map] : streams) {
+        offsets.emplace_back(og, size + update.size());
+        update += QByteArray::number(og.getObj()) + ' ' + QByteArray::number(og.getGen()) +
+                  " obj\n<< /Length " + QByteArray::number(map.size()) + " >>\nstream\n" + map +
+                  "\nendstream\nendobj\n";
+    }
+    const qint64 xref = size + update.size();
+    update += "xref\n";
+    for (const auto& [og, offset] : offsets) {
+        char entry[32];
+        std::snprintf(entry, sizeof entry, "%010lld %05d n \n", static_cast<long long>(offset),
+                      og.getGen());
+        update += QByteArray::number(og.getObj()) + " 1\n" + entry;
+    }
+    QPDFObjectHandle trailer = pdf.getTrailer().shallowCopy();
+    trailer.removeKey("/Prev");
+    trailer.removeKey("/XRefStm");
+    trailer.replaceKey("/Prev", QPDFObjectHandle::newInteger(previous));
+    update += "trailer\n" + QByteArray::fromStdString(trailer.unparse()) + "\nstartxref\n" +
+              QByteArray::number(xref) + "\n%%EOF\n";
+    return f.seek(size) && f.write(update) == update.size() && f.flush();
+}
+
 } // namespace
 
 bool parseToUnicode(const QByteArray& cmap, ToUnicodeMap* out)
@@ -356,13 +422,12 @@ bool correctPdfText(const QString& path, const PdfFaces& faces, const LookAlikeR
         return false;
     };
     const QByteArray file = QFile::encodeName(path);
-    const QByteArray temp = file + ".text";
     try {
         QPDF pdf;
         pdf.processFile(file.constData());
         FaceIndex index(faces);
-        bool changed = false;
-        for (QPDFObjectHandle font : pdf.getAllObjects()) {
+        std::vector<std::pair<QPDFObjGen, QByteArray>> replaced; // ToUnicode stream, new map
+        for (QPDFObjectHandle font : fontCandidates(pdf)) {
             if (!font.isDictionary() || !font.getKey("/Type").isNameAndEquals("/Font") ||
                 !font.getKey("/Subtype").isNameAndEquals("/Type0"))
                 continue;
@@ -394,25 +459,16 @@ bool correctPdfText(const QString& path, const PdfFaces& faces, const LookAlikeR
             index.loadGlyphs(name);
             if (face->glyphs->empty() || !correctMap(map, *face, record))
                 continue;
-            toUnicode.replaceStreamData(writeToUnicode(map).toStdString(),
-                                        QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
-            changed = true;
+            if (!toUnicode.isIndirect())
+                return fail(QStringLiteral("a character map that is not an object of its own"));
+            replaced.emplace_back(toUnicode.getObjGen(), writeToUnicode(map));
         }
-        if (!changed)
+        if (replaced.empty())
             return true;
-        {
-            QPDFWriter writer(pdf, temp.constData());
-            writer.setDecodeLevel(qpdf_dl_none); // other streams stay as written
-            writer.setCompressStreams(true);
-            writer.write();
-        }
-        if (std::rename(temp.constData(), file.constData()) != 0) {
-            std::remove(temp.constData());
-            return fail(QStringLiteral("cannot replace the file"));
-        }
+        if (!appendUpdate(file, pdf, replaced))
+            return fail(QStringLiteral("cannot write the file"));
         return true;
     } catch (const std::exception& e) {
-        std::remove(temp.constData());
         return fail(QString::fromLocal8Bit(e.what()));
     }
 }
