@@ -231,6 +231,19 @@ bool TDataBase::ReadObjectData(std::int32_t objectId, const TBlobSink& allocate)
                          allocate);
 }
 
+std::optional<std::uint64_t> TDataBase::ObjectDataSize(std::int32_t objectId) const
+{
+    EnsureSchemaChecked();
+    // length() of a blob column reads the row's header only, never the
+    // value's overflow pages; the first row answers, as for the document.
+    const std::optional<std::int64_t> size = pDB->ReadInt64(
+        std::string("select case when typeof(Data)='blob' then length(Data) end from ") +
+        ObjectTable + " where id=" + std::to_string(objectId));
+    if (!size || *size <= 0)
+        return std::nullopt;
+    return static_cast<std::uint64_t>(*size);
+}
+
 std::unique_ptr<TZKDBTable> TDataBase::GetNodeImages() const
 {
     EnsureSchemaChecked();

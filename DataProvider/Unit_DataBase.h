@@ -70,6 +70,9 @@ public:
     // The same document copied once, straight into room that allocate gives;
     // false when there is none.
     bool ReadObjectData(std::int32_t objectId, const TBlobSink& allocate) const;
+    // The size of the document GetObjectData would return, from its row alone,
+    // without reading it; none where that returns none.
+    std::optional<std::uint64_t> ObjectDataSize(std::int32_t objectId) const;
     std::unique_ptr<TZKDBTable> GetNodeImages() const;
     // The pictures of GetNodeImages in turn, each held only while visit runs
     // (null for a row without one).

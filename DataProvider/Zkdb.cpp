@@ -190,6 +190,17 @@ bool TZKDB::ReadBlob(const std::string& sql, const TBlobSink& allocate) const
     return true;
 }
 
+std::optional<std::int64_t> TZKDB::ReadInt64(const std::string& sql) const
+{
+    if (!hDB)
+        throw EZKDBError("Error executing SQL", "no open volume");
+    budget.Start();
+    const StatementPtr stmt = Prepare(hDB, sql);
+    if (!Step(hDB, stmt.get()) || zkdb_column_type(stmt.get(), 0) != SQLITE_INTEGER)
+        return std::nullopt;
+    return static_cast<std::int64_t>(zkdb_column_int64(stmt.get(), 0));
+}
+
 TZKDB::TSharedBudget::TSharedBudget(const TZKDB& db, std::optional<std::int64_t> ops) noexcept
     : rDB(db), nSavedOps(db.budget.ops)
 {

@@ -79,6 +79,9 @@ public:
     // into the room that allocate gives (the one copy out of the engine). False,
     // without calling allocate, when there is no row or no non-empty blob.
     bool ReadBlob(const std::string& sql, const TBlobSink& allocate) const;
+    // Runs one SQL text and returns the integer in column 0 of its first row;
+    // none when there is no row or the value is not an integer.
+    std::optional<std::int64_t> ReadInt64(const std::string& sql) const;
 
     // While one lives, the statements of its connection share one statement's
     // operation budget, so that a run of many queries is bounded as one is.

@@ -1,5 +1,6 @@
 #include "ErrorHints.h"
 
+#include "ReadBudget.h"
 #include "VolumeErrors.h"
 #include "ZkdbError.h"
 
@@ -27,6 +28,10 @@ QString ErrorHint(const std::exception& error)
     if (dynamic_cast<const EVolumeKeyError*>(&error))
         return QStringLiteral("没有配置好密钥：请设置 ZKVIEWER_VOLUME_KEY 或 "
                               "ZKVIEWER_VOLUME_KEY_FILE（16 个可打印 ASCII 字符）。");
+    if (dynamic_cast<const EReadBudgetExceeded*>(&error))
+        return QStringLiteral(
+            "组卷文件里的许多行共用同一份存储数据，要读的数据远远超过文件本身的大小，"
+            "已停止，没有打印或写出任何内容：请向组卷的提供者要一份完好的文件。");
     const auto* engine = dynamic_cast<const EZKDBError*>(&error);
     if (!engine)
         return {};

@@ -1,6 +1,7 @@
 #include "PdfArchiveExport.h"
 
 #include "ArchivePrinter.h"
+#include "DocumentReads.h"
 #include "PrintTree.h"
 #include "ProjectTreeItem.h"
 #include "SheetPrinter.h"
@@ -69,6 +70,14 @@ void ExportCheckedTablesToPdf(QWidget* parent, const TDataBase& db, const QTreeW
                                  QStringLiteral("没有勾选要导出的表格。"));
         return;
     }
+    // Tables may share their stored data: refused before a file is asked for.
+    TDocumentReads reads(db);
+    std::vector<std::int32_t> objectIds;
+    for (const zksheet::ArchiveNode& node : nodes)
+        if (node.objectId > 0)
+            objectIds.push_back(node.objectId);
+    reads.CheckFits(objectIds);
+
     const QString target = ChooseFile(parent, overlay);
     if (target.isEmpty())
         return;
@@ -115,8 +124,8 @@ void ExportCheckedTablesToPdf(QWidget* parent, const TDataBase& db, const QTreeW
     options.overlay = overlay;
     options.choices = choices;
     options.title = QFileInfo(target).completeBaseName();
-    const auto fetch = [&db](std::int32_t objectId, QString* why) -> std::optional<QByteArray> {
-        const auto data = db.GetObjectData(objectId);
+    const auto fetch = [&reads](std::int32_t objectId, QString* why) -> std::optional<QByteArray> {
+        const auto data = reads.Read(objectId);
         if (!data) {
             *why = QStringLiteral("没有存储的文档");
             return std::nullopt;

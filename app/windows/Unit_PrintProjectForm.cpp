@@ -3,6 +3,7 @@
 #include "BatchPdf.h"
 #include "CellSetup.h"
 #include "DocumentBytes.h"
+#include "DocumentReads.h"
 #include "GuardedBlock.h"
 #include "GuardedHandler.h"
 #include "ISheetControl.h"
@@ -449,6 +450,7 @@ void TFormPrintProject::PrintBatch(bool overlay)
     const int nTables = CountTables();
     if (nTables == 0)
         return;
+    CheckDocumentsFit();
     const TBatch batch(*this);
     TBatchPdf pdf(*pCell, QFileInfo(DataModule1.strVolumePath).completeBaseName());
     int nReached = 0;
@@ -498,6 +500,17 @@ int TFormPrintProject::CountTables() const
     return count;
 }
 
+void TFormPrintProject::CheckDocumentsFit() const
+{
+    if (!DataModule1.pDataBase)
+        return;
+    std::vector<std::int32_t> ids;
+    for (QTreeWidgetItemIterator it(tv_project); *it; ++it)
+        if (PassesTest(*it))
+            ids.push_back(NodeData(*it)->ObjectID);
+    TDocumentReads(*DataModule1.pDataBase).CheckFits(ids);
+}
+
 void TFormPrintProject::ShowProgress(const QString& text)
 {
     lbl_progress->setText(text);
@@ -528,6 +541,7 @@ void TFormPrintProject::PreviewChecked(bool overlay)
         QMessageBox::information(this, kind, QStringLiteral("没有勾选要预览的表格。"));
         return;
     }
+    CheckDocumentsFit();
     const TBatch batch(*this);
     const TDataBase& db = *DataModule1.pDataBase;
     const zksheet::PrintChoices choices = cell->printChoices();

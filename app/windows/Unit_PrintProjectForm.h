@@ -130,6 +130,9 @@ private:
     void PrintTable(TBatchPdf& pdf);
     void PrintTableOverlay(TBatchPdf& pdf);
     int CountTables() const;
+    // Refuses, before anything prints, a batch whose checked tables would
+    // read more than the volume allows (EReadBudgetExceeded).
+    void CheckDocumentsFit() const;
     void ShowProgress(const QString& text);
 
     bool bPrinting = false;

@@ -30,7 +30,8 @@ Outcome printOne(const QByteArray& bytes, const QString& path, const ArchiveOpti
     if (!doc)
         return {false, 0, notDocumentReason(doc.error)};
     QString error;
-    if (!printSheetsToPdf(*doc, {}, path, options.overlay, &error, options.choices, options.pdfa))
+    if (!printSheetsToPdf(*doc, {}, path, options.overlay, &error, options.choices, options.pdfa,
+                          options.maxPages))
         return {false, 0, QStringLiteral("cannot be printed: %1").arg(error)};
     const int pages = pdfPageCount(path, &error);
     if (pages < 0)

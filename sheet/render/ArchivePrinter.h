@@ -6,6 +6,7 @@
 #pragma once
 
 #include "PdfAssembly.h"
+#include "PrintToPdf.h"
 #include "SheetDocument.h"
 
 #include <QByteArray>
@@ -30,10 +31,11 @@ struct ArchiveNode
 struct ArchiveOptions
 {
     bool overlay = false;
-    PrintChoices choices; // the run's page set-up, as for one table
-    bool pdfa = false;    // PDF/A-1b tables, joined as AssemblyOptions says
-    int threads = 0;      // 0: one per core
-    QString title;        // document title; see AssemblyOptions
+    PrintChoices choices;            // the run's page set-up, as for one table
+    bool pdfa = false;               // PDF/A-1b tables, joined as AssemblyOptions says
+    int threads = 0;                 // 0: one per core
+    QString title;                   // document title; see AssemblyOptions
+    int maxPages = kDefaultMaxPages; // per table; a longer one is skipped (0: no limit)
 };
 
 struct ArchiveProgress

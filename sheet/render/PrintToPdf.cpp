@@ -12,9 +12,45 @@ namespace {
 constexpr int kPdfDpi = 1200;
 const PrintParams kOverlayParams{0, 1, 0, 0};
 
+std::vector<std::pair<int, PrintParams>> jobsFor(const Document& doc,
+                                                 const std::vector<int>& sheets)
+{
+    std::vector<std::pair<int, PrintParams>> jobs;
+    if (sheets.empty()) {
+        for (size_t i = 0; i < doc.sheets.size(); ++i)
+            jobs.emplace_back(int(i), doc.sheets[i].print);
+    } else {
+        for (int s : sheets) {
+            const bool ok = s >= 0 && s < int(doc.sheets.size());
+            jobs.emplace_back(s, ok ? doc.sheets[size_t(s)].print : PrintParams{});
+        }
+    }
+    return jobs;
+}
+
+view::SheetPrintOptions optionsFor(const PrintParams& params, bool overlay,
+                                   const PrintChoices& choices)
+{
+    view::SheetPrintOptions o;
+    o.params = overlay ? kOverlayParams : params;
+    o.hideOverlayInput = overlay;
+    o.overlayOutput = overlay;
+    o.choices = choices;
+    return o;
+}
+
+long long pageCountOf(const Document& doc, const std::vector<std::pair<int, PrintParams>>& jobs,
+                      bool overlay, const PrintChoices& choices)
+{
+    long long pages = 0;
+    for (const auto& [sheet, params] : jobs)
+        pages += view::plannedPageCount(doc, sheet, optionsFor(params, overlay, choices));
+    return pages;
+}
+
 bool writePdf(const Document& doc, const std::vector<std::pair<int, PrintParams>>& jobs,
               const QString& path, bool overlay, QString* error, const PrintChoices& choices,
-              bool pdfA = false)
+              bool pdfA, int maxPages)
 {
     for (const auto& [sheet, params] : jobs) {
         if (sheet < 0 || sheet >= int(doc.sheets.size())) {
@@ -26,6 +62,13 @@ bool writePdf(const Document& doc, const std::vector<std::pair<int, PrintParams>
     if (jobs.empty()) {
         if (error)
             *error = QStringLiteral("the document has no sheets");
+        return false;
+    }
+    // Refused before anything is painted or written.
+    if (const long long pages = pageCountOf(doc, jobs, overlay, choices);
+        maxPages > 0 && pages > maxPages) {
+        if (error)
+            *error = pageLimitText(pages, maxPages);
         return false;
     }
     {
@@ -43,13 +86,9 @@ bool writePdf(const Document& doc, const std::vector<std::pair<int, PrintParams>
         pdf.setPdfVersion(QPagedPaintDevice::PdfVersion_A1b);
     pdf.setTitle(doc.sheets[size_t(jobs.front().first)].name);
     view::PageWriter writer(pdf);
-    for (const auto& [sheet, params] : jobs) {
-        view::SheetPrintOptions o;
-        o.params = overlay ? kOverlayParams : params;
-        o.hideOverlayInput = overlay;
-        o.overlayOutput = overlay;
-        o.choices = choices;
-        if (!writer.addSheet(doc, sheet, o, error)) {
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        if (!writer.addSheet(doc, jobs[i].first, optionsFor(jobs[i].second, overlay, choices),
+                             error)) {
             writer.finish();
             QFile::remove(path);
             return false;
@@ -65,26 +104,30 @@ bool writePdf(const Document& doc, const std::vector<std::pair<int, PrintParams>
 
 } // namespace
 
-bool printSheetToPdf(const Document& doc, int sheet, const QString& path, const PrintParams& params,
-                     bool overlay, QString* error, const PrintChoices& choices)
+QString pageLimitText(long long pages, int maxPages)
 {
-    return writePdf(doc, {{sheet, params}}, path, overlay, error, choices);
+    return QStringLiteral("it has %1 pages, more than the limit of %2 pages for one table")
+        .arg(pages)
+        .arg(maxPages);
+}
+
+bool printSheetToPdf(const Document& doc, int sheet, const QString& path, const PrintParams& params,
+                     bool overlay, QString* error, const PrintChoices& choices, int maxPages)
+{
+    return writePdf(doc, {{sheet, params}}, path, overlay, error, choices, false, maxPages);
 }
 
 bool printSheetsToPdf(const Document& doc, const std::vector<int>& sheets, const QString& path,
-                      bool overlay, QString* error, const PrintChoices& choices, bool pdfA)
+                      bool overlay, QString* error, const PrintChoices& choices, bool pdfA,
+                      int maxPages)
 {
-    std::vector<std::pair<int, PrintParams>> jobs;
-    if (sheets.empty()) {
-        for (size_t i = 0; i < doc.sheets.size(); ++i)
-            jobs.emplace_back(int(i), doc.sheets[i].print);
-    } else {
-        for (int s : sheets) {
-            const bool ok = s >= 0 && s < int(doc.sheets.size());
-            jobs.emplace_back(s, ok ? doc.sheets[size_t(s)].print : PrintParams{});
-        }
-    }
-    return writePdf(doc, jobs, path, overlay, error, choices, pdfA);
+    return writePdf(doc, jobsFor(doc, sheets), path, overlay, error, choices, pdfA, maxPages);
+}
+
+long long printedPageCount(const Document& doc, const std::vector<int>& sheets, bool overlay,
+                           const PrintChoices& choices)
+{
+    return pageCountOf(doc, jobsFor(doc, sheets), overlay, choices);
 }
 
 } // namespace zksheet

@@ -66,7 +66,38 @@ QSizeF paintAreaDocPx(const QPageLayout& layout)
     return r.size() * kDocumentDpi;
 }
 
+QPageLayout layoutOf(const Sheet& sh, const SheetPrintOptions& o)
+{
+    return o.pageLayout.value_or(pageLayoutFor(sh, o.choices));
+}
+
+PagePlan planOf(const Document& doc, const Sheet& sh, const QPageLayout& layout,
+                const SheetPrintOptions& o)
+{
+    return planPagesWith(doc, sh, paintAreaDocPx(layout), pageFormatFor(sh, o.params, o.choices));
+}
+
+// The 1-based pages [first, last] of `total` that the options print.
+std::pair<int, int> pageRange(int total, const SheetPrintOptions& o)
+{
+    const int first = o.fromPage > 0 ? std::clamp(o.fromPage, 1, total) : 1;
+    const int last = o.toPage > 0 ? std::clamp(o.toPage, first, total) : total;
+    return {first, last};
+}
+
 } // namespace
+
+int plannedPageCount(const Document& doc, int sheet, const SheetPrintOptions& o)
+{
+    if (sheet < 0 || sheet >= int(doc.sheets.size()))
+        return 0;
+    const Sheet& sh = doc.sheets[size_t(sheet)];
+    const int total = planOf(doc, sh, layoutOf(sh, o), o).pageCount();
+    if (total == 0)
+        return 1;
+    const auto [first, last] = pageRange(total, o);
+    return last - first + 1;
+}
 
 QPageLayout pageLayoutFor(const Sheet& sheet, const PrintChoices& choices)
 {
@@ -157,9 +188,8 @@ bool PageWriter::addSheet(const Document& doc, int sheetIndex, const SheetPrintO
         return false;
     }
     const Sheet& sh = doc.sheets[size_t(sheetIndex)];
-    const QPageLayout layout = o.pageLayout.value_or(pageLayoutFor(sh, o.choices));
-    const PagePlan plan =
-        planPagesWith(doc, sh, paintAreaDocPx(layout), pageFormatFor(sh, o.params, o.choices));
+    const QPageLayout layout = layoutOf(sh, o);
+    const PagePlan plan = planOf(doc, sh, layout, o);
 
     PaintOptions paint;
     paint.grid = o.params.gridAndBorders() && sh.showGrid;
@@ -181,8 +211,7 @@ bool PageWriter::addSheet(const Document& doc, int sheetIndex, const SheetPrintO
     const int total = plan.pageCount();
     if (total == 0)
         return atLimit() || startPage(layout, error);
-    const int first = o.fromPage > 0 ? std::clamp(o.fromPage, 1, total) : 1;
-    const int last = o.toPage > 0 ? std::clamp(o.toPage, first, total) : total;
+    const auto [first, last] = pageRange(total, o);
     const double k = device_.logicalDpiX() / kDocumentDpi;
     // Overlay output moves as a whole to meet the pre-printed form.
     QTransform base;

@@ -38,6 +38,10 @@ struct SheetPrintOptions
     int fromPage = 0, toPage = 0;          // 1-based page range of the sheet; 0: all
 };
 
+// The pages addSheet would print for the sheet (a sheet with nothing to
+// print gives one blank page), without painting any.
+int plannedPageCount(const Document& doc, int sheet, const SheetPrintOptions& options);
+
 // One print job: sheets are added in turn, each starting on a new page with
 // its own page layout. The device must not be painted on by anyone else.
 class PageWriter

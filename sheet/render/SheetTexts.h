@@ -22,6 +22,9 @@ enum class Text
     NoticePrintedToPdf, // %1: file path
     NoticePrintFailed,  // %1: reason
     NoticeNothingToPrint,
+    NoticeNotPrinted, // %1: pages
+    PagesOverLimitTitle,
+    PagesOverLimit, // %1: pages, %2: the limit
     MenuCopy,
     MenuSelectAll,
     MenuSheets,

@@ -11,6 +11,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTabBar>
@@ -121,6 +122,7 @@ int TCell::ReadFromBuffer(const QByteArray& buffer)
 {
     zksheet::DocumentResult read = zksheet::readDocument(buffer);
     pageSetups_.clear();
+    pagesAnswer_ = PagesAnswer::NotAsked;
     cur_ = 0;
     if (!read) {
         doc_ = Document{};
@@ -238,10 +240,37 @@ QString TCell::jobName(int sheet) const
     return s.name.isEmpty() ? txt(Text::UntitledSheet).arg(sheet + 1) : s.name;
 }
 
+bool TCell::pagesAgreed(int ask, int sheet)
+{
+    if (pageLimit_ <= 0 || pagesAnswer_ == PagesAnswer::Print)
+        return true;
+    // A batch prints the whole table, sheet by sheet: one answer covers it.
+    const bool wholeTable = ask == 0;
+    if (wholeTable && pagesAnswer_ == PagesAnswer::Skip)
+        return false;
+    long long pages = 0;
+    for (int s = 0; s < GetTotalSheets(); ++s)
+        if (s == sheet || wholeTable)
+            pages += zksheet::view::plannedPageCount(doc_, s, printOptions(s));
+    if (pages <= pageLimit_)
+        return true;
+    const auto answer = QMessageBox::question(this, txt(Text::PagesOverLimitTitle),
+                                              txt(Text::PagesOverLimit).arg(pages).arg(pageLimit_),
+                                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    pagesAnswer_ = answer == QMessageBox::Yes ? PagesAnswer::Print : PagesAnswer::Skip;
+    if (pagesAnswer_ == PagesAnswer::Skip)
+        showNotice(txt(Text::NoticeNotPrinted).arg(pages));
+    return pagesAnswer_ == PagesAnswer::Print;
+}
+
 void TCell::PrintSheet(int ask, int sheet)
 {
     if (!sheetAt(sheet))
         return;
+    if (!pagesAgreed(ask, sheet)) {
+        lastPdf_.clear();
+        return;
+    }
     const zksheet::view::ControlPrinter::Outcome out =
         printer_->print(doc_, sheet, ask != 0, printOptions(sheet), jobName(sheet), this);
     lastPdf_ = out.pdfFile;

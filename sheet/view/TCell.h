@@ -7,6 +7,7 @@
 #include "CellPainter.h"
 #include "ISheetControl.h"
 #include "PrintPreview.h"
+#include "PrintToPdf.h"
 #include "ScreenGeometry.h"
 #include "Selection.h"
 #include "SheetDocument.h"
@@ -107,6 +108,11 @@ public:
     zksheet::view::PreviewOutcome previewJob(const QString& jobName, const QString& title,
                                              const QPageLayout& first,
                                              const zksheet::view::PaintJob& paint);
+    // A table that would print more pages than this (0: no limit) is printed
+    // only when the user agrees: asked once for the table in batch prints
+    // (PrintSheet with ask 0), for the sheet otherwise.
+    void setPrintPageLimit(int pages) { pageLimit_ = pages; }
+    int printPageLimit() const { return pageLimit_; }
     // Pages the last preview showed.
     int lastPreviewPages() const { return previewPages_; }
     // The name the document in the control is known by (its table's), for
@@ -162,6 +168,8 @@ private:
     QString txt(zksheet::view::Text id) const;
     zksheet::view::SheetPrintOptions printOptions(int sheet) const;
     QString jobName(int sheet) const;
+    // False when the job is over the page limit and the user said no.
+    bool pagesAgreed(int ask, int sheet);
     void zoomBy(double factor);
     void showMenu(QPoint globalPos, bool forTabs);
 
@@ -183,6 +191,14 @@ private:
     QString lastPdf_;
     int previewPages_ = 0;
     QString tableName_;
+    int pageLimit_ = zksheet::kDefaultMaxPages;
+    // The answer about the loaded table's pages, once asked.
+    enum class PagesAnswer
+    {
+        NotAsked,
+        Print,
+        Skip
+    } pagesAnswer_ = PagesAnswer::NotAsked;
 
     QTabBar* tabs_ = nullptr;
     zksheet::view::NoticeOverlay* notice_ = nullptr;

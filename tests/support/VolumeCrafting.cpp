@@ -284,6 +284,22 @@ void WriteSharedNamesVolume(const std::filesystem::path& file, int count, std::s
                 key);
 }
 
+void WriteSharedDocumentsVolume(const std::filesystem::path& file, int count,
+                                const QByteArray& document, const char* key)
+{
+    const std::string filler = std::to_string(UnspilledValueBytes(CraftPageSize, RecordOverhead));
+    const std::string upTo = std::string("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+                                         "FROM n WHERE i < ") +
+                             std::to_string(count) + ") ";
+    WriteShared(file, ObjectTable,
+                std::string("INSERT INTO ") + ObjectTable + " VALUES(1, X'" +
+                    document.toHex().toStdString() + "');",
+                upTo + "INSERT INTO " + ObjectTable + " SELECT i, zeroblob(" + filler +
+                    ") FROM n WHERE i > 1;" + upTo + "INSERT INTO " + TreeNodeTable +
+                    " SELECT i, 0, 2, 3, '表' || i, i, 1 FROM n;",
+                key);
+}
+
 void EncipherVolume(const std::filesystem::path& plain, const std::filesystem::path& file,
                     const char* key)
 {

@@ -2,6 +2,8 @@
 // shapes that the engine never writes but a volume from outside may hold.
 #pragma once
 
+#include <QByteArray>
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -38,6 +40,12 @@ void WriteSharedPicturesVolume(const std::filesystem::path& file, int count,
 // (all with id 1):
 void WriteSharedNamesVolume(const std::filesystem::path& file, int count, std::size_t nameBytes,
                             const char* key = nullptr);
+
+// count top-level tables of tree 1, "表1" .. "表<count>" on objects 1 ..
+// count, whose stored documents all read as the same `document` (which must
+// spill over a page of 512 bytes):
+void WriteSharedDocumentsVolume(const std::filesystem::path& file, int count,
+                                const QByteArray& document, const char* key = nullptr);
 
 // Copies a plain volume page for page into a new file enciphered under key,
 // crafted bytes and all.

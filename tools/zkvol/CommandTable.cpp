@@ -74,7 +74,7 @@ std::span<const Command> Commands()
         Command{"export",
                 "[--no-key] VOLUME OBJECT_ID|--all|--node NODE_ID -o OUT.pdf [--sheet N] "
                 "[--overlay] [--page-numbers] [--title-rows N] [--offset X,Y] [--pdfa] "
-                "[--jobs N] [--force]",
+                "[--jobs N] [--max-pages N] [--force]",
                 "print a stored table, or every table of the volume or of a branch, to PDF",
                 RunExport,
                 "Prints the stored table OBJECT_ID to a PDF file through the viewer's own\n"
@@ -102,6 +102,11 @@ std::span<const Command> Commands()
                 "out. A table without a sheet document, or one that cannot be read, is\n"
                 "skipped and named on stderr; the rest is still written. Tables print on\n"
                 "every core (--jobs N: on N); on a terminal, progress is shown on stderr.\n"
+                "\n"
+                "A table prints at most 10000 pages (--max-pages N: N): a longer one is\n"
+                "refused, or skipped in an archive. The documents that one export reads\n"
+                "may add up to 4 × the volume's size + 64 MB; a volume whose tables share\n"
+                "stored data beyond that is refused before anything is printed.\n"
                 "\n"
                 "Exit status 1 when the object has no document, when the node does not\n"
                 "exist, or when any table was skipped."},

@@ -2,6 +2,7 @@
 
 #include "ArchivePrinter.h"
 #include "Args.h"
+#include "DocumentReads.h"
 #include "GuiApplication.h"
 #include "OutputFile.h"
 #include "PrintChoiceArgs.h"
@@ -123,6 +124,7 @@ int RunExportArchive(std::span<const std::string> args, CommandIo& io)
     const auto outPath = list.TakeOption("-o");
     const auto jobsArg = list.TakeOption("--jobs");
     const zksheet::PrintChoices choices = TakePrintChoices(list);
+    const int maxPages = TakeMaxPages(list);
     const auto positionals = list.Positionals(1);
     if (bAll == nodeArg.has_value())
         throw UsageError("give either --all or --node NODE_ID");
@@ -147,6 +149,15 @@ int RunExportArchive(std::span<const std::string> args, CommandIo& io)
     if (root && nodes.empty())
         throw ToolError("there is no node " + *nodeArg + " in the tree", ExitNotFound);
 
+    // Tables may share their stored data: the whole archive is refused, before
+    // anything is printed, when it would read more than the volume allows.
+    TDocumentReads reads(*db);
+    std::vector<std::int32_t> objectIds;
+    for (const zksheet::ArchiveNode& node : nodes)
+        if (node.objectId > 0)
+            objectIds.push_back(node.objectId);
+    reads.CheckFits(objectIds);
+
     const auto app = EnsureGuiApplication();
     NewFile file(*outPath, bForce);
     zksheet::ArchiveOptions options;
@@ -154,10 +165,11 @@ int RunExportArchive(std::span<const std::string> args, CommandIo& io)
     options.pdfa = bPdfA;
     options.choices = choices;
     options.threads = jobs;
+    options.maxPages = maxPages;
     options.title = root ? nodes.front().title
                          : QFileInfo(QString::fromStdString(positionals[0])).completeBaseName();
-    const auto fetch = [&db](std::int32_t objectId, QString* why) -> std::optional<QByteArray> {
-        const auto data = db->GetObjectData(objectId);
+    const auto fetch = [&reads](std::int32_t objectId, QString* why) -> std::optional<QByteArray> {
+        const auto data = reads.Read(objectId);
         if (!data) {
             *why = QStringLiteral("it has no stored document");
             return std::nullopt;

@@ -2,6 +2,7 @@
 #include "Args.h"
 #include "BinaryReader.h"
 #include "Command.h"
+#include "DocumentReads.h"
 #include "ExportArchive.h"
 #include "GuiApplication.h"
 #include "OutputFile.h"
@@ -27,6 +28,7 @@ int RunExport(std::span<const std::string> args, CommandIo& io)
     const auto outPath = list.TakeOption("-o");
     const auto sheetArg = list.TakeOption("--sheet");
     const zksheet::PrintChoices choices = TakePrintChoices(list);
+    const int maxPages = TakeMaxPages(list);
     const auto positionals = list.Positionals(2);
     const std::int32_t objectId = ParseInt32(positionals[1], "OBJECT_ID");
     if (!outPath)
@@ -38,7 +40,8 @@ int RunExport(std::span<const std::string> args, CommandIo& io)
         RefuseExisting(*outPath);
 
     const auto db = OpenVolumeReadOnly(positionals[0], bNoKey);
-    const auto data = db->GetObjectData(objectId);
+    TDocumentReads reads(*db);
+    const auto data = reads.Read(objectId);
     if (!data)
         throw ToolError("object " + positionals[1] + " has no document", ExitNotFound);
     const zksheet::DocumentResult doc = zksheet::readDocument(
@@ -58,10 +61,15 @@ int RunExport(std::span<const std::string> args, CommandIo& io)
     }
 
     const auto app = EnsureGuiApplication();
+    if (const long long pages = zksheet::printedPageCount(*doc, sheets, bOverlay, choices);
+        pages > maxPages)
+        throw ToolError("object " + positionals[1] + ": " +
+                        zksheet::pageLimitText(pages, maxPages).toStdString() +
+                        " (--max-pages N sets the limit)");
     NewFile file(*outPath, bForce);
     QString error;
     if (!zksheet::printSheetsToPdf(*doc, sheets, QString::fromStdString(file.TempPath()), bOverlay,
-                                   &error, choices, bPdfA))
+                                   &error, choices, bPdfA, maxPages))
         throw ToolError("cannot print to " + *outPath + ": " + error.toStdString());
     file.Commit();
     return ExitOk;

@@ -1,6 +1,7 @@
 #include "PrintChoiceArgs.h"
 
 #include "Command.h"
+#include "PrintToPdf.h"
 
 #include <QString>
 #include <QStringList>
@@ -32,4 +33,15 @@ zksheet::PrintChoices TakePrintChoices(ArgList& list)
                              std::to_string(int(lim)));
     }
     return choices;
+}
+
+int TakeMaxPages(ArgList& list)
+{
+    const auto text = list.TakeOption("--max-pages");
+    if (!text)
+        return zksheet::kDefaultMaxPages;
+    const int pages = ParseInt32(*text, "--max-pages");
+    if (pages < 1)
+        throw UsageError("--max-pages takes 1 or more");
+    return pages;
 }
