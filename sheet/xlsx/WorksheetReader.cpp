@@ -371,10 +371,13 @@ bool readWorksheet(XmlPart& xml, WorksheetContext& ctx, Sheet& sheet, QString* e
                    xml.nameIs(QLatin1String("pageMargins")) ||
                    xml.nameIs(QLatin1String("printOptions"))) {
             applyPageElement(xml, sheet);
+        } else if (xml.nameIs(QLatin1String("oddFooter"))) {
+            // The page-number footer is the one the document can say (p3).
+            if (xml.elementText() == QStringLiteral("&C第 &P 页 共 &N 页"))
+                sheet.print.p3 = 1;
         } else if (xml.nameIs(QLatin1String("extLst")) ||
                    xml.nameIs(QLatin1String("conditionalFormatting")) ||
-                   xml.nameIs(QLatin1String("dataValidations")) ||
-                   xml.nameIs(QLatin1String("headerFooter"))) {
+                   xml.nameIs(QLatin1String("dataValidations"))) {
             xml.skipElement();
         }
     }

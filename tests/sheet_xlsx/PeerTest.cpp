@@ -7,6 +7,10 @@
 // purpose: General beyond 11 characters (LibreOffice shows up to 15 digits
 // where Excel and WPS show 0.333333333), serials before 1 March 1900 (the
 // phantom 29 February does not exist in LibreOffice), three-digit exponents.
+//
+// The export's peer check: LibreOffice opens a workbook we wrote, and its
+// CSV of every sheet, cells as shown, gives the document's texts.
+#include "XlsxExport.h"
 #include "XlsxImport.h"
 
 #include <gtest/gtest.h>
@@ -198,5 +202,89 @@ INSTANTIATE_TEST_SUITE_P(DateSystems, PeerTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& p) {
                              return p.param ? std::string("From1904") : std::string("From1900");
                          });
+
+using namespace zksheet;
+
+const char* const kDocument =
+    R"json({"styles": [{}, {"bold": true, "align": "center", "fill": "#DDEBF7"}],
+  "sheets": [
+    {"name": "数字", "cols": 4, "rows": 6, "colWidths": [[3, 0]], "rowHeights": [[4, 0]], "cells": [
+      {"col": 0, "row": 0, "text": "18650.5"},
+      {"col": 1, "row": 0, "text": "-3"},
+      {"col": 2, "row": 0, "text": "0012"},
+      {"col": 3, "row": 0, "text": "in a hidden column"},
+      {"col": 0, "row": 1, "text": "1,234.50"},
+      {"col": 1, "row": 1, "text": "2024-03-18"},
+      {"col": 2, "row": 1, "text": "12.50", "number": 12.5},
+      {"col": 0, "row": 2, "text": "1,234.50", "number": 1234.5},
+      {"col": 1, "row": 2, "text": "50%", "number": 0.5},
+      {"col": 2, "row": 2, "number": 3.14159265358979},
+      {"col": 0, "row": 3, "text": "(12.50)", "number": -12.5},
+      {"col": 1, "row": 3, "text": "¥1,234.00", "number": 1234},
+      {"col": 2, "row": 3, "text": "2024-03-18", "number": 45369},
+      {"col": 0, "row": 4, "text": "in a hidden row", "number": 1},
+      {"col": 1, "row": 4, "text": "1.5E+03", "number": 1500},
+      {"col": 2, "row": 4, "text": "12.5元", "number": 12.5},
+      {"col": 0, "row": 5, "text": "2024/3/18 12:00", "number": 45369.5},
+      {"col": 1, "row": 5, "text": "18:00", "number": 0.75},
+      {"col": 2, "row": 5, "text": "0012", "number": 12}]},
+    {"name": "表二 [merged]", "cols": 3, "rows": 3, "cells": [
+      {"col": 0, "row": 0, "text": "合并标题", "style": 1},
+      {"col": 0, "row": 1, "text": "=1+1"},
+      {"col": 1, "row": 1, "text": "中文 😀 emoji"},
+      {"col": 2, "row": 2, "text": "'quoted'"}],
+     "merges": [{"col": 0, "row": 0, "cols": 3, "rows": 1}]},
+    {"name": "", "cols": 1, "rows": 2, "cells": [
+      {"col": 0, "row": 1, "text": "after an empty row"}]}]})json";
+
+TEST(ExportPeer, LibreOfficeShowsTheDocumentsTexts)
+{
+    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (soffice.isEmpty())
+        GTEST_SKIP() << "LibreOffice (soffice) is not installed: peer check skipped";
+    const DocumentResult doc = documentFromJson(QByteArray(kDocument));
+    ASSERT_TRUE(doc.ok()) << doc.error.toStdString();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString book = dir.filePath(QStringLiteral("book.xlsx"));
+    const auto written = writeXlsxFile(*doc, book);
+    ASSERT_TRUE(written.ok()) << written.error.toStdString();
+
+    // Every sheet (token 12: -1), cells as shown (token 9), UTF-8, with a
+    // private profile so that a running LibreOffice is not disturbed.
+    QProcess lo;
+    lo.start(
+        soffice,
+        {QStringLiteral("-env:UserInstallation=file://") + dir.filePath(QStringLiteral("profile")),
+         QStringLiteral("--headless"), QStringLiteral("--convert-to"),
+         QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true,false,"
+                        "false,-1"),
+         QStringLiteral("--outdir"), dir.filePath(QStringLiteral("out")), book});
+    ASSERT_TRUE(lo.waitForFinished(300000));
+
+    const QStringList names = xlsx::workbookSheetNames(*doc);
+    for (size_t s = 0; s < doc->sheets.size(); ++s) {
+        const Sheet& sheet = doc->sheets[s];
+        SCOPED_TRACE(names[qsizetype(s)].toStdString());
+        QFile csv(dir.filePath(QStringLiteral("out/book-%1.csv").arg(names[qsizetype(s)])));
+        ASSERT_TRUE(csv.open(QIODevice::ReadOnly))
+            << csv.fileName().toStdString() << ": " << lo.readAllStandardError().toStdString();
+        const QStringList lines = QString::fromUtf8(csv.readAll()).split(QLatin1Char('\n'));
+        for (int r = 0; r < sheet.rows; ++r) {
+            const QStringList fields = csvFields(lines.value(r));
+            for (int c = 0; c < sheet.cols; ++c) {
+                const Cell* cell = sheet.cellAt(c, r);
+                const Merge* m = sheet.mergeAt(c, r);
+                QString want;
+                if (cell && (!m || (m->col == c && m->row == r)))
+                    want = cell->text.isEmpty() && cell->number
+                               ? QString::number(*cell->number, 'g', 15)
+                               : cell->text;
+                EXPECT_EQ(fields.value(c).toStdString(), want.toStdString())
+                    << "cell " << c << "," << r;
+            }
+        }
+    }
+}
 
 } // namespace

@@ -178,3 +178,79 @@ TEST_F(SheetCommandsTest, ExportErrors)
     EXPECT_EQ(forced.status, 0) << forced.err;
     EXPECT_TRUE(Has(PdfText(pdf), "工程名称"));
 }
+
+TEST_F(SheetCommandsTest, ExportAsWorkbookGivesTheFormBack)
+{
+    const std::string book = dir.File("form.xlsx");
+    const auto r = Zkvol({"export", volume, "1", "--xlsx", "-o", book});
+    ASSERT_EQ(r.status, 0) << r.err;
+    // The fixed form text has an input type, which a workbook cannot hold:
+    // said once, however many cells have one.
+    EXPECT_EQ(r.err, "zkvol: " + book + ": the workbook cannot hold cell input types\n");
+
+    const std::string doc = dir.File("back.doc");
+    ASSERT_EQ(Zkvol({"sheet", "from-xlsx", book, "-o", doc}).status, 0);
+    const auto json = Zkvol({"sheet", "to-json", doc});
+    ASSERT_EQ(json.status, 0) << json.err;
+    for (const char* part :
+         {R"("name": "表一")", R"("name": "附录")", R"("text": "工程名称")",
+          R"("text": "人民大道一号 ⼯ 月")", R"("text": "1234.5", "number": 1234.5)",
+          R"({"col": 1, "row": 2, "cols": 2, "rows": 1})"})
+        EXPECT_TRUE(Has(json.out, part)) << part << "\n" << json.out;
+
+    // The same table gives the same bytes, through either command.
+    const std::string stored = dir.File("stored.doc");
+    ASSERT_EQ(Zkvol({"cat", volume, "1", "-o", stored}).status, 0);
+    const std::string again = dir.File("again.xlsx");
+    ASSERT_EQ(Zkvol({"sheet", "to-xlsx", stored, "-o", again}).status, 0);
+    EXPECT_EQ(zktest::ReadFile(again), zktest::ReadFile(book));
+}
+
+TEST_F(SheetCommandsTest, WorkbookExportRefusesBadDocumentsAndKeepsExistingFiles)
+{
+    const std::string good = dir.File("good.doc");
+    ASSERT_EQ(Zkvol({"cat", volume, "1", "-o", good}).status, 0);
+    const auto stored = zktest::ReadFile(good);
+    const std::string bytes(stored.begin(), stored.end());
+    std::string lying = bytes;
+    lying[20] = char(0x7F); // a chunk length that runs past the end
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+    } bad[] = {
+        {"empty.doc", ""},
+        {"text.doc", "not a sheet document"},
+        {"truncated.doc", bytes.substr(0, bytes.size() - 3)},
+        {"lying.doc", lying},
+    };
+    for (const auto& c : bad) {
+        const std::string doc = dir.File(c.name);
+        zktest::WriteFile(doc, c.bytes);
+        const std::string book = dir.File(std::string(c.name) + ".xlsx");
+        const auto r = Zkvol({"sheet", "to-xlsx", doc, "-o", book});
+        EXPECT_EQ(r.status, 2) << c.name;
+        EXPECT_TRUE(r.err.starts_with("zkvol: " + doc + ": ")) << r.err;
+        EXPECT_FALSE(fs::exists(book)) << c.name;
+    }
+    const std::string book = dir.File("x.xlsx");
+    EXPECT_EQ(Zkvol({"export", volume, "9", "--xlsx", "-o", book}).status, 1); // no such object
+    EXPECT_EQ(Zkvol({"export", volume, "2", "--xlsx", "-o", book}).status, 2); // not a sheet
+    EXPECT_EQ(Zkvol({"export", volume, "1", "--xlsx"}).status, 2);             // no -o
+    EXPECT_EQ(Zkvol({"sheet", "to-xlsx", good}).status, 2);                    // no -o
+    EXPECT_FALSE(fs::exists(book));
+
+    zktest::WriteFile(book, "keep");
+    EXPECT_EQ(Zkvol({"export", volume, "1", "--xlsx", "-o", book}).status, 2);
+    EXPECT_EQ(Zkvol({"sheet", "to-xlsx", good, "-o", book}).status, 2);
+    EXPECT_EQ(Zkvol({"export", volume, "2", "--xlsx", "-o", book, "--force"}).status, 2);
+    EXPECT_EQ(zktest::ReadFile(book), (std::vector<std::uint8_t>{'k', 'e', 'e', 'p'}));
+    const auto forced = Zkvol({"export", volume, "1", "--xlsx", "-o", book, "--force"});
+    EXPECT_EQ(forced.status, 0) << forced.err;
+    EXPECT_EQ(zktest::ReadFile(book).at(0), 'P');
+    ASSERT_EQ(Zkvol({"sheet", "to-xlsx", good, "-o", book, "--force"}).status, 0);
+
+    for (const auto& entry : fs::directory_iterator(dir.Path()))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos)
+            << entry.path();
+}

@@ -62,7 +62,7 @@ std::span<const Command> Commands()
         Command{
             "sheet",
             "from-json FILE -o DOC | to-json DOC | from-csv [--encoding NAME] FILE -o DOC | "
-            "from-xlsx FILE -o DOC",
+            "from-xlsx FILE -o DOC | to-xlsx DOC -o OUT.xlsx [--force]",
             "convert sheet documents", RunSheet,
             "from-json writes the sheet document of a JSON form; to-json prints the\n"
             "JSON form of a document; from-csv makes a one-sheet document from CSV\n"
@@ -70,12 +70,26 @@ std::span<const Command> Commands()
             "--encoding NAME in that encoding, any name iconv knows: WINDOWS-1252,\n"
             "LATIN1, UTF-16 …); from-xlsx makes a document from\n"
             "an Excel or WPS workbook, one sheet per worksheet, with notes such as\n"
-            "formulas without a saved value on stderr. DOC is never replaced."},
+            "formulas without a saved value on stderr. DOC is never replaced.\n"
+            "\n"
+            "to-xlsx writes a document as a workbook that Excel and WPS open as it\n"
+            "prints: a worksheet per sheet (names made valid and unique, at most 31\n"
+            "characters), every cell's text as shown, merges, sizes, hidden rows and\n"
+            "columns, fonts, fills, borders, alignment and the page set-up. A text\n"
+            "that the General format shows back unchanged (18650.5, -3) is written\n"
+            "as a number; a cell's number is written with a format that shows its\n"
+            "text (12.50 as 0.00); every other text as text. Cells in the default\n"
+            "font get 等线; 16开 and 8开 paper go out as JIS B5 and JIS B4, the\n"
+            "nearest sizes a workbook names. What the workbook cannot hold is named\n"
+            "on stderr, once per kind. The same document always gives the same\n"
+            "bytes. OUT.xlsx is written whole under a temporary name and renamed;\n"
+            "it is never replaced unless --force is given."},
         Command{"export",
                 "[--no-key] VOLUME OBJECT_ID|--all|--node NODE_ID -o OUT.pdf [--sheet N] "
                 "[--overlay] [--page-numbers] [--title-rows N] [--offset X,Y] [--pdfa] "
-                "[--jobs N] [--max-pages N] [--force]",
-                "print a stored table, or every table of the volume or of a branch, to PDF",
+                "[--jobs N] [--max-pages N] [--force] | [--no-key] VOLUME OBJECT_ID --xlsx -o OUT.xlsx [--force]",
+                "print a stored table, or every table of the volume or of a branch, to PDF, "
+                "or write a table as a workbook",
                 RunExport,
                 "Prints the stored table OBJECT_ID to a PDF file through the viewer's own\n"
                 "printing, every sheet by default or sheet N (from 0) with --sheet.\n"
@@ -107,6 +121,9 @@ std::span<const Command> Commands()
                 "refused, or skipped in an archive. The documents that one export reads\n"
                 "may add up to 4 × the volume's size + 64 MB; a volume whose tables share\n"
                 "stored data beyond that is refused before anything is printed.\n"
+                "\n"
+                "--xlsx writes the table OBJECT_ID as a workbook instead, as sheet\n"
+                "to-xlsx does, naming on stderr what the workbook cannot hold.\n"
                 "\n"
                 "Exit status 1 when the object has no document, when the node does not\n"
                 "exist, or when any table was skipped."},

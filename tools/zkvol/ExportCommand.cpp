@@ -1,4 +1,5 @@
-// zkvol export: a stored table printed to PDF through the control's printing.
+// zkvol export: a stored table printed to PDF through the control's printing,
+// or written as a workbook.
 #include "Args.h"
 #include "BinaryReader.h"
 #include "Command.h"
@@ -9,12 +10,35 @@
 #include "PrintChoiceArgs.h"
 #include "PrintToPdf.h"
 #include "SheetDocument.h"
+#include "SheetDocuments.h"
 #include "ToolSupport.h"
 #include "Unit_DataBase.h"
 
 #include <QGuiApplication>
 
 #include <memory>
+
+namespace {
+
+// The table as a workbook: every sheet, nothing printed.
+int RunExportWorkbook(ArgList& list, bool bNoKey, bool bForce,
+                      const std::optional<std::string>& outPath, CommandIo& io)
+{
+    const auto positionals = list.Positionals(2);
+    const std::int32_t objectId = ParseInt32(positionals[1], "OBJECT_ID");
+    if (!outPath)
+        throw UsageError("missing -o OUT.xlsx");
+    if (!bForce)
+        RefuseExisting(*outPath);
+    const auto db = OpenVolumeReadOnly(positionals[0], bNoKey);
+    const auto data = db->GetObjectData(objectId);
+    if (!data)
+        throw ToolError("object " + positionals[1] + " has no document", ExitNotFound);
+    WriteWorkbook(*data, "object " + positionals[1], *outPath, bForce, io.err);
+    return ExitOk;
+}
+
+} // namespace
 
 int RunExport(std::span<const std::string> args, CommandIo& io)
 {
@@ -25,7 +49,10 @@ int RunExport(std::span<const std::string> args, CommandIo& io)
     const bool bOverlay = list.TakeFlag("--overlay");
     const bool bPdfA = list.TakeFlag("--pdfa");
     const bool bForce = list.TakeFlag("--force");
+    const bool bXlsx = list.TakeFlag("--xlsx");
     const auto outPath = list.TakeOption("-o");
+    if (bXlsx)
+        return RunExportWorkbook(list, bNoKey, bForce, outPath, io);
     const auto sheetArg = list.TakeOption("--sheet");
     const zksheet::PrintChoices choices = TakePrintChoices(list);
     const int maxPages = TakeMaxPages(list);

@@ -1,4 +1,4 @@
-// zkvol sheet from-json|to-json|from-csv|from-xlsx: the sheet document forms.
+// zkvol sheet from-json|to-json|from-csv|from-xlsx|to-xlsx: the sheet document forms.
 #include "Args.h"
 #include "Command.h"
 #include "GuiApplication.h"
@@ -48,6 +48,17 @@ int RunSheet(std::span<const std::string> args, CommandIo& io)
         const auto app = form == SheetSource::Csv ? EnsureGuiApplication() : nullptr;
         WriteNew(*outPath, ConvertSheetSource(form, ReadWholeFile(source), source.stem().string(),
                                               source.string(), io.err, encoding.value_or("")));
+        return ExitOk;
+    }
+    if (verb == "to-xlsx") {
+        const bool bForce = list.TakeFlag("--force");
+        const auto outPath = list.TakeOption("-o");
+        const auto positionals = list.Positionals(1);
+        if (!outPath)
+            throw UsageError("missing -o OUT.xlsx");
+        if (!bForce)
+            RefuseExisting(*outPath);
+        WriteWorkbook(ReadWholeFile(positionals[0]), positionals[0], *outPath, bForce, io.err);
         return ExitOk;
     }
     if (verb == "to-json") {

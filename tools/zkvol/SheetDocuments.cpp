@@ -2,8 +2,10 @@
 
 #include "Command.h"
 #include "CsvImport.h"
+#include "OutputFile.h"
 #include "PrintTextMeasure.h"
 #include "SheetDocument.h"
+#include "XlsxExport.h"
 #include "XlsxImport.h"
 
 #include <QByteArray>
@@ -85,4 +87,22 @@ std::vector<std::uint8_t> ConvertSheetSource(SheetSource form,
         throw ToolError(origin + ": " + doc.error.toStdString());
     const QByteArray out = zksheet::writeDocument(*doc);
     return std::vector<std::uint8_t>(out.begin(), out.end());
+}
+
+void WriteWorkbook(const std::vector<std::uint8_t>& bytes, const std::string& origin,
+                   const std::string& target, bool bReplace, std::ostream& notes)
+{
+    // Read (and so checked) before anything is made on disk.
+    const zksheet::DocumentResult doc = zksheet::readDocument(QByteArray::fromRawData(
+        reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())));
+    if (!doc)
+        throw ToolError(origin + ": " + doc.error.toStdString());
+    NewFile file(target, bReplace);
+    const auto written = zksheet::writeXlsxFile(*doc, QString::fromStdString(file.TempPath()));
+    if (!written)
+        throw ToolError("cannot write " + target + ": " + written.error.toStdString());
+    file.Commit();
+    for (const zksheet::XlsxLoss loss : *written)
+        notes << "zkvol: " << target << ": the workbook cannot hold "
+              << zksheet::xlsxLossText(loss).toStdString() << '\n';
 }

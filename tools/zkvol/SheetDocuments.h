@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+namespace zksheet {
+struct Document;
+}
+
 enum class SheetSource
 {
     Json,
@@ -37,3 +41,11 @@ std::vector<std::uint8_t> ConvertSheetSource(SheetSource form,
 // maxBytes (by default what the engine stores in one blob).
 std::vector<std::uint8_t> ReadWholeFile(const std::filesystem::path& path,
                                         std::uintmax_t maxBytes = 1'000'000'000);
+
+// The stored document `bytes` as a workbook at `target`, written whole
+// under a temporary name and renamed (an existing file is replaced only
+// with bReplace). ToolError naming `origin` when the document is malformed;
+// what the workbook cannot hold goes to `notes`, one "zkvol: TARGET: …"
+// line each.
+void WriteWorkbook(const std::vector<std::uint8_t>& bytes, const std::string& origin,
+                   const std::string& target, bool bReplace, std::ostream& notes);
