@@ -119,6 +119,8 @@ void TFormMain::BuildMenus()
                                   QStringLiteral("套打预览(&Y)..."));
     menu_print =
         AddItem(menu_file, QStringLiteral("menu_print"), QStringLiteral("打印工程(&P)..."));
+    menu_export_xlsx =
+        AddItem(menu_file, QStringLiteral("menu_export_xlsx"), QStringLiteral("导出Excel(&E)..."));
     menu_file->addSeparator()->setObjectName(QStringLiteral("N2"));
     menu_exit = AddItem(menu_file, QStringLiteral("menu_exit"), QStringLiteral("退出(&X)"));
 
@@ -155,6 +157,8 @@ void TFormMain::BuildMenus()
     connect(menu_format_preview, &QAction::triggered, this,
             Guarded(this, &TFormMain::menu_format_previewClick));
     connect(menu_print, &QAction::triggered, this, Guarded(this, &TFormMain::menu_printClick));
+    connect(menu_export_xlsx, &QAction::triggered, this,
+            Guarded(this, &TFormMain::menu_export_xlsxClick));
     connect(menu_exit, &QAction::triggered, this, Guarded(this, &TFormMain::menu_exitClick));
     connect(menu_expand_all, &QAction::triggered, this,
             Guarded(this, &TFormMain::menu_expand_allClick));

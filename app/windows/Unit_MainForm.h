@@ -92,6 +92,7 @@ public:
     QAction* menu_print_preview = nullptr;
     QAction* menu_format_preview = nullptr;
     QAction* menu_print = nullptr;
+    QAction* menu_export_xlsx = nullptr;
     QAction* menu_exit = nullptr;
     QMenu* menu_tree = nullptr;
     QAction* menu_expand_all = nullptr;
@@ -142,6 +143,7 @@ public slots:
     void menu_print_previewClick();
     void menu_format_previewClick();
     void menu_printClick();
+    void menu_export_xlsxClick();
     void menu_exitClick();
     void menu_expand_allClick();
     void menu_expandClick();
