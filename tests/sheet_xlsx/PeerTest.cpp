@@ -10,6 +10,7 @@
 //
 // The export's peer check: LibreOffice opens a workbook we wrote, and its
 // CSV of every sheet, cells as shown, gives the document's texts.
+#include "ExportSamples.h"
 #include "XlsxExport.h"
 #include "XlsxImport.h"
 
@@ -205,31 +206,11 @@ INSTANTIATE_TEST_SUITE_P(DateSystems, PeerTest, ::testing::Values(false, true),
 
 using namespace zksheet;
 
-const char* const kDocument =
-    R"json({"styles": [{}, {"bold": true, "align": "center", "fill": "#DDEBF7"}],
-  "sheets": [
-    {"name": "数字", "cols": 4, "rows": 6, "colWidths": [[3, 0]], "rowHeights": [[4, 0]], "cells": [
-      {"col": 0, "row": 0, "text": "18650.5"},
-      {"col": 1, "row": 0, "text": "-3"},
-      {"col": 2, "row": 0, "text": "0012"},
-      {"col": 3, "row": 0, "text": "in a hidden column"},
-      {"col": 0, "row": 1, "text": "1,234.50"},
-      {"col": 1, "row": 1, "text": "2024-03-18"},
-      {"col": 2, "row": 1, "text": "12.50", "number": 12.5},
-      {"col": 0, "row": 2, "text": "1,234.50", "number": 1234.5},
-      {"col": 1, "row": 2, "text": "50%", "number": 0.5},
-      {"col": 2, "row": 2, "number": 3.14159265358979},
-      {"col": 0, "row": 3, "text": "(12.50)", "number": -12.5},
-      {"col": 1, "row": 3, "text": "¥1,234.00", "number": 1234},
-      {"col": 2, "row": 3, "text": "2024-03-18", "number": 45369},
-      {"col": 0, "row": 4, "text": "in a hidden row", "number": 1},
-      {"col": 1, "row": 4, "text": "1.5E+03", "number": 1500},
-      {"col": 2, "row": 4, "text": "12.5元", "number": 12.5},
-      {"col": 0, "row": 5, "text": "2024/3/18 12:00", "number": 45369.5},
-      {"col": 1, "row": 5, "text": "18:00", "number": 0.75},
-      {"col": 2, "row": 5, "text": "0012", "number": 12}]},
+// Sheets beside the sample: a merged title, texts that look like formulas
+// and quotes, CJK and emoji, an empty name and an empty first row.
+const char* const kMoreSheets = R"json({"sheets": [
     {"name": "表二 [merged]", "cols": 3, "rows": 3, "cells": [
-      {"col": 0, "row": 0, "text": "合并标题", "style": 1},
+      {"col": 0, "row": 0, "text": "合并标题"},
       {"col": 0, "row": 1, "text": "=1+1"},
       {"col": 1, "row": 1, "text": "中文 😀 emoji"},
       {"col": 2, "row": 2, "text": "'quoted'"}],
@@ -242,8 +223,10 @@ TEST(ExportPeer, LibreOfficeShowsTheDocumentsTexts)
     const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
     if (soffice.isEmpty())
         GTEST_SKIP() << "LibreOffice (soffice) is not installed: peer check skipped";
-    const DocumentResult doc = documentFromJson(QByteArray(kDocument));
-    ASSERT_TRUE(doc.ok()) << doc.error.toStdString();
+    DocumentResult doc = documentFromJson(QByteArray(exportsamples::kTextsAndNumbers));
+    const DocumentResult more = documentFromJson(QByteArray(kMoreSheets));
+    ASSERT_TRUE(doc.ok() && more.ok()) << doc.error.toStdString() << more.error.toStdString();
+    doc->sheets.insert(doc->sheets.end(), more->sheets.begin(), more->sheets.end());
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString book = dir.filePath(QStringLiteral("book.xlsx"));

@@ -3,6 +3,7 @@
 // set-up; the same document gives the same bytes; what a workbook cannot
 // hold is named.
 #include "XlsxExport.h"
+#include "ExportSamples.h"
 #include "XlsxImport.h"
 
 #include <gtest/gtest.h>
@@ -169,28 +170,7 @@ struct RoundTripCase
 };
 
 const RoundTripCase kRoundTrips[] = {
-    {"TextsAndNumbers",
-     R"json({"sheets": [{"name": "数", "cols": 3, "rows": 6, "cells": [
-        {"col": 0, "row": 0, "text": "18650.5"},
-        {"col": 1, "row": 0, "text": "-3"},
-        {"col": 2, "row": 0, "text": "0012"},
-        {"col": 0, "row": 1, "text": "1,234.50"},
-        {"col": 1, "row": 1, "text": "2024-03-18"},
-        {"col": 2, "row": 1, "text": "12.50", "number": 12.5},
-        {"col": 0, "row": 2, "text": "1,234.50", "number": 1234.5},
-        {"col": 1, "row": 2, "text": "50%", "number": 0.5},
-        {"col": 2, "row": 2, "number": 3.14159265358979},
-        {"col": 0, "row": 3, "text": "(12.50)", "number": -12.5},
-        {"col": 1, "row": 3, "text": "¥1,234.00", "number": 1234},
-        {"col": 2, "row": 3, "text": "2024-03-18", "number": 45369},
-        {"col": 0, "row": 4, "text": "0012", "number": 12},
-        {"col": 1, "row": 4, "text": "1.5E+03", "number": 1500},
-        {"col": 2, "row": 4, "text": "12.5元", "number": 12.5},
-        {"col": 0, "row": 5, "text": "=SUM(A1)"},
-        {"col": 1, "row": 5, "text": "一二三", "number": 123},
-        {"col": 2, "row": 5, "text": " 7"}
-      ]}]})json",
-     {XlsxLoss::UnshownNumbers}},
+    {"TextsAndNumbers", exportsamples::kTextsAndNumbers, {XlsxLoss::UnshownNumbers}},
     {"MergesAndStyles",
      R"json({"styles": [{},
         {"font": "SimSun", "size": 10.5, "bold": true, "italic": true, "underline": true,

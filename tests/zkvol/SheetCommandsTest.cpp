@@ -237,7 +237,9 @@ TEST_F(SheetCommandsTest, WorkbookExportRefusesBadDocumentsAndKeepsExistingFiles
     EXPECT_EQ(Zkvol({"export", volume, "9", "--xlsx", "-o", book}).status, 1); // no such object
     EXPECT_EQ(Zkvol({"export", volume, "2", "--xlsx", "-o", book}).status, 2); // not a sheet
     EXPECT_EQ(Zkvol({"export", volume, "1", "--xlsx"}).status, 2);             // no -o
-    EXPECT_EQ(Zkvol({"sheet", "to-xlsx", good}).status, 2);                    // no -o
+    EXPECT_EQ(Zkvol({"export", volume, "1", "--xlsx", "-o", book, "--sheet", "0"}).status, 2);
+    EXPECT_EQ(Zkvol({"export", volume, "1", "--xlsx", "-o", book, "--page-numbers"}).status, 2);
+    EXPECT_EQ(Zkvol({"sheet", "to-xlsx", good}).status, 2); // no -o
     EXPECT_FALSE(fs::exists(book));
 
     zktest::WriteFile(book, "keep");

@@ -18,28 +18,6 @@
 
 #include <memory>
 
-namespace {
-
-// The table as a workbook: every sheet, nothing printed.
-int RunExportWorkbook(ArgList& list, bool bNoKey, bool bForce,
-                      const std::optional<std::string>& outPath, CommandIo& io)
-{
-    const auto positionals = list.Positionals(2);
-    const std::int32_t objectId = ParseInt32(positionals[1], "OBJECT_ID");
-    if (!outPath)
-        throw UsageError("missing -o OUT.xlsx");
-    if (!bForce)
-        RefuseExisting(*outPath);
-    const auto db = OpenVolumeReadOnly(positionals[0], bNoKey);
-    const auto data = db->GetObjectData(objectId);
-    if (!data)
-        throw ToolError("object " + positionals[1] + " has no document", ExitNotFound);
-    WriteWorkbook(*data, "object " + positionals[1], *outPath, bForce, io.err);
-    return ExitOk;
-}
-
-} // namespace
-
 int RunExport(std::span<const std::string> args, CommandIo& io)
 {
     if (IsArchiveExport(args))
@@ -51,15 +29,16 @@ int RunExport(std::span<const std::string> args, CommandIo& io)
     const bool bForce = list.TakeFlag("--force");
     const bool bXlsx = list.TakeFlag("--xlsx");
     const auto outPath = list.TakeOption("-o");
-    if (bXlsx)
-        return RunExportWorkbook(list, bNoKey, bForce, outPath, io);
     const auto sheetArg = list.TakeOption("--sheet");
     const zksheet::PrintChoices choices = TakePrintChoices(list);
     const int maxPages = TakeMaxPages(list);
     const auto positionals = list.Positionals(2);
     const std::int32_t objectId = ParseInt32(positionals[1], "OBJECT_ID");
     if (!outPath)
-        throw UsageError("missing -o OUT.pdf");
+        throw UsageError(bXlsx ? "missing -o OUT.xlsx" : "missing -o OUT.pdf");
+    // A workbook holds every sheet and is not printed.
+    if (bXlsx && (bOverlay || bPdfA || sheetArg || choices != zksheet::PrintChoices{}))
+        throw UsageError("--xlsx takes none of --sheet, --overlay, --pdfa and the page options");
     std::optional<int> sheet;
     if (sheetArg)
         sheet = ParseInt32(*sheetArg, "--sheet");
@@ -71,6 +50,10 @@ int RunExport(std::span<const std::string> args, CommandIo& io)
     const auto data = reads.Read(objectId);
     if (!data)
         throw ToolError("object " + positionals[1] + " has no document", ExitNotFound);
+    if (bXlsx) {
+        WriteWorkbook(*data, "object " + positionals[1], *outPath, bForce, io.err);
+        return ExitOk;
+    }
     const zksheet::DocumentResult doc = zksheet::readDocument(
         QByteArray(reinterpret_cast<const char*>(data->data()), qsizetype(data->size())));
     if (!doc)
