@@ -9,10 +9,6 @@
 #include <string>
 #include <vector>
 
-namespace zksheet {
-struct Document;
-}
-
 enum class SheetSource
 {
     Json,
