@@ -1,6 +1,8 @@
 #include "WorkbookExport.h"
 
 #include "DocumentBytes.h"
+#include "PrintTree.h"
+#include "ProjectTreeItem.h"
 #include "SheetPrinter.h"
 #include "Unit_DataBase.h"
 #include "XlsxExport.h"
@@ -13,6 +15,7 @@
 #include <QProgressDialog>
 #include <QSet>
 #include <QTemporaryFile>
+#include <QTreeWidgetItemIterator>
 
 #include <cerrno>
 #include <cstdio>
@@ -124,6 +127,19 @@ QString StartFolder()
 }
 
 } // namespace
+
+std::vector<TWorkbookTable> CheckedWorkbookTables(const QTreeWidget& tree)
+{
+    std::vector<TWorkbookTable> tables;
+    for (QTreeWidgetItemIterator it(const_cast<QTreeWidget*>(&tree)); *it; ++it) {
+        const auto* item = dynamic_cast<const TProjectTreeItem*>(*it);
+        if (item && item->Data().ObjectID > 0 &&
+            TPrintTree::StateIndex(*it) == TPrintTree::StateChecked)
+            tables.push_back(
+                {QString::fromStdString(item->Data().NodeName), item->Data().ObjectID});
+    }
+    return tables;
+}
 
 QStringList WorkbookFileNames(const std::vector<TWorkbookTable>& tables, const QString& folder)
 {

@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+class QTreeWidget;
 class QWidget;
 class TDataBase;
 
@@ -21,6 +22,9 @@ struct TWorkbookTable
     QString strNodeName;
     std::int32_t ObjectID = 0;
 };
+
+// The checked nodes with a table of the print dialog's tree, in tree order.
+std::vector<TWorkbookTable> CheckedWorkbookTables(const QTreeWidget& tree);
 
 // File names for the tables' workbooks in folder: each node's name with the
 // characters a file name cannot hold replaced, ".xlsx" added, made unique

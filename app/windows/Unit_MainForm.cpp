@@ -119,9 +119,10 @@ void TFormMain::BuildMenus()
                                   QStringLiteral("套打预览(&Y)..."));
     menu_print =
         AddItem(menu_file, QStringLiteral("menu_print"), QStringLiteral("打印工程(&P)..."));
+    menu_file->addSeparator()->setObjectName(QStringLiteral("N2"));
     menu_export_xlsx =
         AddItem(menu_file, QStringLiteral("menu_export_xlsx"), QStringLiteral("导出Excel(&E)..."));
-    menu_file->addSeparator()->setObjectName(QStringLiteral("N2"));
+    menu_file->addSeparator()->setObjectName(QStringLiteral("N3"));
     menu_exit = AddItem(menu_file, QStringLiteral("menu_exit"), QStringLiteral("退出(&X)"));
 
     menu_tree = bar->addMenu(QStringLiteral("组卷树(&T)"));

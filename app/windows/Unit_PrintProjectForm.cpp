@@ -20,6 +20,7 @@
 #include "TreeWalk.h"
 #include "Unit_DataModule.h"
 #include "VolumeFormat.h"
+#include "WorkbookExport.h"
 
 #include <QApplication>
 #include <QDir>
@@ -169,6 +170,7 @@ void TFormPrintProject::BuildToolBar()
     auto* exportMenu = new QMenu(tbtn_export_pdf);
     act_export_pdf = exportMenu->addAction(QStringLiteral("导出PDF…"));
     act_export_pdf_format = exportMenu->addAction(QStringLiteral("套打导出PDF…"));
+    act_export_xlsx = exportMenu->addAction(QStringLiteral("导出Excel…"));
     tbtn_export_pdf->setMenu(exportMenu);
     tbtn_export_pdf->setDefaultAction(act_export_pdf);
     tbtn_export_pdf->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
@@ -216,6 +218,8 @@ void TFormPrintProject::BuildToolBar()
             [this] { RunHandler([this] { ExportPdf(false); }); });
     connect(act_export_pdf_format, &QAction::triggered, this,
             [this] { RunHandler([this] { ExportPdf(true); }); });
+    connect(act_export_xlsx, &QAction::triggered, this,
+            [this] { RunHandler([this] { ExportXlsx(); }); });
     connect(act_preview, &QAction::triggered, this,
             [this] { RunHandler([this] { PreviewChecked(false); }); });
     connect(act_preview_format, &QAction::triggered, this,
@@ -525,6 +529,14 @@ void TFormPrintProject::ExportPdf(bool overlay)
     const auto* cell = dynamic_cast<const TCell*>(pCell);
     ExportCheckedTablesToPdf(this, *DataModule1.pDataBase, *tv_project, overlay,
                              cell ? cell->printChoices() : zksheet::PrintChoices{});
+}
+
+void TFormPrintProject::ExportXlsx()
+{
+    if (bPrinting || !DataModule1.pDataBase)
+        return;
+    const TBatch batch(*this);
+    ExportTablesToWorkbooks(this, *DataModule1.pDataBase, CheckedWorkbookTables(*tv_project));
 }
 
 void TFormPrintProject::PreviewChecked(bool overlay)

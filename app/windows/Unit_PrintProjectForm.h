@@ -82,6 +82,7 @@ public:
     QToolButton* tbtn_export_pdf = nullptr;
     QAction* act_export_pdf = nullptr;
     QAction* act_export_pdf_format = nullptr;
+    QAction* act_export_xlsx = nullptr;
     // 预览…: the checked tables as one document, as either print button
     // would print them.
     QFrame* spSkinBevel6 = nullptr;
@@ -107,6 +108,7 @@ public slots:
     void tbtn_printClick();
     void tbtn_print_formatClick();
     void ExportPdf(bool overlay);
+    void ExportXlsx();
     void PreviewChecked(bool overlay);
 
     // Esc, and any other way of closing, goes through Button1.

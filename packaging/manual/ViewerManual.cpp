@@ -31,7 +31,9 @@ void WriteViewerManual(std::ostream& os)
             "page set-up (页面设置: paper, margins, scale, page numbers, title rows,\n"
             "overlay offset; kept until the viewer closes), or opens 打印工程, where any\n"
             "ticked set of tables of the volume prints in one batch or shows in one\n"
-            "preview; Esc stops a running batch.\n"
+            "preview; Esc stops a running batch. 导出Excel writes the table in view as\n"
+            "an .xlsx workbook; 打印工程's 导出Excel writes each ticked table to a\n"
+            "workbook of its own in a chosen folder.\n"
             "\n"
             "A file that cannot be read (wrong key, not a volume) is reported in an\n"
             "error box with the reason, and the open volume stays as it was.");

@@ -91,6 +91,8 @@ TEST(Startup, MenusAsTheFormDefinesThem)
                 {"menu_format_preview", "套打预览(&Y)...", ""},
                 {"menu_print", "打印工程(&P)...", ""},
                 {"N2", "-", ""},
+                {"menu_export_xlsx", "导出Excel(&E)...", ""},
+                {"N3", "-", ""},
                 {"menu_exit", "退出(&X)", ""}});
     ExpectMenu(f.menu_tree, "组卷树(&T)",
                {{"menu_expand_all", "全部展开(&P)", ""},

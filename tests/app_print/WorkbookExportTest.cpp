@@ -160,3 +160,25 @@ TEST(WorkbookFileNames, NodeNamesBecomeFileNamesThatDoNotClash)
                            QStringLiteral("Same.xlsx"), QStringLiteral("same (2).xlsx"),
                            QStringLiteral("行_二.xlsx")}));
 }
+
+TEST_F(WorkbookExport, PrintDialogWritesTheCheckedTables)
+{
+    const std::filesystem::path folder = tmp / "dialog";
+    std::filesystem::create_directories(folder);
+    PrintViewer v;
+    v.Open(volume);
+    const auto dialog = v.Dialog();
+    dialog->tbtn_check_all->click();
+    PressStateIcon(*dialog, DialogNode(*dialog, {QStringLiteral("表/B:?")})); // unchecked
+    const auto answer = AnswerFileDialog(folder);
+    SeenBox seen;
+    const auto box = CatchMessageBox(seen);
+    RunAsEvent(dialog.get(), [&] { dialog->act_export_xlsx->trigger(); });
+    ASSERT_TRUE(answer->bAnswered);
+    ASSERT_TRUE(box->bAnswered);
+    EXPECT_TRUE(seen.text.contains(QStringLiteral("已导出 2 个工作簿"))) << seen.text.toStdString();
+    EXPECT_EQ(WorkbookTexts(folder / "表A.xlsx"), "首页: 工程名称, ALPHA 18650.5");
+    EXPECT_EQ(WorkbookTexts(folder / "表A (2).xlsx"), "丙: CHARLIE");
+    EXPECT_FALSE(std::filesystem::exists(folder / "表_B__.xlsx"));
+    EXPECT_TRUE(dialog->tbtn_export_pdf->isEnabled());
+}

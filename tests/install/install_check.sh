@@ -114,7 +114,7 @@ expect_completion "--no-key --tsv " zkvol tree --
 expect_completion "a.zkv4 sub " zkvol tree ""
 expect_completion "a.zkv4 sub " zkvol --no-key check ""
 expect_completion "cat check " zkvol help c
-expect_completion "to-json " zkvol sheet to
+expect_completion "to-json to-xlsx " zkvol sheet to
 expect_completion "a.zkv4 b.txt sub " zkvol cat v.zkv4 1 -o ""
 expect_completion "" zkvol export v.zkv4 1 --sheet ""
 expect_completion "" zkvol export v.zkv4 --node ""
