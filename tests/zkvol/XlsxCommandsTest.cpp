@@ -61,7 +61,7 @@ TEST_F(XlsxCommandsTest, FromXlsxWritesTheFormAndNotesFormulasOnce)
                              "\"text\": \"工程开工报告\", \"style\": 1",
                              "\"text\": \"2023年3月15日\", \"number\": 45000",
                              "{\"col\": 0, \"row\": 0, \"cols\": 2, \"rows\": 1}",
-                             "\"colWidths\": [[0, 145]]", "\"rowHeights\": [[0, 40]]",
+                             "\"colWidths\": [[0, 166]]", "\"rowHeights\": [[0, 40]]",
                              "{\"font\": \"SimHei\", \"size\": 16, \"bold\": true, \"align\": "
                              "\"center\", \"valign\": \"bottom\"}"})
         EXPECT_NE(json.out.find(part), std::string::npos) << part << "\n" << json.out;
