@@ -19,7 +19,7 @@ IN="--infilter=CSV:44,34,76,1"
 # One conversion first so that LibreOffice's profile exists before timing.
 soffice "$PROFILE" --headless "$IN" --convert-to xlsx --outdir "$WORK/warm" "$WORK/bench.csv" >/dev/null 2>&1
 
-hyperfine --warmup 1 --runs 5 --export-markdown "$WORK/times.md" \
+hyperfine --warmup 1 --runs ${RUNS:-5} --export-markdown "$WORK/times.md" \
     --prepare "rm -f $WORK/out.xlsx; rm -rf $WORK/lo" \
     -n zkvol "$ZKVOL sheet to-xlsx $WORK/bench.doc -o $WORK/out.xlsx" \
     -n libreoffice "soffice $PROFILE --headless $IN --convert-to xlsx --outdir $WORK/lo $WORK/bench.csv"
