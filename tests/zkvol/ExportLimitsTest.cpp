@@ -84,7 +84,7 @@ TEST_F(ExportLimitsTest, TablesSharingOneChainAreRefusedBeyondTheBudget)
     // One table reads its one value: not a sheet document, said as such.
     const auto one = Zkvol({"--no-key", "export", volume, "7", "-o", out});
     EXPECT_EQ(one.status, 2);
-    EXPECT_TRUE(Has(one.err, "is not a sheet document")) << one.err;
+    EXPECT_TRUE(Has(one.err, "object 7: not a sheet document")) << one.err;
     EXPECT_FALSE(fs::exists(out));
     EXPECT_EQ(zktest::ReadFile(volume), before);
 }
