@@ -17,10 +17,13 @@
 #include "VolumeKey.h"
 #include "WelcomePanel.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QCloseEvent>
+#include <QCompleter>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -30,6 +33,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSplitter>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -273,7 +277,25 @@ void TFormMain::BuildOpenDialog()
     dialog_open->setNameFilter(QStringLiteral("泽坤组卷文件 (*.zkv4)"));
     dialog_open->setDefaultSuffix(QStringLiteral("zkv4"));
     dialog_open->setIconProvider(fileTypes.get());
-    strLastFolder = QCoreApplication::applicationDirPath();
+    // Enter on the name field's completion list accepts the dialog, and the
+    // list, a window of its own, would stay over the main window.
+    connect(dialog_open, &QDialog::finished, dialog_open, [dialog = dialog_open] {
+        for (QCompleter* completer : dialog->findChildren<QCompleter*>())
+            if (QAbstractItemView* list = completer->popup())
+                list->hide();
+    });
+}
+
+QString TFormMain::OpenDialogStartFolder()
+{
+    // scripts/run points it at the demo volume.
+    const QString given = qEnvironmentVariable(OpenFolderEnv);
+    if (!given.isEmpty() && QFileInfo(given).isDir())
+        return given;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir())
+        return documents;
+    return QDir::homePath();
 }
 
 void TFormMain::FormCreate()
@@ -301,7 +323,8 @@ void TFormMain::ShowClock(const QDateTime& now)
 
 void TFormMain::menu_openClick()
 {
-    dialog_open->setDirectory(strLastFolder);
+    // Beside the last volume chosen in this run; the documents before that.
+    dialog_open->setDirectory(strLastFolder.isEmpty() ? OpenDialogStartFolder() : strLastFolder);
     if (dialog_open->exec() != QDialog::Accepted)
         return;
     const QStringList files = dialog_open->selectedFiles();

@@ -50,6 +50,11 @@ public:
     // ---- volume
     void OpenVolume(const QString& path);
     void CloseVolume();
+    // Where the open dialog starts until a volume has been chosen in this run:
+    // the folder the environment names in OpenFolderEnv, else the user's
+    // documents folder, else home.
+    static QString OpenDialogStartFolder();
+    static constexpr const char* OpenFolderEnv = "ZKVIEWER_OPEN_FOLDER";
 
     // ---- status bar
     // The middle panel: what the viewer did last ("已打开组卷 甲.zkv4", a print
@@ -202,6 +207,7 @@ private:
     // Reads a table into the control and shows it; false when there is none.
     bool ShowTable(std::int32_t objectId);
 
+    // The folder of the volume chosen last in the open dialog; empty until one is.
     QString strLastFolder;
     TKeySession keys;
     std::unique_ptr<TFileTypeNames> fileTypes;

@@ -8,10 +8,13 @@
 #include "WelcomePanel.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QLabel>
+#include <QLineEdit>
 #include <QStringList>
 #include <QTest>
 #include <QTreeWidgetItem>
@@ -86,12 +89,17 @@ protected:
 
 TEST_F(OpenClose, DialogOpensTheChosenFileAndRemembersItsFolder)
 {
+    TempFolder home;
+    std::filesystem::create_directory(home / "Documents");
+    const ScopedEnv homeEnv("HOME", home.Path().c_str());
+    const ScopedEnv configEnv("XDG_CONFIG_HOME", home.Path().c_str());
+    const ScopedEnv folderEnv(TFormMain::OpenFolderEnv, nullptr);
     Viewer v;
     QString start;
     auto answer = AnswerFileDialog(first, &start);
     RunAsEvent(*v.form, [&] { v.form->menu_openClick(); });
     ASSERT_TRUE(answer->bAnswered);
-    EXPECT_EQ(start, QCoreApplication::applicationDirPath());
+    EXPECT_EQ(start, QString::fromStdString((home / "Documents").string()));
 
     EXPECT_EQ(v.form->spanel_project->text(), QStringLiteral("当前打开组卷：甲.zkv4"));
     // The top level and its children are read, nothing deeper: each node
@@ -115,10 +123,93 @@ TEST_F(OpenClose, DialogOpensTheChosenFileAndRemembersItsFolder)
     }
     EXPECT_EQ(v.form->focusWidget(), v.form->tv_project);
 
-    // The next time the dialog starts where the last file was chosen.
+    // The next time the dialog starts where the last file was chosen, also
+    // after the volume was closed.
     auto cancel = AnswerFileDialog({}, &start);
     RunAsEvent(*v.form, [&] { v.form->menu_openClick(); });
     EXPECT_EQ(start, QString::fromStdString(tmp.Path().string()));
+    v.form->menu_coseClick();
+    auto again = AnswerFileDialog({}, &start);
+    RunAsEvent(*v.form, [&] { v.form->menu_openClick(); });
+    EXPECT_EQ(start, QString::fromStdString(tmp.Path().string()));
+}
+
+TEST(OpenDialog, StartsInTheDocumentsFolderUntilAVolumeIsChosen)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<const char*> folders; // made under home
+        const char* userDirs;             // user-dirs.dirs, or null for none
+        const char* given;                // the environment's folder under home, or null
+        const char* start;                // expected, under home ("" for home itself)
+    };
+    const Case cases[] = {
+        {"default documents folder", {"Documents"}, nullptr, nullptr, "Documents"},
+        {"the desktop's own name",
+         {"文档", "Documents"},
+         "XDG_DOCUMENTS_DIR=\"$HOME/文档\"\n",
+         nullptr,
+         "文档"},
+        {"no documents folder", {}, nullptr, nullptr, ""},
+        {"named documents folder missing",
+         {"Documents"},
+         "XDG_DOCUMENTS_DIR=\"$HOME/文档\"\n",
+         nullptr,
+         ""},
+        {"folder given", {"Documents", "demo"}, nullptr, "demo", "demo"},
+        {"given folder missing", {"Documents"}, nullptr, "demo", "Documents"},
+    };
+    for (const Case& c : cases) {
+        TempFolder home;
+        for (const char* folder : c.folders)
+            std::filesystem::create_directory(home / folder);
+        if (c.userDirs)
+            std::ofstream(home / "user-dirs.dirs") << c.userDirs;
+        const std::string given = c.given ? (home / c.given).string() : std::string();
+        const ScopedEnv homeEnv("HOME", home.Path().c_str());
+        const ScopedEnv configEnv("XDG_CONFIG_HOME", home.Path().c_str());
+        const ScopedEnv folderEnv(TFormMain::OpenFolderEnv, c.given ? given.c_str() : nullptr);
+        Viewer v;
+        QString start;
+        auto cancel = AnswerFileDialog({}, &start);
+        RunAsEvent(*v.form, [&] { v.form->menu_openClick(); });
+        ASSERT_TRUE(cancel->bAnswered) << c.what;
+        EXPECT_EQ(start, QDir(QString::fromStdString(home.Path().string())).filePath(c.start))
+            << c.what;
+    }
+}
+
+TEST_F(OpenClose, EnterOnTheCompletionListLeavesNoListBehind)
+{
+    Viewer v;
+    v.form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(v.form.get()));
+    bool bTyping = false;
+    // Typed as a user types the whole path, then Enter on the list that the
+    // name field offers.
+    ModalWatcher answer([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        if (!dialog || bTyping)
+            return false;
+        bTyping = true;
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (!name)
+            return false;
+        QTest::keyClicks(name, QString::fromStdString(second.string()));
+        if (!QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 5000))
+            return false;
+        QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Return);
+        return true;
+    });
+    RunAsEvent(*v.form, [&] { v.form->menu_openClick(); });
+    ASSERT_TRUE(answer.bAnswered);
+    EXPECT_EQ(v.form->spanel_project->text(), QStringLiteral("当前打开组卷：b.zkv4"));
+    QTest::qWait(50);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    for (QWidget* window : QApplication::topLevelWidgets())
+        EXPECT_TRUE(window == v.form.get() || !window->isVisible())
+            << window->metaObject()->className() << " left open";
 }
 
 TEST_F(OpenClose, CancelKeepsEverything)
