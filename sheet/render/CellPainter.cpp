@@ -4,9 +4,6 @@
 #include "FontTable.h"
 #include "Utf.h"
 
-#include <QFontMetricsF>
-#include <QImage>
-#include <QPaintDevice>
 #include <QPainter>
 #include <QPen>
 #include <QTextOption>
@@ -26,9 +23,6 @@ constexpr double kPadY = kCellPadY;
 // are fixed, so what a text covers never depends on what is being painted
 // (a window of the screen or a printed page).
 constexpr int kOverflowCols = 32;
-// Run-on is decided with the advance at the PDF's resolution, so that the
-// screen (hinted fonts) and the paper decide alike.
-constexpr double kDecisionDpi = 1200.0;
 constexpr double kLabelFontPt = 9.0;
 // The smallest percentage above 100 that Qt stores (1/64 %): no visible spacing.
 constexpr double kNoLigatureSpacing = 100.0 + 1.0 / 64;
@@ -36,12 +30,6 @@ constexpr double kNoLigatureSpacing = 100.0 + 1.0 / 64;
 QColor argb(uint32_t c)
 {
     return QColor::fromRgba(c);
-}
-
-int deviceDpi(const QPaintDevice* device)
-{
-    const int dpi = device ? device->logicalDpiY() : 0;
-    return dpi > 0 ? dpi : static_cast<int>(kDocumentDpi);
 }
 
 QRectF cellRect(const Sheet& sh, int c0, int r0, int c1, int r1)
@@ -62,50 +50,31 @@ bool isNumberCell(const Cell& cell)
     return cell.number.has_value();
 }
 
-// Fonts are made once per style and painter.
-const QImage& decisionDevice()
-{
-    static const QImage device = [] {
-        QImage d(1, 1, QImage::Format_ARGB32_Premultiplied);
-        const int dpm = int(kDecisionDpi / 0.0254 + 0.5);
-        d.setDotsPerMeterX(dpm);
-        d.setDotsPerMeterY(dpm);
-        return d;
-    }();
-    return device;
-}
-
+// Fonts and advances are made once per style.
 class FontCache
 {
 public:
-    FontCache(const Document& doc, const QPaintDevice* device) : doc_(doc), device_(device) {}
-    const QFont& font(uint32_t style)
+    explicit FontCache(const Document& doc) : doc_(doc) {}
+    const TextFont& font(uint32_t style)
     {
         auto it = fonts_.find(style);
         if (it == fonts_.end())
-            it = fonts_.emplace(style, fontForStyle(doc_.style(style), device_)).first;
+            it = fonts_.emplace(style, fontForStyle(doc_.style(style))).first;
         return it->second;
     }
-    // The font for layouts on decisionDevice().
-    const QFont& decisionFont(uint32_t style)
+    const TextMetrics& metrics(uint32_t style)
     {
-        auto it = decisionFonts_.find(style);
-        if (it == decisionFonts_.end())
-            it = decisionFonts_.emplace(style, fontForStyle(doc_.style(style), &decisionDevice()))
-                     .first;
+        auto it = metrics_.find(style);
+        if (it == metrics_.end())
+            it = metrics_.emplace(style, TextMetrics(font(style))).first;
         return it->second;
     }
-    // The advance on which run-on is decided, in document pixels.
-    double decisionAdvance(uint32_t style, const QString& text)
-    {
-        return QFontMetricsF(decisionFont(style), &decisionDevice()).horizontalAdvance(text);
-    }
+    double advance(uint32_t style, const QString& text) { return metrics(style).advance(text); }
 
 private:
     const Document& doc_;
-    const QPaintDevice* device_;
-    std::unordered_map<uint32_t, QFont> fonts_;
-    std::unordered_map<uint32_t, QFont> decisionFonts_;
+    std::unordered_map<uint32_t, TextFont> fonts_;
+    std::unordered_map<uint32_t, TextMetrics> metrics_;
 };
 
 // Shorter forms of a number written plainly (`[+-]digits[.digits][e±n]`),
@@ -216,7 +185,7 @@ void drawCellText(QPainter& p, const Sheet& sh, const Cell& cell, const Style& s
     // A hidden column or row hides its text too, instead of letting it run on.
     if (text.isEmpty() || rect.width() <= 0 || rect.height() <= 0)
         return;
-    const QFont& font = fonts.font(cell.style);
+    const TextFont& font = fonts.font(cell.style);
     const HAlign h = effectiveAlign(cell, st);
     int flags = 0;
     flags |= h == HAlign::Left    ? Qt::AlignLeft
@@ -230,21 +199,17 @@ void drawCellText(QPainter& p, const Sheet& sh, const Cell& cell, const Style& s
     const bool number = isNumberCell(cell);
     if (number) {
         // A number shows whole, rounded or as #### within its own cell.
-        text = fittedNumberText(cell, rect.width() - 2 * kPadX, [&](const QString& t) {
-            return fonts.decisionAdvance(cell.style, t);
-        });
+        text = fittedNumberText(cell, rect.width() - 2 * kPadX,
+                                [&](const QString& t) { return fonts.advance(cell.style, t); });
         if (opt.spans && !merged)
             opt.spans->push_back(TextSpan{cell.col, cell.row, cell.col, cell.col});
     }
     const bool oneLine = number || (!st.wrap && !text.contains(QLatin1Char('\n')));
-    const QFontMetricsF fm(font, p.device());
+    const TextMetrics& fm = fonts.metrics(cell.style);
     const QRectF inner0 = rect.adjusted(kPadX, kPadY, -kPadX, -kPadY);
     constexpr double kSlack = 0.01;
     if (!oneLine) {
-        // Laid out where decisions are made, so that the screen, the preview
-        // and the paper break and place the lines alike.
-        CellTextLayout lines(text, fonts.decisionFont(cell.style), &decisionDevice(),
-                             st.wrap ? inner0.width() : 0, opt.lookAlikes);
+        CellTextLayout lines(text, font, st.wrap ? inner0.width() : 0, opt.lookAlikes);
         p.setPen(opt.colours ? argb(st.textColor) : QColor(Qt::black));
         // Lines taller or wider than the cell are cut at its edges.
         const bool inside =
@@ -259,17 +224,10 @@ void drawCellText(QPainter& p, const Sheet& sh, const Cell& cell, const Style& s
         return;
     }
 
-    // Paper is measured once, at the resolution decisions are made at; the
-    // screen decides with that advance only where the text may not fit.
-    const bool paperDpi = deviceDpi(p.device()) == int(kDecisionDpi);
-    const double advance =
-        paperDpi ? fonts.decisionAdvance(cell.style, text) : fm.horizontalAdvance(text);
+    const double advance = fm.advance(text);
     if (!merged && !number) {
         // An unwrapped text runs on into empty neighbours, as in other spreadsheets.
-        const bool plainlyFits = advance + 2 * kPadX < 0.9 * rect.width();
-        const double decision =
-            paperDpi || plainlyFits ? advance : fonts.decisionAdvance(cell.style, text);
-        const auto [left, right] = runOnColumns(sh, cell, h, decision + 2 * kPadX);
+        const auto [left, right] = runOnColumns(sh, cell, h, advance + 2 * kPadX);
         if (opt.spans)
             opt.spans->push_back(TextSpan{cell.col, cell.row, left, right});
         clip =
@@ -410,7 +368,7 @@ bool textIsCut(const Document& doc, const Sheet& sh, const Cell& cell)
     if (text.isEmpty())
         return false;
     const Style& st = doc.style(cell.style);
-    FontCache fonts(doc, &decisionDevice());
+    FontCache fonts(doc);
     const Merge* m = sh.mergeAt(cell.col, cell.row);
     if (m && (m->col != cell.col || m->row != cell.row))
         return false; // not shown at all: the merge's anchor is
@@ -422,18 +380,18 @@ bool textIsCut(const Document& doc, const Sheet& sh, const Cell& cell)
         return true;
     if (isNumberCell(cell))
         return fittedNumberText(cell, width - 2 * kPadX, [&](const QString& t) {
-                   return fonts.decisionAdvance(cell.style, t);
+                   return fonts.advance(cell.style, t);
                }) != text;
     const bool oneLine = !st.wrap && !text.contains(QLatin1Char('\n'));
     if (oneLine) {
-        const double need = fonts.decisionAdvance(cell.style, text) + 2 * kPadX;
+        const double need = fonts.advance(cell.style, text) + 2 * kPadX;
         if (m)
             return need > width + 0.5;
         const auto [left, right] = runOnColumns(sh, cell, effectiveAlign(cell, st), need);
         return need > sh.colX(right + 1) - sh.colX(left) + 0.5;
     }
     // Wrapped or several lines: cut when they are taller or wider than the cell.
-    const CellTextLayout lines(text, fonts.decisionFont(cell.style), &decisionDevice(),
+    const CellTextLayout lines(text, fonts.font(cell.style),
                                st.wrap ? std::max(1.0, width - 2 * kPadX) : 0);
     return lines.height() > height - 2 * kPadY + 0.5 || lines.width() > width - 2 * kPadX + 0.5;
 }
@@ -470,7 +428,7 @@ QString displayText(const Cell& cell)
     return QString::number(*cell.number, 'g', 15);
 }
 
-QFont fontForStyle(const Style& style, const QPaintDevice* device)
+TextFont fontForStyle(const Style& style)
 {
     QFont f;
     QStringList families;
@@ -482,20 +440,21 @@ QFont fontForStyle(const Style& style, const QPaintDevice* device)
     // Any letter spacing keeps Qt from joining fi, fl … into ligatures, whose
     // glyphs a PDF's text layer gives back as U+FB01 … instead of letters.
     f.setLetterSpacing(QFont::PercentageSpacing, kNoLigatureSpacing);
-    // Points at 96 dpi, whatever the device: the painter's transform does the rest.
-    const double pt = std::clamp(style.fontSize, kMinFontSize, kMaxFontSize);
-    f.setPointSizeF(pt * kDocumentDpi / deviceDpi(device));
+    // Spreadsheets set cell text unkerned: a column fitted there holds the
+    // sum of the advances.
+    f.setKerning(false);
     f.setBold(style.bold);
     f.setItalic(style.italic);
     f.setUnderline(style.underline);
-    return f;
+    const double pt = std::clamp(style.fontSize, kMinFontSize, kMaxFontSize);
+    return exactSize(f, pt * kDocumentDpi / 72.0);
 }
 
-QFont labelFont(const QPaintDevice* device)
+TextFont labelFont()
 {
     Style s;
     s.fontSize = kLabelFontPt;
-    return fontForStyle(s, device);
+    return fontForStyle(s);
 }
 
 double rowLabelWidth(int rows)
@@ -518,7 +477,7 @@ void paintCells(QPainter& p, const Document& doc, const Sheet& sh, const CellRan
 
     std::vector<Merge> merges;
     sh.forEachMergeIn(rg.c0, rg.r0, rg.c1, rg.r1, [&](const Merge& m) { merges.push_back(m); });
-    FontCache fonts(doc, p.device());
+    FontCache fonts(doc);
     const bool wasAntialiased = p.testRenderHint(QPainter::Antialiasing);
 
     // Fills first; the grid shows only where nothing is filled.
@@ -590,7 +549,7 @@ void paintColumnLabels(QPainter& p, const Sheet& sh, int c0, int c1, double y, d
         return;
     const double x0 = sh.colX(c0), x1 = sh.colX(c1 + 1);
     p.fillRect(QRectF(x0, y, x1 - x0, height), colours.background);
-    const QFont font = labelFont(p.device());
+    const TextFont font = labelFont();
     QPen line(colours.line);
     line.setCosmetic(cosmetic);
     line.setWidthF(cosmetic ? 0.0 : 0.5);
@@ -619,7 +578,7 @@ void paintRowLabels(QPainter& p, const Sheet& sh, int r0, int r1, double x, doub
         return;
     const double y0 = sh.rowY(r0), y1 = sh.rowY(r1 + 1);
     p.fillRect(QRectF(x, y0, width, y1 - y0), colours.background);
-    const QFont font = labelFont(p.device());
+    const TextFont font = labelFont();
     QPen line(colours.line);
     line.setCosmetic(cosmetic);
     line.setWidthF(cosmetic ? 0.0 : 0.5);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "SheetDocument.h"
+#include "TextFont.h"
 
 #include <QColor>
 #include <QFont>
@@ -16,7 +17,6 @@
 #include <vector>
 
 class QPainter;
-class QPaintDevice;
 
 namespace zksheet::view {
 
@@ -63,10 +63,10 @@ struct PaintOptions
 QString columnLabel(int col);
 // What a cell shows: its text, or its number when the text is empty.
 QString displayText(const Cell& cell);
-// The font of a style sized in document pixels for painting on `device`.
-QFont fontForStyle(const Style& style, const QPaintDevice* device);
+// The font of a style, at its size in document pixels on every device.
+TextFont fontForStyle(const Style& style);
 // The font of the row and column labels, likewise.
-QFont labelFont(const QPaintDevice* device);
+TextFont labelFont();
 
 // What a number cell shows in `room` pixels (its width less the padding),
 // `advance` measuring a text: its text when it fits; a number written plainly

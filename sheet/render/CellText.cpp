@@ -76,6 +76,25 @@ void drawLine(QPainter& p, const QTextLine& line, QPointF origin, bool glyphs)
         p.drawGlyphRun(origin, run);
 }
 
+// While alive, the painter draws in layout units (`scale` per document
+// pixel), with the document pixel `origin` at 0, 0.
+class LayoutUnits
+{
+public:
+    LayoutUnits(QPainter& p, QPointF origin, double scale) : p_(p), saved_(p.transform())
+    {
+        p.setTransform(QTransform::fromScale(1 / scale, 1 / scale) *
+                       QTransform::fromTranslate(origin.x(), origin.y()) * saved_);
+    }
+    ~LayoutUnits() { p_.setTransform(saved_); }
+    LayoutUnits(const LayoutUnits&) = delete;
+    LayoutUnits& operator=(const LayoutUnits&) = delete;
+
+private:
+    QPainter& p_;
+    const QTransform saved_;
+};
+
 QString laidOut(const QString& text)
 {
     QString laid = text;
@@ -91,18 +110,19 @@ bool hasLookAlikes(const QString& text, const QFont& font)
     return !twinRanges(text, font, scratch).isEmpty();
 }
 
-void drawTextLine(QPainter& p, QPointF origin, const QString& text, const QFont& font,
+void drawTextLine(QPainter& p, QPointF origin, const QString& text, const TextFont& font,
                   LookAlikeRecord* record)
 {
     const QList<QTextLayout::FormatRange> ranges =
-        record ? twinRanges(text, font, *record) : QList<QTextLayout::FormatRange>();
+        record ? twinRanges(text, font.font, *record) : QList<QTextLayout::FormatRange>();
     const bool glyphs = recordsPicture(p);
+    const LayoutUnits units(p, origin, font.scale);
     if (ranges.isEmpty() && !glyphs) {
-        p.setFont(font);
-        p.drawText(origin, text);
+        p.setFont(font.font);
+        p.drawText(QPointF(0, 0), text);
         return;
     }
-    QTextLayout layout(text, font, p.device());
+    QTextLayout layout(text, font.font);
     layout.setFormats(ranges);
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
@@ -112,34 +132,34 @@ void drawTextLine(QPainter& p, QPointF origin, const QString& text, const QFont&
     line.setLineWidth(std::numeric_limits<int>::max() / 4);
     layout.endLayout();
     // Baseline on the main font's, as a plain drawText would place it.
-    const QFontMetricsF fm(font, p.device());
-    line.setPosition(QPointF(0, fm.ascent() - line.ascent()));
-    drawLine(p, line, origin - QPointF(0, fm.ascent()), glyphs);
+    const double ascent = QFontMetricsF(font.font).ascent();
+    line.setPosition(QPointF(0, ascent - line.ascent()));
+    drawLine(p, line, QPointF(0, -ascent), glyphs);
 }
 
-void drawCentredLine(QPainter& p, const QRectF& rect, const QString& text, const QFont& font)
+void drawCentredLine(QPainter& p, const QRectF& rect, const QString& text, const TextFont& font)
 {
-    const QFontMetricsF fm(font, p.device());
-    const double advance = fm.horizontalAdvance(text);
+    const TextMetrics fm(font);
+    const double advance = fm.advance(text);
     drawTextLine(p,
                  QPointF(rect.center().x() - advance / 2,
                          rect.center().y() + (fm.ascent() - fm.descent()) / 2),
                  text, font);
 }
 
-CellTextLayout::CellTextLayout(const QString& text, const QFont& font, const QPaintDevice* device,
-                               double wrapWidth, LookAlikeRecord* record)
-    : layout_(laidOut(text), font, device)
+CellTextLayout::CellTextLayout(const QString& text, const TextFont& font, double wrapWidth,
+                               LookAlikeRecord* record)
+    : layout_(laidOut(text), font.font), scale_(font.scale)
 {
     if (record)
-        layout_.setFormats(twinRanges(text, font, *record));
+        layout_.setFormats(twinRanges(text, font.font, *record));
     QTextOption option;
     option.setWrapMode(wrapWidth > 0 ? QTextOption::WrapAtWordBoundaryOrAnywhere
                                      : QTextOption::NoWrap);
     layout_.setTextOption(option);
-    const double pitch = QFontMetricsF(font, device).lineSpacing();
-    const double lineWidth =
-        wrapWidth > 0 ? std::max(wrapWidth, 1.0) : double(std::numeric_limits<int>::max() / 4);
+    const double pitch = QFontMetricsF(font.font).lineSpacing();
+    const double lineWidth = wrapWidth > 0 ? std::max(wrapWidth, 1.0) * scale_
+                                           : double(std::numeric_limits<int>::max() / 4);
     layout_.beginLayout();
     for (QTextLine line = layout_.createLine(); line.isValid(); line = layout_.createLine()) {
         line.setLineWidth(lineWidth);
@@ -156,20 +176,21 @@ void CellTextLayout::draw(QPainter& p, const QRectF& rect, Qt::Alignment alignme
 {
     double top = rect.top();
     if (alignment & Qt::AlignBottom)
-        top = rect.bottom() - height_;
+        top = rect.bottom() - height();
     else if (alignment & Qt::AlignVCenter)
-        top = rect.center().y() - height_ / 2;
+        top = rect.center().y() - height() / 2;
     const bool glyphs = recordsPicture(p);
+    const LayoutUnits units(p, QPointF(0, top), scale_);
     for (int i = 0; i < layout_.lineCount(); ++i) {
         const QTextLine line = layout_.lineAt(i);
-        const double y = top + tops_[size_t(i)];
-        if (y + line.height() < visible.top() || y > visible.bottom())
+        const double y = top + tops_[size_t(i)] / scale_;
+        if (y + line.height() / scale_ < visible.top() || y > visible.bottom())
             continue;
-        const double w = line.naturalTextWidth();
+        const double w = line.naturalTextWidth() / scale_;
         const double x = alignment & Qt::AlignRight     ? rect.right() - w
                          : alignment & Qt::AlignHCenter ? rect.center().x() - w / 2
                                                         : rect.left();
-        drawLine(p, line, QPointF(x, top), glyphs);
+        drawLine(p, line, QPointF(x * scale_, 0), glyphs);
     }
 }
 

@@ -17,6 +17,7 @@
 #pragma once
 
 #include "PdfTextLayer.h"
+#include "TextFont.h"
 
 #include <QFont>
 #include <QPointF>
@@ -27,7 +28,6 @@
 #include <vector>
 
 class QPainter;
-class QPaintDevice;
 
 namespace zksheet::view {
 
@@ -36,25 +36,26 @@ bool hasLookAlikes(const QString& text, const QFont& font);
 
 // One line with its baseline starting at `origin`. `record` (paper for a
 // PDF) puts look-alikes into the twin face and notes them.
-void drawTextLine(QPainter& p, QPointF origin, const QString& text, const QFont& font,
+void drawTextLine(QPainter& p, QPointF origin, const QString& text, const TextFont& font,
                   LookAlikeRecord* record = nullptr);
 
 // One line centred in `rect` (labels, page footers).
-void drawCentredLine(QPainter& p, const QRectF& rect, const QString& text, const QFont& font);
+void drawCentredLine(QPainter& p, const QRectF& rect, const QString& text, const TextFont& font);
 
 // The lines of a cell's text: broken at newlines and, when `wrapWidth` > 0,
-// where a line would pass that width (inside a word wider than it).
+// where a line would pass that width (inside a word wider than it). Sizes
+// are in document pixels.
 class CellTextLayout
 {
 public:
-    CellTextLayout(const QString& text, const QFont& font, const QPaintDevice* device,
-                   double wrapWidth, LookAlikeRecord* record = nullptr);
+    CellTextLayout(const QString& text, const TextFont& font, double wrapWidth,
+                   LookAlikeRecord* record = nullptr);
     CellTextLayout(const CellTextLayout&) = delete;
     CellTextLayout& operator=(const CellTextLayout&) = delete;
 
     int lineCount() const { return int(tops_.size()); }
-    double height() const { return height_; }
-    double width() const { return width_; } // of the widest line
+    double height() const { return height_ / scale_; }
+    double width() const { return width_ / scale_; } // of the widest line
 
     // Draws the lines into `rect`, placed as `alignment` says; lines wholly
     // outside `visible` are left out.
@@ -62,7 +63,10 @@ public:
 
 private:
     QTextLayout layout_;
-    std::vector<double> tops_; // of each line, from the first's
+    double scale_;
+    // In the layout's units: the top of each line from the first's, the
+    // block's height and its widest line.
+    std::vector<double> tops_;
     double height_ = 0, width_ = 0;
 };
 

@@ -3,26 +3,11 @@
 #include "CellPainter.h"
 #include "CellText.h"
 
-#include <QFontMetricsF>
-
 #include <limits>
 
 namespace zksheet::view {
 
-namespace {
-
-constexpr int kPdfDpi = 1200;
-constexpr double kDotsPerMeter = kPdfDpi / 0.0254;
-
-} // namespace
-
-PrintTextMeasure::PrintTextMeasure() : device_(1, 1, QImage::Format_ARGB32_Premultiplied)
-{
-    device_.setDotsPerMeterX(int(kDotsPerMeter + 0.5));
-    device_.setDotsPerMeterY(int(kDotsPerMeter + 0.5));
-}
-
-const QFont& PrintTextMeasure::font(const Style& style) const
+const TextFont& PrintTextMeasure::font(const Style& style) const
 {
     const QString key = QStringLiteral("%1|%2|%3|%4|%5")
                             .arg(style.fontFamily)
@@ -32,19 +17,19 @@ const QFont& PrintTextMeasure::font(const Style& style) const
                             .arg(style.underline);
     auto it = fonts_.find(key);
     if (it == fonts_.end())
-        it = fonts_.insert(key, fontForStyle(style, &device_));
+        it = fonts_.insert(key, fontForStyle(style));
     return *it;
 }
 
 double PrintTextMeasure::width(const QString& line, const Style& style) const
 {
-    return QFontMetricsF(font(style), &device_).horizontalAdvance(line);
+    return TextMetrics(font(style)).advance(line);
 }
 
 double PrintTextMeasure::textHeight(const QString& text, const Style& style, double width) const
 {
     // The painter's own layout, so that a row sized from it holds every line.
-    return CellTextLayout(text, font(style), &device_, style.wrap ? width : 0).height();
+    return CellTextLayout(text, font(style), style.wrap ? width : 0).height();
 }
 
 double PrintTextMeasure::widthBound(const QString& line, const Style& style) const

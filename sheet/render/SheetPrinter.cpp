@@ -272,7 +272,7 @@ bool PageWriter::addSheet(const Document& doc, int sheetIndex, const SheetPrintO
             p.setPen(Qt::black);
             const QRectF foot(0, plan.area.height() - plan.footerHeight, plan.area.width(),
                               plan.footerHeight);
-            drawCentredLine(p, foot, pageFooterText(n, total), labelFont(&device_));
+            drawCentredLine(p, foot, pageFooterText(n, total), labelFont());
             p.restore();
         }
     }

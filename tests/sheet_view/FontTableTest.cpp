@@ -11,6 +11,7 @@
 
 #include <QFontInfo>
 #include <QImage>
+#include <QPainter>
 #include <QRawFont>
 #include <QTemporaryDir>
 
@@ -20,23 +21,12 @@
 
 namespace {
 
-const QImage& device()
-{
-    static const QImage d = [] {
-        QImage image(1, 1, QImage::Format_ARGB32_Premultiplied);
-        image.setDotsPerMeterX(int(1200 / 0.0254 + 0.5));
-        image.setDotsPerMeterY(int(1200 / 0.0254 + 0.5));
-        return image;
-    }();
-    return d;
-}
-
 QFont fontOf(const QString& family, double points = 11)
 {
     zksheet::Style st;
     st.fontFamily = family;
     st.fontSize = points;
-    return zksheet::view::fontForStyle(st, &device());
+    return zksheet::view::fontForStyle(st).font;
 }
 
 // A face at a size in pixels.
@@ -118,8 +108,8 @@ TEST(FontTable, DigitWidthsAreTheStandInFaces)
     EXPECT_EQ(zksheet::maxDigitWidth(QStringLiteral("宋体"), 11), 8);
 }
 
-// A name that a spreadsheet shows whole in its column prints whole: its
-// glyphs end inside the cell on paper.
+// A name that a spreadsheet shows whole in its column shows and prints
+// whole: its glyphs end inside the cell on screen and on paper.
 namespace {
 
 struct NameCase
@@ -129,7 +119,7 @@ struct NameCase
     const char* text;
 };
 
-void expectFitsOnPaper(const std::vector<NameCase>& cases)
+void expectFitsOnScreenAndPaper(const std::vector<NameCase>& cases)
 {
     for (const NameCase& c : cases) {
         SCOPED_TRACE(c.text);
@@ -161,6 +151,25 @@ void expectFitsOnPaper(const std::vector<NameCase>& cases)
         plain.styles[style].fontFamily.clear();
         EXPECT_TRUE(zksheet::view::textIsCut(plain, plain.sheets[0], *s.cellAt(0, 0)));
 
+        // On screen at 100 % the glyphs span the text's measure and end
+        // inside the cell.
+        QImage screen(int(column) + 40, 30, QImage::Format_ARGB32_Premultiplied);
+        screen.fill(Qt::white);
+        {
+            QPainter p(&screen);
+            zksheet::view::PaintOptions opt;
+            opt.grid = false;
+            zksheet::view::paintCells(p, doc, s, {0, 0, 0, 0}, opt);
+        }
+        int inked = -1; // the rightmost column of pixels with ink, left of the "|"
+        for (int x = 0; x < int(column) + 2; ++x)
+            for (int y = 0; y < screen.height(); ++y)
+                if (qGray(screen.pixel(x, y)) < 224)
+                    inked = x;
+        // Its measure, less a side bearing: not set smaller either.
+        EXPECT_GE(inked, int(zksheet::kCellPadX + measured) - 2);
+        EXPECT_LT(inked, int(column));
+
         QTemporaryDir dir;
         const QString pdf = dir.filePath(QStringLiteral("names.pdf"));
         ASSERT_TRUE(zksheet::printSheetToPdf(doc, 0, pdf, zksheet::PrintParams{}, false));
@@ -177,20 +186,19 @@ void expectFitsOnPaper(const std::vector<NameCase>& cases)
 
 } // namespace
 
-TEST(FontTable, TextThatFitsItsColumnInASpreadsheetFitsOnPaper)
+TEST(FontTable, TextThatFitsItsColumnInASpreadsheetFitsOnScreenAndPaper)
 {
-    expectFitsOnPaper({{"Calibri", 11, "Maximilian"},
-                       {"Arial", 10, "Zhang Jianguo, Manager"},
-                       {"Arial", 10, "Westminster"},
-                       {"Times New Roman", 12, "Wilhelmina Ward"}});
+    expectFitsOnScreenAndPaper({{"Calibri", 11, "Maximilian"},
+                                {"Arial", 10, "Zhang Jianguo, Manager"},
+                                {"Arial", 10, "Westminster"},
+                                {"Times New Roman", 12, "Wilhelmina Ward"}});
 }
 
-// Known fault: Qt sets Carlito 11 pt (14.67 px) with advances about 1 % wider
-// than the face's design advances (hinted), so this name, 0.9 px short of
-// its column's text room in the face's metrics, is cut by 0.7 px on paper.
-TEST(FontTable, DISABLED_TextFillingItsColumnToAPixelFitsOnPaper)
+// Set at 15 px instead of 14.67, this name, 0.9 px short of its column's
+// text room in the face's metrics, would be cut.
+TEST(FontTable, TextFillingItsColumnToAPixelFitsOnScreenAndPaper)
 {
-    expectFitsOnPaper({{"Calibri", 11, "Christopher Wellington"}});
+    expectFitsOnScreenAndPaper({{"Calibri", 11, "Christopher Wellington"}});
 }
 
 // Searching a printed PDF for a word with fi or fl finds it: the text layer

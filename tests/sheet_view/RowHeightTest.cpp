@@ -26,18 +26,6 @@ zksheet::Document fromCsv(const QByteArray& text)
     return r.ok() ? *r : zksheet::Document{};
 }
 
-// The device the painter lays text out on: the PDF's resolution.
-const QImage& layoutDevice()
-{
-    static const QImage device = [] {
-        QImage d(1, 1, QImage::Format_ARGB32_Premultiplied);
-        d.setDotsPerMeterX(int(1200 / 0.0254 + 0.5));
-        d.setDotsPerMeterY(int(1200 / 0.0254 + 0.5));
-        return d;
-    }();
-    return device;
-}
-
 // A cell of n lines, each mixing hanzi, Latin letters, digits and units.
 QByteArray linesField(int n)
 {
@@ -98,9 +86,8 @@ TEST(CsvRows, HoldTheLinesOfTheirTallestCell)
         for (const zksheet::Cell& cell : sh.cells) {
             SCOPED_TRACE(cell.text.toStdString());
             const zksheet::Style& st = doc.style(cell.style);
-            const QFont font = zksheet::view::fontForStyle(st, &layoutDevice());
             const double room = sh.colWidth(cell.col) - 2 * zksheet::kCellPadX;
-            const zksheet::view::CellTextLayout laid(cell.text, font, &layoutDevice(),
+            const zksheet::view::CellTextLayout laid(cell.text, zksheet::view::fontForStyle(st),
                                                      st.wrap ? room : 0);
             EXPECT_LE(laid.height() + 2 * zksheet::kCellPadY, sh.rowHeight(cell.row));
             EXPECT_LE(laid.width(), room + 0.01);
