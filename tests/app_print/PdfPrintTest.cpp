@@ -1,5 +1,6 @@
 // Batch printing through the real sheet control into PDF files: pages in
 // tree order, and overlay output without the form text and the borders.
+#include "PdfOutline.h"
 #include "PrintFixture.h"
 
 #include <QDir>
@@ -10,12 +11,6 @@
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
-
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFOutlineDocumentHelper.hh>
-#include <qpdf/QPDFPageDocumentHelper.hh>
-
-#include <map>
 
 using namespace apptest;
 using namespace zktest;
@@ -103,34 +98,6 @@ int LongestDarkRun(const std::filesystem::path& pdf, const std::filesystem::path
     return longest;
 }
 
-// The outline of a PDF in preorder, as "depth title @page" lines.
-std::vector<std::string> Outline(const std::filesystem::path& path)
-{
-    QPDF pdf;
-    pdf.processFile(path.string().c_str());
-    std::map<QPDFObjGen, int> pageNumber;
-    int n = 0;
-    for (auto& page : QPDFPageDocumentHelper(pdf).getAllPages())
-        pageNumber[page.getObjectHandle().getObjGen()] = ++n;
-    std::vector<std::string> out;
-    std::vector<std::pair<QPDFOutlineObjectHelper, int>> stack;
-    QPDFOutlineDocumentHelper outlines(pdf);
-    auto top = outlines.getTopLevelOutlines();
-    for (auto it = top.rbegin(); it != top.rend(); ++it)
-        stack.emplace_back(*it, 0);
-    while (!stack.empty()) {
-        auto [item, depth] = stack.back();
-        stack.pop_back();
-        auto dest = item.getDestPage();
-        out.push_back(std::to_string(depth) + " " + item.getTitle() + " @" +
-                      std::to_string(dest.isNull() ? 0 : pageNumber[dest.getObjGen()]));
-        auto kids = item.getKids();
-        for (auto it = kids.rbegin(); it != kids.rend(); ++it)
-            stack.emplace_back(*it, depth + 1);
-    }
-    return out;
-}
-
 } // namespace
 
 // With PDF output a batch makes one file, named after the volume and the
@@ -154,8 +121,10 @@ TEST_F(PdfBatch, BatchMakesOnePdfInTreeOrder)
                   QStringLiteral("已打印 3 个表格，已写入 %1")
                       .arg(QDir::toNativeSeparators(QString::fromStdString(file.string()))));
         EXPECT_EQ(PdfPages(file), 4);
-        EXPECT_EQ(Outline(file), (std::vector<std::string>{"0 一楼 @1", "1 表A @1", "0 二楼 @2",
-                                                           "1 表B @2", "0 表C @4"}));
+        EXPECT_EQ(
+            PdfOutline(file),
+            (std::vector<PdfBookmark>{
+                {"一楼", 0, 1}, {"表A", 1, 1}, {"二楼", 0, 2}, {"表B", 1, 2}, {"表C", 0, 4}}));
         const QString text = PdfText(file);
         qsizetype at = -1;
         for (const char* value : {"ALPHA4711", "BRAVO4712", "BRAVO4713", "CHARLIE4714"}) {
@@ -238,7 +207,8 @@ TEST_F(PdfBatch, ExportWritesCheckedTablesToOneBookmarkedPdf)
         EXPECT_TRUE(seen.text.contains(QString::fromStdString(file.string())))
             << seen.text.toStdString();
         ASSERT_TRUE(std::filesystem::exists(file));
-        EXPECT_EQ(Outline(file), (std::vector<std::string>{"0 一楼 @1", "1 表A @1", "0 表C @2"}));
+        EXPECT_EQ(PdfOutline(file),
+                  (std::vector<PdfBookmark>{{"一楼", 0, 1}, {"表A", 1, 1}, {"表C", 0, 2}}));
         const QString text = PdfText(file);
         EXPECT_TRUE(text.contains(QStringLiteral("ALPHA4711"))) << text.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral("CHARLIE4714"))) << text.toStdString();
@@ -283,9 +253,13 @@ TEST(PdfBatchOutline, FollowsTheTreeAsTheExportDoes)
     dialog->tbtn_print->click();
     const QStringList files = QDir(QString::fromStdString(out.string())).entryList(QDir::Files);
     ASSERT_EQ(files.size(), 1);
-    const std::vector<std::string> batch = Outline(out / files.front().toStdString());
-    EXPECT_EQ(batch, (std::vector<std::string>{"0 一楼 @1", "1 甲区 @1", "2 表A @1", "1 表B @2",
-                                               "2 表B附 @3", "0 表C @4"}));
+    const std::vector<PdfBookmark> batch = PdfOutline(out / files.front().toStdString());
+    EXPECT_EQ(batch, (std::vector<PdfBookmark>{{"一楼", 0, 1},
+                                               {"甲区", 1, 1},
+                                               {"表A", 2, 1},
+                                               {"表B", 1, 2},
+                                               {"表B附", 2, 3},
+                                               {"表C", 0, 4}}));
 
     const std::filesystem::path exported = tmp / "export.pdf";
     const auto answer = AnswerFileDialog(exported);
@@ -293,5 +267,5 @@ TEST(PdfBatchOutline, FollowsTheTreeAsTheExportDoes)
     const auto box = CatchMessageBox(seen);
     RunAsEvent(dialog.get(), [&] { dialog->act_export_pdf->trigger(); });
     ASSERT_TRUE(answer->bAnswered);
-    EXPECT_EQ(Outline(exported), batch);
+    EXPECT_EQ(PdfOutline(exported), batch);
 }

@@ -2,6 +2,7 @@
 // bookmarks. Outlines and pages are read back with qpdf.
 #include "FileBytes.h"
 #include "PdfChecks.h"
+#include "PdfOutline.h"
 #include "TempFolder.h"
 #include "VolumeFixture.h"
 #include "ZkvolRunner.h"
@@ -10,7 +11,6 @@
 
 #include <qpdf/Pl_String.hh>
 #include <qpdf/QPDF.hh>
-#include <qpdf/QPDFOutlineDocumentHelper.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 
 #include <cstdio>
@@ -23,6 +23,8 @@
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
+using zktest::PdfBookmark;
+using zktest::PdfOutline;
 using zkvoltest::Zkvol;
 
 namespace {
@@ -41,52 +43,6 @@ std::string LongCsv(const std::string& label, int rows)
     for (int i = 1; i <= rows; ++i)
         csv += std::to_string(i) + "," + label + std::to_string(i) + "\n";
     return csv;
-}
-
-struct Bookmark
-{
-    std::string title;
-    int depth;
-    int page; // 1-based
-    bool operator==(const Bookmark&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const Bookmark& b)
-{
-    return os << std::string(size_t(b.depth) * 2, ' ') << b.title << " @" << b.page;
-}
-
-// The outline of a PDF in preorder.
-std::vector<Bookmark> Outline(const std::string& path)
-{
-    QPDF pdf;
-    pdf.processFile(path.c_str());
-    std::map<QPDFObjGen, int> pageNumber;
-    int n = 0;
-    for (auto& page : QPDFPageDocumentHelper(pdf).getAllPages())
-        pageNumber[page.getObjectHandle().getObjGen()] = ++n;
-    QPDFOutlineDocumentHelper outlines(pdf);
-    std::vector<Bookmark> out;
-    struct Pending
-    {
-        QPDFOutlineObjectHelper item;
-        int depth;
-    };
-    std::vector<Pending> stack;
-    auto top = outlines.getTopLevelOutlines();
-    for (auto it = top.rbegin(); it != top.rend(); ++it)
-        stack.push_back({*it, 0});
-    while (!stack.empty()) {
-        Pending p = stack.back();
-        stack.pop_back();
-        auto dest = p.item.getDestPage();
-        out.push_back(
-            {p.item.getTitle(), p.depth, dest.isNull() ? 0 : pageNumber[dest.getObjGen()]});
-        auto kids = p.item.getKids();
-        for (auto it = kids.rbegin(); it != kids.rend(); ++it)
-            stack.push_back({*it, p.depth + 1});
-    }
-    return out;
 }
 
 // Every page as what decides its look: its size and its drawing.
@@ -218,13 +174,13 @@ TEST_F(ArchiveExportTest, OutlineIsTheTreeAndPagesAreTheSingleExports)
         for (size_t i = 0; i < pages.size(); ++i)
             EXPECT_TRUE(pages[i] == expected[i]) << "page " << i + 1;
 
-        const std::vector<Bookmark> want = {
+        const std::vector<PdfBookmark> want = {
             {"一号楼", 0, first["开工报告"]},   {"01 基础工程", 1, first["开工报告"]},
             {"开工报告", 2, first["开工报告"]}, {"钢筋清单", 2, first["钢筋清单"]},
             {"二号楼", 0, first["桩基"]},       {"桩基", 1, first["桩基"]},
             {"工程概况", 0, first["工程概况"]},
         };
-        EXPECT_EQ(Outline(archive), want);
+        EXPECT_EQ(PdfOutline(archive), want);
 
         const std::string text = PdfText(archive);
         EXPECT_EQ(Has(text, "工程名称"), !overlay) << "form text";
@@ -240,18 +196,18 @@ TEST_F(ArchiveExportTest, NodeExportsOnlyItsBranch)
     ASSERT_EQ(r.status, 0) << r.err;
     const auto report = Single("开工报告");
     const auto list = Single("钢筋清单");
-    const std::vector<Bookmark> want = {
+    const std::vector<PdfBookmark> want = {
         {"01 基础工程", 0, 1},
         {"开工报告", 1, 1},
         {"钢筋清单", 1, int(report.size()) + 1},
     };
-    EXPECT_EQ(Outline(archive), want);
+    EXPECT_EQ(PdfOutline(archive), want);
     EXPECT_EQ(Pages(archive).size(), report.size() + list.size());
 
     // A table node is a branch of its own.
     const std::string one = dir.File("one.pdf");
     ASSERT_EQ(Zkvol({"export", volume, "--node", NodeOf("桩基"), "-o", one}).status, 0);
-    EXPECT_EQ(Outline(one), (std::vector<Bookmark>{{"桩基", 0, 1}}));
+    EXPECT_EQ(PdfOutline(one), (std::vector<PdfBookmark>{{"桩基", 0, 1}}));
 }
 
 TEST_F(ArchiveExportTest, UsageAndNothingToWrite)
@@ -335,8 +291,8 @@ TEST_F(HandMadeArchiveTest, SkippedTablesAreNamedAndTheRestIsWritten)
     EXPECT_TRUE(Has(r.err, "坏表 (node 3, table 2): not a sheet document (bad magic)\n")) << r.err;
     EXPECT_TRUE(Has(r.err, "无文档 (node 5, table 3)")) << r.err;
     EXPECT_FALSE(Has(r.err, "好表")) << r.err;
-    const std::vector<Bookmark> want = {{"甲", 0, 1}, {"好表", 1, 1}, {"末表", 0, 2}};
-    EXPECT_EQ(Outline(out), want);
+    const std::vector<PdfBookmark> want = {{"甲", 0, 1}, {"好表", 1, 1}, {"末表", 0, 2}};
+    EXPECT_EQ(PdfOutline(out), want);
     const std::string text = PdfText(out);
     EXPECT_TRUE(Has(text, "第一表") && Has(text, "第四表")) << text;
 
@@ -360,8 +316,8 @@ TEST_F(HandMadeArchiveTest, CyclicTreeEnds)
     const std::string out = dir.File("cycle.pdf");
     const auto r = Zkvol({"export", volume, "--all", "-o", out});
     ASSERT_EQ(r.status, 0) << r.err;
-    const std::vector<Bookmark> want = {{"a", 0, 1}, {"b", 1, 1}, {"a again", 2, 2}};
-    EXPECT_EQ(Outline(out), want);
+    const std::vector<PdfBookmark> want = {{"a", 0, 1}, {"b", 1, 1}, {"a again", 2, 2}};
+    EXPECT_EQ(PdfOutline(out), want);
     EXPECT_EQ(Pages(out).size(), 2u);
 }
 

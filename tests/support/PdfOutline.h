@@ -1,0 +1,25 @@
+// The bookmarks of a written PDF, read back with qpdf.
+#pragma once
+
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace zktest {
+
+struct PdfBookmark
+{
+    std::string title;
+    int depth = 0; // 0 for a top-level bookmark
+    int page = 0;  // from 1; 0 when it leads to no page of the file
+    bool operator==(const PdfBookmark&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const PdfBookmark& b);
+
+// The outline in preorder (each bookmark before its children); empty when the
+// file cannot be read, so that a test fails on the value.
+std::vector<PdfBookmark> PdfOutline(const std::filesystem::path& pdf);
+
+} // namespace zktest
