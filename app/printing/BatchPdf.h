@@ -30,7 +30,7 @@ public:
     // nodes apart whatever their names.
     struct TTreeStep
     {
-        const void* key;
+        quintptr key; // the same for the same node throughout the batch
         QString title;
     };
     // A table begins (the last step; the others are the folders that hold
@@ -58,6 +58,6 @@ private:
     std::unique_ptr<QTemporaryDir> pFolder;
     std::vector<QString> vParts;
     std::vector<zksheet::OutlineEntry> vOutline;
-    std::vector<const void*> vOpenPath; // the keys of the last table's path
+    std::vector<quintptr> vOpenPath; // the keys of the last table's path
     bool bTableHasPage = false;
 };

@@ -2,8 +2,7 @@
 
 #include "ArchivePrinter.h"
 #include "DocumentReads.h"
-#include "PrintTree.h"
-#include "ProjectTreeItem.h"
+#include "ProjectTreeModel.h"
 #include "SheetPrinter.h"
 #include "Unit_DataBase.h"
 
@@ -15,29 +14,21 @@
 #include <QProgressDialog>
 #include <QRandomGenerator>
 #include <QScopeGuard>
-#include <QTreeWidgetItemIterator>
 
 #include <cstdio>
 
 namespace {
 
 // The dialog's tree in preorder; only checked nodes with a table print.
-std::vector<zksheet::ArchiveNode> CheckedNodes(const QTreeWidget& tree)
+std::vector<zksheet::ArchiveNode> CheckedNodes(const TProjectTreeModel& tree)
 {
     std::vector<zksheet::ArchiveNode> nodes;
-    for (QTreeWidgetItemIterator it(const_cast<QTreeWidget*>(&tree)); *it; ++it) {
-        const auto* item = dynamic_cast<const TProjectTreeItem*>(*it);
-        if (!item)
-            continue;
-        int depth = 0;
-        for (const QTreeWidgetItem* up = (*it)->parent(); up; up = up->parent())
-            ++depth;
-        const TTreeNodeData& data = item->Data();
+    tree.ForEachNode([&](const QModelIndex& node) {
+        const std::int32_t objectId = tree.ObjectID(node);
         const bool bPrints =
-            data.ObjectID > 0 && TPrintTree::StateIndex(*it) == TPrintTree::StateChecked;
-        nodes.push_back(
-            {QString::fromStdString(data.NodeName), depth, bPrints ? data.ObjectID : 0});
-    }
+            objectId > 0 && tree.StateIndex(node) == TProjectTreeModel::StateChecked;
+        nodes.push_back({tree.Name(node), tree.Depth(node), bPrints ? objectId : 0});
+    });
     return nodes;
 }
 
@@ -58,7 +49,7 @@ QString ChooseFile(QWidget* parent, bool overlay)
 
 } // namespace
 
-void ExportCheckedTablesToPdf(QWidget* parent, const TDataBase& db, const QTreeWidget& tree,
+void ExportCheckedTablesToPdf(QWidget* parent, const TDataBase& db, const TProjectTreeModel& tree,
                               bool overlay, const zksheet::PrintChoices& choices)
 {
     const std::vector<zksheet::ArchiveNode> nodes = CheckedNodes(tree);

@@ -7,7 +7,7 @@
 
 #include <functional>
 
-class QTreeWidget;
+class TProjectTreeModel;
 class QWidget;
 class TDataBase;
 
@@ -15,5 +15,5 @@ class TDataBase;
 // or its stop button ends the export and writes nothing) and says where it
 // went and which tables were skipped. Returns at once when no table is checked
 // (after saying so) or the save dialog is cancelled.
-void ExportCheckedTablesToPdf(QWidget* parent, const TDataBase& db, const QTreeWidget& tree,
+void ExportCheckedTablesToPdf(QWidget* parent, const TDataBase& db, const TProjectTreeModel& tree,
                               bool overlay, const zksheet::PrintChoices& choices);

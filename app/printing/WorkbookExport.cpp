@@ -1,8 +1,7 @@
 #include "WorkbookExport.h"
 
 #include "DocumentBytes.h"
-#include "PrintTree.h"
-#include "ProjectTreeItem.h"
+#include "ProjectTreeModel.h"
 #include "SheetPrinter.h"
 #include "Unit_DataBase.h"
 #include "XlsxExport.h"
@@ -15,7 +14,6 @@
 #include <QProgressDialog>
 #include <QSet>
 #include <QTemporaryFile>
-#include <QTreeWidgetItemIterator>
 
 #include <cerrno>
 #include <cstdio>
@@ -128,16 +126,14 @@ QString StartFolder()
 
 } // namespace
 
-std::vector<TWorkbookTable> CheckedWorkbookTables(const QTreeWidget& tree)
+std::vector<TWorkbookTable> CheckedWorkbookTables(const TProjectTreeModel& tree)
 {
     std::vector<TWorkbookTable> tables;
-    for (QTreeWidgetItemIterator it(const_cast<QTreeWidget*>(&tree)); *it; ++it) {
-        const auto* item = dynamic_cast<const TProjectTreeItem*>(*it);
-        if (item && item->Data().ObjectID > 0 &&
-            TPrintTree::StateIndex(*it) == TPrintTree::StateChecked)
-            tables.push_back(
-                {QString::fromStdString(item->Data().NodeName), item->Data().ObjectID});
-    }
+    tree.ForEachNode([&](const QModelIndex& node) {
+        const std::int32_t objectId = tree.ObjectID(node);
+        if (objectId > 0 && tree.StateIndex(node) == TProjectTreeModel::StateChecked)
+            tables.push_back({tree.Name(node), objectId});
+    });
     return tables;
 }
 

@@ -12,7 +12,7 @@
 #include <optional>
 #include <vector>
 
-class QTreeWidget;
+class TProjectTreeModel;
 class QWidget;
 class TDataBase;
 
@@ -24,7 +24,7 @@ struct TWorkbookTable
 };
 
 // The checked nodes with a table of the print dialog's tree, in tree order.
-std::vector<TWorkbookTable> CheckedWorkbookTables(const QTreeWidget& tree);
+std::vector<TWorkbookTable> CheckedWorkbookTables(const TProjectTreeModel& tree);
 
 // File names for the tables' workbooks in folder: each node's name with the
 // characters a file name cannot hold replaced, ".xlsx" added, made unique

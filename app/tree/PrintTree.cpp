@@ -1,6 +1,7 @@
 #include "PrintTree.h"
 
 #include "PrintProjectGlyphs.h"
+#include "ProjectTreeModel.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -21,7 +22,7 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override
     {
-        const QVariant state = index.data(TPrintTree::StateIndexRole);
+        const QVariant state = index.data(TProjectTreeModel::StateIndexRole);
         if (!state.isValid()) {
             QStyledItemDelegate::paint(painter, option, index);
             return;
@@ -39,7 +40,7 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         QSize size = QStyledItemDelegate::sizeHint(option, index);
-        if (index.data(TPrintTree::StateIndexRole).isValid())
+        if (index.data(TProjectTreeModel::StateIndexRole).isValid())
             size = QSize(size.width() + StateSpace, std::max(size.height(), StateSpace));
         return size;
     }
@@ -55,17 +56,6 @@ TPrintTree::TPrintTree(QWidget* parent) : TProjectTree(parent), aStateImages(::S
     setItemDelegate(new TStateImageDelegate(this));
 }
 
-int TPrintTree::StateIndex(const QTreeWidgetItem* node)
-{
-    return node->data(0, StateIndexRole).toInt();
-}
-
-void TPrintTree::SetStateIndex(QTreeWidgetItem* node, int state)
-{
-    if (StateIndex(node) != state)
-        node->setData(0, StateIndexRole, state);
-}
-
 QRect TPrintTree::StateIconRect(const QRect& row)
 {
     return QRect(row.left() + StateMargin, row.top() + (row.height() - StateImageSize) / 2,
@@ -74,10 +64,10 @@ QRect TPrintTree::StateIconRect(const QRect& row)
 
 bool TPrintTree::IsOnStateIcon(QPoint pos) const
 {
-    const QTreeWidgetItem* node = itemAt(pos);
-    if (!node || !node->data(0, StateIndexRole).isValid())
+    const QModelIndex node = indexAt(pos);
+    if (!node.isValid() || !node.data(TProjectTreeModel::StateIndexRole).isValid())
         return false;
-    return StateIconRect(visualItemRect(node)).contains(pos);
+    return StateIconRect(visualRect(node)).contains(pos);
 }
 
 void TPrintTree::mousePressEvent(QMouseEvent* event)

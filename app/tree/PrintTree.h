@@ -9,22 +9,12 @@
 
 #include <array>
 
-class QTreeWidgetItem;
-
 class TPrintTree : public TProjectTree
 {
     Q_OBJECT
 
 public:
-    // State index of a node: the position of its state image.
-    static constexpr int StateIndexRole = Qt::UserRole + 2;
-    static constexpr int StateChecked = 1;
-    static constexpr int StateUnchecked = 2;
-
     explicit TPrintTree(QWidget* parent = nullptr);
-
-    static int StateIndex(const QTreeWidgetItem* node);
-    static void SetStateIndex(QTreeWidgetItem* node, int state);
 
     // Whether pos (viewport coordinates) lies on a node's state image.
     bool IsOnStateIcon(QPoint pos) const;

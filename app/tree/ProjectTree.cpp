@@ -1,53 +1,102 @@
 #include "ProjectTree.h"
 
+#include "ProjectTreeModel.h"
+
 #include <QAbstractItemDelegate>
 #include <QHelpEvent>
 #include <QStyleOptionViewItem>
 #include <QToolTip>
 
-TProjectTree::TProjectTree(QWidget* parent) : QTreeWidget(parent) {}
+TProjectTree::TProjectTree(QWidget* parent) : QTreeView(parent)
+{
+    // Every node is one line of the same height: the view need not ask each
+    // node its size, which keeps a tree of a million lines quick.
+    setUniformRowHeights(true);
+}
+
+void TProjectTree::SetProjectModel(TProjectTreeModel* model)
+{
+    model->setParent(this);
+    setModel(model);
+    pModel = model;
+}
 
 void TProjectTree::BeginBulkChange()
 {
     scheduleDelayedItemsLayout();
+    pModel->BeginQuiet();
 }
 
 void TProjectTree::EndBulkChange()
 {
     executeDelayedItemsLayout();
+    pModel->EndQuiet();
 }
 
-QString TProjectTree::CutOffName(const QTreeWidgetItem* node) const
+void TProjectTree::ExpandNodes(const std::vector<QModelIndex>& nodes)
 {
-    if (!node)
+    const TBulkChange bulk(this);
+    for (const QModelIndex& node : nodes)
+        expand(node);
+}
+
+void TProjectTree::ExpandEverything()
+{
+    pModel->BeginQuiet();
+    pModel->ForEachNode([this](const QModelIndex& node) {
+        if (pModel->rowCount(node) > 0)
+            pModel->SetShownOpen(node, true);
+    });
+    expandAll();
+    pModel->EndQuiet();
+}
+
+void TProjectTree::CollapseEverything()
+{
+    collapseAll();
+    pModel->SetAllShownClosed();
+}
+
+QModelIndex TProjectTree::SelectedNode() const
+{
+    const QModelIndexList selected = selectionModel()->selectedIndexes();
+    return selected.isEmpty() ? QModelIndex() : selected.first();
+}
+
+void TProjectTree::SelectNode(const QModelIndex& node)
+{
+    selectionModel()->setCurrentIndex(node, QItemSelectionModel::ClearAndSelect);
+}
+
+QString TProjectTree::CutOffName(const QModelIndex& node) const
+{
+    if (!node.isValid())
         return {};
-    const QModelIndex index = indexFromItem(node);
     QStyleOptionViewItem option;
     initViewItemOption(&option);
-    const int needed = itemDelegateForIndex(index)->sizeHint(option, index).width();
-    const QRect shown = visualRect(index).intersected(viewport()->rect());
-    return needed > shown.width() ? node->text(0) : QString();
+    const int needed = itemDelegateForIndex(node)->sizeHint(option, node).width();
+    const QRect shown = visualRect(node).intersected(viewport()->rect());
+    return needed > shown.width() ? node.data().toString() : QString();
 }
 
 bool TProjectTree::viewportEvent(QEvent* event)
 {
     if (event->type() == QEvent::ToolTip) {
         const auto* help = static_cast<QHelpEvent*>(event);
-        const QTreeWidgetItem* node = itemAt(help->pos());
+        const QModelIndex node = indexAt(help->pos());
         const QString name = CutOffName(node);
         if (name.isEmpty())
             QToolTip::hideText();
         else
-            QToolTip::showText(help->globalPos(), name, viewport(),
-                               visualRect(indexFromItem(node)));
+            QToolTip::showText(help->globalPos(), name, viewport(), visualRect(node));
         return true;
     }
-    return QTreeWidget::viewportEvent(event);
+    return QTreeView::viewportEvent(event);
 }
 
 void TProjectTree::mouseDoubleClickEvent(QMouseEvent* event)
 {
     // The view still expands or collapses a node double-clicked on.
-    QTreeWidget::mouseDoubleClickEvent(event);
+    QTreeView::mouseDoubleClickEvent(event);
     emit DoubleClicked();
 }

@@ -1,18 +1,28 @@
 #pragma once
 
-#include <QTreeWidget>
+#include <QTreeView>
 
-// The project tree view. Expanding or collapsing many nodes one by one makes
-// the view lay itself out after each of them; a bulk change lays it out once.
-// A name cut off by the pane shows in full as the node's tooltip.
-class TProjectTree : public QTreeWidget
+#include <vector>
+
+class TProjectTreeModel;
+
+// The project tree view over a project tree model. Expanding or collapsing
+// many nodes one by one makes the view lay itself out after each of them; a
+// bulk change lays it out once. A name cut off by the pane shows in full as
+// the node's tooltip.
+class TProjectTree : public QTreeView
 {
     Q_OBJECT
 
 public:
     explicit TProjectTree(QWidget* parent = nullptr);
 
-    // Between these two, expansions and collapses are only recorded.
+    // The model the view shows; the view owns it.
+    void SetProjectModel(TProjectTreeModel* model);
+    TProjectTreeModel* ProjectModel() const noexcept { return pModel; }
+
+    // Between these two, expansions and collapses are only recorded, and the
+    // folder pictures are repainted once, at the end.
     void BeginBulkChange();
     void EndBulkChange();
 
@@ -29,8 +39,20 @@ public:
         TProjectTree* pTree;
     };
 
+    // Opens each of nodes, as one bulk change; each opening is reported as usual.
+    void ExpandNodes(const std::vector<QModelIndex>& nodes);
+    // Opens every node that has children, without a report per node.
+    void ExpandEverything();
+    // Closes every node, without a report per node.
+    void CollapseEverything();
+
+    // The selected node, or an invalid index.
+    QModelIndex SelectedNode() const;
+    // Makes node the current and the only selected node.
+    void SelectNode(const QModelIndex& node);
+
     // The node's full name when the pane cuts it off; empty when it fits.
-    QString CutOffName(const QTreeWidgetItem* node) const;
+    QString CutOffName(const QModelIndex& node) const;
 
 signals:
     // A double-click anywhere in the view, on a node or beside it.
@@ -39,4 +61,7 @@ signals:
 protected:
     bool viewportEvent(QEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    TProjectTreeModel* pModel = nullptr;
 };

@@ -4,7 +4,7 @@
 #include "ErrorHints.h"
 #include "ErrorPlace.h"
 #include "ProjectTree.h"
-#include "ProjectTreeItem.h"
+#include "ProjectTreeModel.h"
 #include "TCell.h"
 #include "Unit_DataModule.h"
 #include "Unit_MainForm.h"
@@ -18,7 +18,7 @@
 
 void TFormMain::tv_projectDblClick()
 {
-    const TTreeNodeData* data = NodeData(SelectedNode());
+    const auto data = tv_project->ProjectModel()->Record(tv_project->SelectedNode());
     if (!data)
         return;
     bool bShown = false;

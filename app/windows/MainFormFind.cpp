@@ -2,9 +2,8 @@
 // the table in view, from the find bar at the window's foot.
 #include "FindBar.h"
 #include "GuardedHandler.h"
-#include "NodeLook.h"
 #include "ProjectTree.h"
-#include "ProjectTreeItem.h"
+#include "ProjectTreeModel.h"
 #include "TCell.h"
 #include "TreeFind.h"
 #include "Unit_DataModule.h"
@@ -34,18 +33,6 @@ QString WentRound(bool forward)
 bool Within(const QWidget* focus, const QWidget* widget)
 {
     return focus && (focus == widget || widget->isAncestorOf(focus));
-}
-
-// The k-th child of parent that has a record (top level when parent is null).
-QTreeWidgetItem* RecordChild(QTreeWidget* tree, QTreeWidgetItem* parent, int k)
-{
-    const int count = parent ? parent->childCount() : tree->topLevelItemCount();
-    for (int i = 0; i < count; ++i) {
-        QTreeWidgetItem* child = parent ? parent->child(i) : tree->topLevelItem(i);
-        if (NodeData(child) && k-- == 0)
-            return child;
-    }
-    return nullptr;
 }
 
 } // namespace
@@ -110,7 +97,7 @@ bool TFormMain::FindInTree(const QString& text, bool forward)
         find_bar->ShowResult(QStringLiteral("没有打开组卷"));
         return false;
     }
-    const std::vector<int> from = NodePosition(tv_project->currentItem());
+    const std::vector<int> from = NodePosition(tv_project->currentIndex());
     // The tree read by an earlier search is read again when it misses: the
     // file may have changed since.
     bool bFresh = false;
@@ -121,9 +108,9 @@ bool TFormMain::FindInTree(const QString& text, bool forward)
         }
         const std::optional<TNodePath> hit = FindNodeByName(*findTree, text, from, forward);
         if (hit) {
-            if (QTreeWidgetItem* node = RevealNode(*hit, *findTree)) {
-                tv_project->setCurrentItem(node);
-                tv_project->scrollToItem(node);
+            if (const QModelIndex node = RevealNode(*hit, *findTree); node.isValid()) {
+                tv_project->SelectNode(node);
+                tv_project->scrollTo(node);
                 const bool bWentRound =
                     forward ? !(from < hit->positions) : !(hit->positions < from);
                 find_bar->ShowResult(bWentRound ? WentRound(forward) : QString());
@@ -160,48 +147,36 @@ bool TFormMain::FindInTable(const QString& text, bool forward)
     return true;
 }
 
-std::vector<int> TFormMain::NodePosition(QTreeWidgetItem* node) const
+std::vector<int> TFormMain::NodePosition(const QModelIndex& node) const
 {
-    // A placeholder stands where its parent is.
-    if (node && !NodeData(node))
-        node = node->parent();
     std::vector<int> positions;
-    for (; node; node = node->parent()) {
-        QTreeWidgetItem* parent = node->parent();
-        const int count = parent ? parent->childCount() : tv_project->topLevelItemCount();
-        int position = 0;
-        for (int i = 0; i < count; ++i) {
-            QTreeWidgetItem* sibling = parent ? parent->child(i) : tv_project->topLevelItem(i);
-            if (sibling == node)
-                break;
-            if (NodeData(sibling))
-                ++position;
-        }
-        positions.push_back(position);
-    }
+    for (QModelIndex at = node; at.isValid(); at = at.parent())
+        positions.push_back(at.row());
     std::reverse(positions.begin(), positions.end());
     return positions;
 }
 
-QTreeWidgetItem* TFormMain::RevealNode(const TNodePath& path, const TTreeNodeRows& tree)
+QModelIndex TFormMain::RevealNode(const TNodePath& path, const TTreeNodeRows& tree)
 {
     // The first expansions read from the tree in hand, not a query per node.
-    const ChildSource fromTree = [&tree](std::int32_t parentId) {
+    const TProjectTreeModel::ChildSource fromTree = [&tree](std::int32_t parentId) {
         const auto children = tree.Children(parentId);
         return std::vector<TTreeNodeRow>(children.begin(), children.end());
     };
-    QTreeWidgetItem* node = nullptr;
-    std::vector<QTreeWidgetItem*> ancestors;
+    TProjectTreeModel* model = tv_project->ProjectModel();
+    QModelIndex node;
+    std::vector<QModelIndex> ancestors;
     for (std::size_t level = 0; level < path.positions.size(); ++level) {
-        if (node) {
-            ExpandOnce(node, fromTree);
+        if (node.isValid()) {
+            model->ExpandOnce(node, fromTree);
             ancestors.push_back(node);
         }
-        QTreeWidgetItem* next = RecordChild(tv_project, node, path.positions[level]);
-        if (!next || NodeData(next)->ID != path.ids[level])
-            return nullptr;
+        const QModelIndex next = model->index(path.positions[level], 0, node);
+        const auto record = model->Record(next);
+        if (!record || record->ID != path.ids[level])
+            return {};
         node = next;
     }
-    SetNodesExpanded(tv_project, ancestors, true, ImageList1);
+    tv_project->ExpandNodes(ancestors);
     return node;
 }

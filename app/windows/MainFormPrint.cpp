@@ -29,7 +29,7 @@ void ShowWrittenPdf(QLabel& panel, const ISheetControl& control)
 // rather than doing nothing; their menu items stay enabled.
 bool TableShown(TFormMain& form)
 {
-    if (form.tv_project->topLevelItemCount() > 0 && form.cell->IsVisible())
+    if (form.tv_project->model()->rowCount() > 0 && form.cell->IsVisible())
         return true;
     form.ShowStatusMessage(QStringLiteral("没有显示的表格"));
     return false;

@@ -8,6 +8,7 @@
 #include "GuardedHandler.h"
 #include "NodeImages.h"
 #include "ProjectTree.h"
+#include "ProjectTreeModel.h"
 #include "StatusClock.h"
 #include "TCell.h"
 #include "TreeNodeData.h"
@@ -198,13 +199,11 @@ void TFormMain::BuildPanes()
 
     tv_project = new TProjectTree(grp_project);
     tv_project->setObjectName(QStringLiteral("tv_project"));
-    SetUpProjectTreeView(tv_project);
+    SetUpProjectTreeView(tv_project, new TProjectTreeModel(false));
     groupLayout->addWidget(tv_project);
 
-    connect(tv_project, &QTreeWidget::itemExpanded, this,
-            Guarded(this, &TFormMain::OnItemExpanded));
-    connect(tv_project, &QTreeWidget::itemCollapsed, this,
-            Guarded(this, &TFormMain::tv_projectExpandedOrCollapsed));
+    connect(tv_project, &QTreeView::expanded, this, Guarded(this, &TFormMain::OnItemExpanded));
+    connect(tv_project, &QTreeView::collapsed, this, Guarded(this, &TFormMain::OnItemCollapsed));
     connect(tv_project, &TProjectTree::DoubleClicked, this,
             Guarded(this, &TFormMain::tv_projectDblClick));
     tv_project->installEventFilter(this);
@@ -381,7 +380,7 @@ void TFormMain::OpenVolume(const QString& path)
     CloseVolume();
     DataModule1.pDataBase = std::move(db);
     DataModule1.strVolumePath = path;
-    ImageList1 = std::move(images);
+    tv_project->ProjectModel()->SetImages(std::move(images));
     AddTopLevelNodes(roots, rootChildren);
     spanel_project->setText(QStringLiteral("当前打开组卷：") + QFileInfo(path).fileName());
     ShowStatusMessage(QStringLiteral("已打开组卷 %1").arg(QFileInfo(path).fileName()));
@@ -396,8 +395,7 @@ void TFormMain::CloseVolume()
     cell->SetVisible(false);
     panelHome->show();
     ApplyCellOptions();
-    tv_project->clear();
-    ImageList1.clear();
+    tv_project->ProjectModel()->Clear();
     DataModule1.pDataBase.reset();
     DataModule1.strVolumePath.clear();
 }

@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QIcon>
 #include <QMainWindow>
+#include <QModelIndex>
 #include <QString>
 
 #include <cstdint>
@@ -25,7 +26,6 @@ class QSplitter;
 class QStatusBar;
 class QTimer;
 class QToolBar;
-class QTreeWidgetItem;
 class TCell;
 class TDataBase;
 class TDataModule1;
@@ -67,7 +67,8 @@ public:
 
     // ---- project tree
     void LoadNodeImages();
-    void LoadChildNodes(QTreeWidgetItem* parent, std::int32_t parentId, bool withPlaceholder);
+    // Appends the children of parentId under parent (the top level when invalid).
+    void LoadChildNodes(const QModelIndex& parent, std::int32_t parentId, bool withPlaceholder);
 
     // ---- find
     // The next node (the previous, going back) after the current one whose
@@ -133,8 +134,8 @@ public:
     QTimer* Timer1 = nullptr;
     QFileDialog* dialog_open = nullptr;
 
-    // The node pictures of the open volume, by position.
-    std::vector<QIcon> ImageList1;
+    // The node pictures of the open volume, by position (the tree's model holds them).
+    const std::vector<QIcon>& ImageList1() const;
 
 public slots:
     void menu_openClick();
@@ -157,8 +158,8 @@ public slots:
     void menu_rowClick();
     void menu_colClick();
 
-    void tv_projectExpanding(QTreeWidgetItem* node);
-    void tv_projectExpandedOrCollapsed(QTreeWidgetItem* node);
+    void tv_projectExpanding(const QModelIndex& node);
+    void tv_projectExpandedOrCollapsed(const QModelIndex& node);
     void tv_projectDblClick();
     void tv_projectKeyDown(int key, Qt::KeyboardModifiers shift);
     void Timer1Timer();
@@ -168,9 +169,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Reads the children of one node; used by the first expansion of a node.
-    using ChildSource = std::function<std::vector<TTreeNodeRow>(std::int32_t parentId)>;
-
     void BuildMenus();
     void BuildPanes();
     void BuildStatusBar();
@@ -181,15 +179,14 @@ private:
     void FormClose();
 
     std::vector<TTreeNodeRow> ReadChildRows(std::int32_t parentId) const;
-    void AddChildNodes(QTreeWidgetItem* parent, std::span<const TTreeNodeRow> rows,
-                       bool withPlaceholder);
     // The top level read at open, each node with its children, so that it
     // shows an expand button exactly when it has children.
     static TTreeNodeRows ReadChildrenOf(const TDataBase& db, const std::vector<TTreeNodeRow>& rows);
     void AddTopLevelNodes(const std::vector<TTreeNodeRow>& roots, const TTreeNodeRows& children);
-    void ExpandOnce(QTreeWidgetItem* node, const ChildSource& source);
-    QTreeWidgetItem* SelectedNode() const;
-    void OnItemExpanded(QTreeWidgetItem* node);
+    void OnItemExpanded(const QModelIndex& node);
+    void OnItemCollapsed(const QModelIndex& node);
+    // Expands node if it has children, or collapses it, and applies the picture rule.
+    void SetNodeExpanded(const QModelIndex& node, bool expand);
 
     // The sheet control while it shows a table, else null.
     TCell* ShownTable() const;
@@ -199,10 +196,10 @@ private:
     void FindAgain(bool forward);
     void CloseFind();
     // Where a node of the tree view sits among the records, level by level.
-    std::vector<int> NodePosition(QTreeWidgetItem* node) const;
+    std::vector<int> NodePosition(const QModelIndex& node) const;
     // Opens the way to the node at path, reading from tree; null when the
     // view's nodes do not match the path (the file changed since tree was read).
-    QTreeWidgetItem* RevealNode(const TNodePath& path, const TTreeNodeRows& tree);
+    QModelIndex RevealNode(const TNodePath& path, const TTreeNodeRows& tree);
 
     // Reads a table into the control and shows it; false when there is none.
     bool ShowTable(std::int32_t objectId);

@@ -14,7 +14,7 @@
 #include "PrintPreview.h"
 #include "PrintProjectGlyphs.h"
 #include "PrintTree.h"
-#include "ProjectTreeItem.h"
+#include "ProjectTreeModel.h"
 #include "TCell.h"
 #include "TreeNodeRows.h"
 #include "TreeWalk.h"
@@ -34,7 +34,6 @@
 #include <QShowEvent>
 #include <QStyle>
 #include <QToolButton>
-#include <QTreeWidgetItemIterator>
 
 #include <algorithm>
 #include <memory>
@@ -53,11 +52,11 @@ const zksheet::PrintParams OverlayPrintParams{0, 1, 0, 0};
 constexpr int ProgressLeft = 336;
 
 // The nodes from the top of the tree down to node, for the batch's bookmarks.
-std::vector<TBatchPdf::TTreeStep> TreePath(QTreeWidgetItem* node)
+std::vector<TBatchPdf::TTreeStep> TreePath(const QModelIndex& node)
 {
     std::vector<TBatchPdf::TTreeStep> path;
-    for (QTreeWidgetItem* at = node; at; at = at->parent())
-        path.push_back({at, at->text(0)});
+    for (QModelIndex at = node; at.isValid(); at = at.parent())
+        path.push_back({at.internalId(), at.data().toString()});
     std::reverse(path.begin(), path.end());
     return path;
 }
@@ -115,7 +114,7 @@ TFormPrintProject::TFormPrintProject(QWidget* owner, TDataModule1& dataModule, I
 
     bStopPrint = false;
     LoadNodeImages();
-    LoadNodeTree(nullptr, 0);
+    LoadNodeTree({}, 0);
 }
 
 TFormPrintProject::~TFormPrintProject() = default;
@@ -231,13 +230,13 @@ void TFormPrintProject::BuildTree()
     tv_project = new TPrintTree(this);
     tv_project->setObjectName(QStringLiteral("tv_project"));
     tv_project->setGeometry(0, ToolBarHeight, ClientWidth, ClientHeight - ToolBarHeight);
-    SetUpProjectTreeView(tv_project);
+    SetUpProjectTreeView(tv_project, new TProjectTreeModel(true));
 
     connect(tv_project, &TPrintTree::mousePressed, this,
             Guarded(this, &TFormPrintProject::tv_projectMouseDown));
-    connect(tv_project, &QTreeWidget::itemExpanded, this,
+    connect(tv_project, &QTreeView::expanded, this,
             Guarded(this, &TFormPrintProject::tv_projectExpandedOrCollapsed));
-    connect(tv_project, &QTreeWidget::itemCollapsed, this,
+    connect(tv_project, &QTreeView::collapsed, this,
             Guarded(this, &TFormPrintProject::tv_projectExpandedOrCollapsed));
 }
 
@@ -256,48 +255,33 @@ void TFormPrintProject::showEvent(QShowEvent* event)
 
 // ---------------------------------------------------------------- the tree
 
-void TFormPrintProject::LoadNodeImages()
+const std::vector<QIcon>& TFormPrintProject::ImageList1() const
 {
-    LoadNodeImagesInto(ImageList1, DataModule1.pDataBase.get());
+    return tv_project->ProjectModel()->Images();
 }
 
-void TFormPrintProject::LoadNodeTree(QTreeWidgetItem* parent, std::int32_t parentId)
+void TFormPrintProject::LoadNodeImages()
+{
+    std::vector<QIcon> images;
+    LoadNodeImagesInto(images, DataModule1.pDataBase.get());
+    tv_project->ProjectModel()->SetImages(std::move(images));
+}
+
+void TFormPrintProject::LoadNodeTree(const QModelIndex& parent, std::int32_t parentId)
 {
     if (!DataModule1.pDataBase)
         return;
     // One query for the whole tree rather than one per node; grouped by
     // parent it gives each node's children in the order of the per-node query.
-    const TTreeNodeRows rows = TTreeNodeRows::Load(*DataModule1.pDataBase, ProjectTreeId);
-
     // A node whose id is already on its own ancestor path (parent links that
     // form a cycle) is shown, but nothing is loaded below it again.
-    std::vector<std::int32_t> idsAbove;
-    for (QTreeWidgetItem* up = parent; up; up = up->parent())
-        if (const TTreeNodeData* data = NodeData(up))
-            idsAbove.push_back(data->ID);
-
-    std::vector<std::unique_ptr<QTreeWidgetItem>> made;
-    std::vector<QTreeWidgetItem*> lastAtDepth; // the parent of a node at depth d is entry d - 1
-    WalkTreeRows(
-        rows, parentId, idsAbove,
-        [&](const TTreeRowVisit& v) {
-            auto item = MakeNodeItem(v.node, true, false, ImageList1);
-            TPrintTree::SetStateIndex(item.get(), TPrintTree::StateUnchecked);
-            lastAtDepth.resize(static_cast<std::size_t>(v.depth));
-            lastAtDepth.push_back(item.get());
-            if (v.depth > 0)
-                lastAtDepth[static_cast<std::size_t>(v.depth) - 1]->addChild(item.release());
-            else
-                made.push_back(std::move(item));
-        },
-        DefaultMaxVisits(rows));
-
-    InsertNodes(tv_project, parent, std::move(made));
+    const TTreeNodeRows rows = TTreeNodeRows::Load(*DataModule1.pDataBase, ProjectTreeId);
+    tv_project->ProjectModel()->AppendSubtree(parent, rows, parentId);
 }
 
-void TFormPrintProject::tv_projectExpandedOrCollapsed(QTreeWidgetItem* node)
+void TFormPrintProject::tv_projectExpandedOrCollapsed(const QModelIndex& node)
 {
-    ApplyFolderImageRule(node, ImageList1);
+    tv_project->ProjectModel()->SetShownOpen(node, tv_project->isExpanded(node));
 }
 
 // ---------------------------------------------------------------- check marks
@@ -309,75 +293,64 @@ void TFormPrintProject::tv_projectMouseDown(Qt::MouseButton /*button*/,
     // until it is over.
     if (bPrinting || !tv_project->IsOnStateIcon(pos))
         return;
-    QTreeWidgetItem* node = tv_project->itemAt(pos);
-    if (!node)
+    const QModelIndex node = tv_project->indexAt(pos);
+    if (!node.isValid())
         return;
-    TPrintTree::SetStateIndex(node, TPrintTree::StateIndex(node) == TPrintTree::StateChecked
-                                        ? TPrintTree::StateUnchecked
-                                        : TPrintTree::StateChecked);
+    TProjectTreeModel* model = tv_project->ProjectModel();
+    model->SetStateIndex(node, model->StateIndex(node) == TProjectTreeModel::StateChecked
+                                   ? TProjectTreeModel::StateUnchecked
+                                   : TProjectTreeModel::StateChecked);
     UpdateParentChecks(node);
     SetChildChecks(node);
 }
 
-void TFormPrintProject::UpdateParentChecks(QTreeWidgetItem* node)
+void TFormPrintProject::UpdateParentChecks(const QModelIndex& node)
 {
-    const int state = TPrintTree::StateIndex(node);
-    for (QTreeWidgetItem* ancestor = node->parent(); ancestor; ancestor = ancestor->parent()) {
-        if (state == TPrintTree::StateUnchecked) {
+    const TProjectTreeModel* model = tv_project->ProjectModel();
+    const int state = model->StateIndex(node);
+    for (QModelIndex ancestor = node.parent(); ancestor.isValid(); ancestor = ancestor.parent()) {
+        if (state == TProjectTreeModel::StateUnchecked) {
             bool bChildChecked = false;
-            for (int i = 0; i < ancestor->childCount() && !bChildChecked; ++i)
-                bChildChecked =
-                    TPrintTree::StateIndex(ancestor->child(i)) == TPrintTree::StateChecked;
+            const int children = model->rowCount(ancestor);
+            for (int i = 0; i < children && !bChildChecked; ++i)
+                bChildChecked = model->StateIndex(model->index(i, 0, ancestor)) ==
+                                TProjectTreeModel::StateChecked;
             if (bChildChecked)
                 return;
         }
-        TPrintTree::SetStateIndex(ancestor, state);
+        tv_project->ProjectModel()->SetStateIndex(ancestor, state);
     }
 }
 
-void TFormPrintProject::SetChildChecks(QTreeWidgetItem* node)
+void TFormPrintProject::SetChildChecks(const QModelIndex& node)
 {
-    const int state = TPrintTree::StateIndex(node);
-    // Every descendant, each before its children, without recursion.
-    std::vector<QTreeWidgetItem*> pending{node};
-    while (!pending.empty()) {
-        QTreeWidgetItem* at = pending.back();
-        pending.pop_back();
-        for (int i = at->childCount() - 1; i >= 0; --i) {
-            TPrintTree::SetStateIndex(at->child(i), state);
-            pending.push_back(at->child(i));
-        }
-    }
-}
-
-void TFormPrintProject::SetAllStates(int state)
-{
-    for (QTreeWidgetItemIterator it(tv_project); *it; ++it)
-        TPrintTree::SetStateIndex(*it, state);
+    // Every descendant, in one change.
+    TProjectTreeModel* model = tv_project->ProjectModel();
+    model->SetDescendantStates(node, model->StateIndex(node));
 }
 
 void TFormPrintProject::tbtn_check_allClick()
 {
     if (!bPrinting)
-        SetAllStates(TPrintTree::StateChecked);
+        tv_project->ProjectModel()->SetAllStates(TProjectTreeModel::StateChecked);
 }
 
 void TFormPrintProject::tbtn_uncheck_allClick()
 {
     if (!bPrinting)
-        SetAllStates(TPrintTree::StateUnchecked);
+        tv_project->ProjectModel()->SetAllStates(TProjectTreeModel::StateUnchecked);
 }
 
 void TFormPrintProject::tbtn_expand_allClick()
 {
     if (!bPrinting)
-        SetNodesExpanded(tv_project, AllNodes(tv_project), true, ImageList1);
+        tv_project->ExpandEverything();
 }
 
 void TFormPrintProject::tbtn_collapse_allClick()
 {
     if (!bPrinting)
-        SetNodesExpanded(tv_project, AllNodes(tv_project), false, ImageList1);
+        tv_project->CollapseEverything();
 }
 
 // ---------------------------------------------------------------- closing
@@ -399,21 +372,21 @@ void TFormPrintProject::reject()
 
 // ---------------------------------------------------------------- batch printing
 
-bool TFormPrintProject::PassesTest(QTreeWidgetItem* node) const
+bool TFormPrintProject::PassesTest(const QModelIndex& node) const
 {
-    const TTreeNodeData* data = NodeData(node);
-    return data && data->ObjectID > 0 && TPrintTree::StateIndex(node) == TPrintTree::StateChecked &&
-           !bStopPrint;
+    const TProjectTreeModel* model = tv_project->ProjectModel();
+    return node.isValid() && model->ObjectID(node) > 0 &&
+           model->StateIndex(node) == TProjectTreeModel::StateChecked && !bStopPrint;
 }
 
-TFormPrintProject::TLoadOutcome TFormPrintProject::LoadNodeTable(QTreeWidgetItem* node,
+TFormPrintProject::TLoadOutcome TFormPrintProject::LoadNodeTable(const QModelIndex& node,
                                                                  QByteArray& document)
 {
-    const TTreeNodeData* data = NodeData(node);
-    if (!data || !DataModule1.pDataBase)
+    if (!node.isValid() || !DataModule1.pDataBase)
         return TLoadOutcome::NoDocument;
     try {
-        if (!ReadDocument(*DataModule1.pDataBase, data->ObjectID, document))
+        if (!ReadDocument(*DataModule1.pDataBase, tv_project->ProjectModel()->ObjectID(node),
+                          document))
             return TLoadOutcome::NoDocument;
     } catch (const std::bad_alloc&) {
         return TLoadOutcome::CopyFailed;
@@ -461,19 +434,19 @@ void TFormPrintProject::PrintBatch(bool overlay)
     int nPrinted = 0;
     RunWithClosingStep(
         [&] {
-            for (QTreeWidgetItemIterator it(tv_project); *it; ++it) {
-                if (!PassesTest(*it))
+            for (const QModelIndex& node : CheckedTables()) {
+                if (!PassesTest(node))
                     continue;
-                const QString name = (*it)->text(0);
+                const QString name = node.data().toString();
                 ShowProgress(
                     QStringLiteral("正在打印 %1/%2：%3").arg(++nReached).arg(nTables).arg(name));
                 QByteArray document;
-                const TLoadOutcome outcome = LoadNodeTable(*it, document);
+                const TLoadOutcome outcome = LoadNodeTable(node, document);
                 if (outcome == TLoadOutcome::NoDocument)
                     continue;
                 if (outcome == TLoadOutcome::CopyFailed)
                     return;
-                pdf.StartTable(TreePath(*it));
+                pdf.StartTable(TreePath(node));
                 if (overlay)
                     PrintTableOverlay(pdf);
                 else
@@ -498,10 +471,17 @@ void TFormPrintProject::PrintBatch(bool overlay)
 
 int TFormPrintProject::CountTables() const
 {
-    int count = 0;
-    for (QTreeWidgetItemIterator it(tv_project); *it; ++it)
-        count += PassesTest(*it) ? 1 : 0;
-    return count;
+    return static_cast<int>(CheckedTables().size());
+}
+
+std::vector<QModelIndex> TFormPrintProject::CheckedTables() const
+{
+    std::vector<QModelIndex> nodes;
+    tv_project->ProjectModel()->ForEachNode([&](const QModelIndex& node) {
+        if (PassesTest(node))
+            nodes.push_back(node);
+    });
+    return nodes;
 }
 
 void TFormPrintProject::CheckDocumentsFit() const
@@ -509,9 +489,8 @@ void TFormPrintProject::CheckDocumentsFit() const
     if (!DataModule1.pDataBase)
         return;
     std::vector<std::int32_t> ids;
-    for (QTreeWidgetItemIterator it(tv_project); *it; ++it)
-        if (PassesTest(*it))
-            ids.push_back(NodeData(*it)->ObjectID);
+    for (const QModelIndex& node : CheckedTables())
+        ids.push_back(tv_project->ProjectModel()->ObjectID(node));
     TDocumentReads(*DataModule1.pDataBase).CheckFits(ids);
 }
 
@@ -527,7 +506,7 @@ void TFormPrintProject::ExportPdf(bool overlay)
         return;
     const TBatch batch(*this);
     const auto* cell = dynamic_cast<const TCell*>(pCell);
-    ExportCheckedTablesToPdf(this, *DataModule1.pDataBase, *tv_project, overlay,
+    ExportCheckedTablesToPdf(this, *DataModule1.pDataBase, *tv_project->ProjectModel(), overlay,
                              cell ? cell->printChoices() : zksheet::PrintChoices{});
 }
 
@@ -536,7 +515,7 @@ void TFormPrintProject::ExportXlsx()
     if (bPrinting || !DataModule1.pDataBase)
         return;
     const TBatch batch(*this);
-    ExportTablesToWorkbooks(this, *DataModule1.pDataBase, CheckedWorkbookTables(*tv_project));
+    ExportTablesToWorkbooks(this, *DataModule1.pDataBase, CheckedWorkbookTables(*tv_project->ProjectModel()));
 }
 
 void TFormPrintProject::PreviewChecked(bool overlay)
@@ -545,9 +524,8 @@ void TFormPrintProject::PreviewChecked(bool overlay)
     if (bPrinting || !cell || !DataModule1.pDataBase)
         return;
     std::vector<std::pair<std::int32_t, QString>> tables; // object, name
-    for (QTreeWidgetItemIterator it(tv_project); *it; ++it)
-        if (PassesTest(*it))
-            tables.emplace_back(NodeData(*it)->ObjectID, (*it)->text(0));
+    for (const QModelIndex& node : CheckedTables())
+        tables.emplace_back(tv_project->ProjectModel()->ObjectID(node), node.data().toString());
     const QString kind = overlay ? QStringLiteral("套打预览") : QStringLiteral("打印预览");
     if (tables.empty()) {
         QMessageBox::information(this, kind, QStringLiteral("没有勾选要预览的表格。"));

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QDialog>
 #include <QIcon>
+#include <QModelIndex>
 
 #include <cstdint>
 #include <vector>
@@ -13,7 +14,6 @@ class QFrame;
 class QLabel;
 class QPushButton;
 class QToolButton;
-class QTreeWidgetItem;
 class TBatchPdf;
 class TDataModule1;
 class TPrintTree;
@@ -42,13 +42,13 @@ public:
     };
 
     void LoadNodeImages();
-    // Adds the whole subtree of parentId under parent (the top level when null).
-    void LoadNodeTree(QTreeWidgetItem* parent, std::int32_t parentId);
-    void UpdateParentChecks(QTreeWidgetItem* node);
-    void SetChildChecks(QTreeWidgetItem* node);
+    // Adds the whole subtree of parentId under parent (the top level when invalid).
+    void LoadNodeTree(const QModelIndex& parent, std::int32_t parentId);
+    void UpdateParentChecks(const QModelIndex& node);
+    void SetChildChecks(const QModelIndex& node);
     // Loads the node's table into the control and sets it up; document keeps
     // the bytes until the table has printed.
-    TLoadOutcome LoadNodeTable(QTreeWidgetItem* node, QByteArray& document);
+    TLoadOutcome LoadNodeTable(const QModelIndex& node, QByteArray& document);
     void ApplyColumnLabels(bool show);
     void ApplyRowLabels(bool show);
 
@@ -94,12 +94,12 @@ public:
     QLabel* lbl_progress = nullptr;
     TPrintTree* tv_project = nullptr;
 
-    // The node pictures of the volume, by position.
-    std::vector<QIcon> ImageList1;
+    // The node pictures of the volume, by position (the tree's model holds them).
+    const std::vector<QIcon>& ImageList1() const;
 
 public slots:
     void tv_projectMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, QPoint pos);
-    void tv_projectExpandedOrCollapsed(QTreeWidgetItem* node);
+    void tv_projectExpandedOrCollapsed(const QModelIndex& node);
     void tbtn_check_allClick();
     void tbtn_uncheck_allClick();
     void tbtn_expand_allClick();
@@ -127,7 +127,7 @@ private:
     void BuildToolBar();
     void BuildTree();
     void SetAllStates(int state);
-    bool PassesTest(QTreeWidgetItem* node) const;
+    bool PassesTest(const QModelIndex& node) const;
     void PrintBatch(bool overlay);
     void PrintTable(TBatchPdf& pdf);
     void PrintTableOverlay(TBatchPdf& pdf);
@@ -135,6 +135,8 @@ private:
     // Refuses, before anything prints, a batch whose checked tables would
     // read more than the volume allows (EReadBudgetExceeded).
     void CheckDocumentsFit() const;
+    // The nodes that pass the test now, in tree order.
+    std::vector<QModelIndex> CheckedTables() const;
     void ShowProgress(const QString& text);
 
     bool bPrinting = false;

@@ -1,22 +1,26 @@
 // The main window's expand-all on one volume, as a process of its own so that
 // its peak memory can be read: opens the volume in a real window (offscreen),
-// expands everything and paints, then prints the time of the command and the
+// expands everything and paints, then prints the time of the command, the
+// time a screen of rows takes to paint deep inside the open tree, and the
 // process's peak resident size. The key comes from ZKVIEWER_VOLUME_KEY.
 //
 //   expand_all_peak FILE
 #include "ProjectTree.h"
+#include "ProjectTreeModel.h"
 #include "TCell.h"
 #include "Unit_DataModule.h"
 #include "Unit_MainForm.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QTreeWidgetItemIterator>
+#include <QScrollBar>
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 int main(int argc, char** argv)
 {
@@ -46,12 +50,24 @@ int main(int argc, char** argv)
     form.tv_project->viewport()->repaint();
     const qint64 elapsed = timer.elapsed();
 
-    long nodes = 0;
-    for (QTreeWidgetItemIterator it(form.tv_project); *it; ++it)
-        ++nodes;
+    // Scrolling: a screen of rows painted at places spread over the tree.
+    QScrollBar* bar = form.tv_project->verticalScrollBar();
+    std::vector<qint64> paints;
+    for (int step = 1; step <= 20; ++step) {
+        bar->setValue(static_cast<int>(static_cast<qint64>(bar->maximum()) * step / 21));
+        QElapsedTimer paint;
+        paint.start();
+        form.tv_project->viewport()->repaint();
+        paints.push_back(paint.nsecsElapsed());
+    }
+    std::sort(paints.begin(), paints.end());
+
+    const auto nodes = static_cast<long>(form.tv_project->ProjectModel()->NodeCount());
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("expand-all: %ld nodes in %lld ms; peak resident %ld KB\n", nodes,
-                static_cast<long long>(elapsed), usage.ru_maxrss);
+    std::printf("expand-all: %ld nodes in %lld ms; a screen of rows painted in %.2f ms (median), "
+                "%.2f ms (slowest); peak resident %ld KB\n",
+                nodes, static_cast<long long>(elapsed), paints[paints.size() / 2] / 1e6,
+                paints.back() / 1e6, usage.ru_maxrss);
     return 0;
 }

@@ -2,6 +2,7 @@
 // expanding everything, finding a node by name, and showing a large table.
 #include "BenchVolumes.h"
 #include "ProjectTree.h"
+#include "ProjectTreeModel.h"
 #include "TCell.h"
 #include "TreeNodeRows.h"
 #include "Unit_DataModule.h"
@@ -9,8 +10,6 @@
 #include "VolumeFormat.h"
 
 #include <QApplication>
-#include <QTreeWidgetItem>
-#include <QTreeWidgetItemIterator>
 
 #include <benchmark/benchmark.h>
 
@@ -47,7 +46,7 @@ void BM_OpenOneGigabyteVolume(benchmark::State& state)
         state.ResumeTiming();
         w.form.OpenVolume(file);
     }
-    state.counters["top_nodes"] = w.form.tv_project->topLevelItemCount();
+    state.counters["top_nodes"] = w.form.tv_project->model()->rowCount();
 }
 BENCHMARK(BM_OpenOneGigabyteVolume)->Unit(benchmark::kMillisecond)->Iterations(20);
 
@@ -63,10 +62,8 @@ void BM_Open100kNodeTreeNoIndex(benchmark::State& state)
         state.ResumeTiming();
         w.form.OpenVolume(file);
     }
-    int shown = 0;
-    for (QTreeWidgetItemIterator it(w.form.tv_project); *it; ++it)
-        ++shown;
-    state.counters["nodes_read"] = shown;
+    state.counters["nodes_read"] =
+        static_cast<double>(w.form.tv_project->ProjectModel()->NodeCount());
 }
 BENCHMARK(BM_Open100kNodeTreeNoIndex)->Unit(benchmark::kMillisecond)->Iterations(10);
 
@@ -84,9 +81,7 @@ void BM_ExpandAll100kNodesNoIndex(benchmark::State& state)
         // Until the expanded tree has been laid out and painted.
         w.form.tv_project->viewport()->repaint();
         state.PauseTiming();
-        nodes = 0;
-        for (QTreeWidgetItemIterator it(w.form.tv_project); *it; ++it)
-            ++nodes;
+        nodes = static_cast<int>(w.form.tv_project->ProjectModel()->NodeCount());
         state.ResumeTiming();
     }
     state.counters["nodes"] = nodes;
@@ -100,12 +95,12 @@ void BM_FirstExpansionOf99ChildrenNoIndex(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         w.form.OpenVolume(file);
-        QTreeWidgetItem* top = w.form.tv_project->topLevelItem(0);
-        top->setExpanded(true);
-        QTreeWidgetItem* folder = top->child(0);
+        const QModelIndex top = w.form.tv_project->model()->index(0, 0);
+        w.form.tv_project->expand(top);
+        const QModelIndex folder = w.form.tv_project->model()->index(0, 0, top);
         state.ResumeTiming();
         // Reads one level ahead: the grandchildren of 99 tables.
-        folder->setExpanded(true);
+        w.form.tv_project->expand(folder);
         w.form.tv_project->viewport()->repaint();
     }
 }
@@ -139,16 +134,17 @@ void BM_FindFirstHitAmong100kNodesNoIndex(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         w.form.OpenVolume(file);
-        w.form.tv_project->setCurrentItem(w.form.tv_project->topLevelItem(0));
+        w.form.tv_project->SelectNode(w.form.tv_project->model()->index(0, 0));
         QApplication::processEvents();
         state.ResumeTiming();
         if (!w.form.FindInTree(text, !bLast))
             state.SkipWithError("not found");
         w.form.tv_project->viewport()->repaint();
         state.PauseTiming();
-        const QTreeWidgetItem* hit = w.form.tv_project->currentItem();
-        found =
-            hit->parent() ? hit->parent()->parent()->text(0) + u'/' + hit->text(0) : hit->text(0);
+        const QModelIndex hit = w.form.tv_project->currentIndex();
+        found = hit.parent().isValid()
+                    ? hit.parent().parent().data().toString() + u'/' + hit.data().toString()
+                    : hit.data().toString();
         state.ResumeTiming();
     }
     state.SetLabel(found.toStdString());
@@ -164,7 +160,7 @@ void BM_ShowTableOf100kCells(benchmark::State& state)
     const QString file = PathOf(appbench::LargeTableVolume());
     Window w;
     w.form.OpenVolume(file);
-    w.form.tv_project->setCurrentItem(w.form.tv_project->topLevelItem(0));
+    w.form.tv_project->SelectNode(w.form.tv_project->model()->index(0, 0));
     for (auto _ : state) {
         w.form.tv_projectDblClick();
         // Until the first screen of the table has been painted.

@@ -1,8 +1,11 @@
 #!/bin/sh
-# zkvol tree and the viewer's expand-all over 1,000,000 nodes without an index,
-# as whole processes: wall time and peak resident memory of each (GNU time).
-# For scale, zkvol sql reading the same rows once, with no grouping or walk,
-# runs in the same round. The volume is made once and kept.
+# zkvol tree, the viewer's expand-all and its print dialog over 1,000,000 nodes
+# without an index, as whole processes: wall time and peak resident memory of
+# each (GNU time), and each viewer run's time as a ratio of zkvol sql reading
+# the same rows once in the same round. The viewer runs print their own
+# figures too: the command's time, a screen of rows painted in the open tree,
+# the print dialog's check all and uncheck all, and the peak before the dialog.
+# The volume is made once and kept.
 #
 #   bench/tree/million_nodes.sh [NODES]      (ROUNDS=n, default 3)
 set -eu
@@ -17,24 +20,41 @@ unset ZKVIEWER_VOLUME_KEY_FILE
 export QT_QPA_PLATFORM=offscreen
 
 for tool in /usr/bin/time "$zkvol" "$build/bench/tree/bench_tree_make_volume" \
-            "$build/bench/app/bench_expand_all_peak"; do
+            "$build/bench/app/bench_expand_all_peak" "$build/bench/app/bench_print_dialog_peak"; do
     [ -x "$tool" ] || { echo "million_nodes: $tool is missing" >&2; exit 2; }
 done
 [ -f "$volume" ] || "$build/bench/tree/bench_tree_make_volume" "$volume" "$nodes"
 
+times=$(mktemp)
+trap 'rm -f "$times"' EXIT
+# Runs a process (its output shown when show is 1), prints its line, and
+# leaves its wall seconds in $wall.
 run() {
     label=$1
-    shift
-    /usr/bin/time -f "$label: %e s wall, %M KB peak" "$@" >/dev/null
+    show=$2
+    shift 2
+    if [ "$show" = 1 ]; then
+        /usr/bin/time -o "$times" -f "%e %M" "$@"
+    else
+        /usr/bin/time -o "$times" -f "%e %M" "$@" >/dev/null
+    fi
+    read -r wall peak < "$times"
+    echo "$label: $wall s wall, $peak KB peak"
+}
+ratio() {
+    awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2fx", a / b }'
 }
 round=1
 while [ "$round" -le "$rounds" ]; do
     echo "round $round"
-    run "zkvol sql (all rows once)" "$zkvol" sql "$volume" \
+    run "zkvol sql (all rows once)" 0 "$zkvol" sql "$volume" \
         "select ID,ParentID,TreeNodeTypeID,ImageID,NodeName,ObjectID from treenode where treeid=1"
-    run "zkvol tree --tsv" "$zkvol" tree --tsv "$volume"
-    run "zkvol tree" "$zkvol" tree "$volume"
-    /usr/bin/time -f "viewer (open and expand-all): %e s wall, %M KB peak" \
-        "$build/bench/app/bench_expand_all_peak" "$volume"
+    sql=$wall
+    run "zkvol tree --tsv" 0 "$zkvol" tree --tsv "$volume"
+    run "zkvol tree" 0 "$zkvol" tree "$volume"
+    run "viewer (open and expand-all)" 1 "$build/bench/app/bench_expand_all_peak" "$volume"
+    echo "  = $(ratio "$wall" "$sql") zkvol sql's time"
+    run "viewer (open and 打印工程)" 1 "$build/bench/app/bench_print_dialog_peak" "$volume"
+    echo "  = $(ratio "$wall" "$sql") zkvol sql's time"
     round=$((round + 1))
 done

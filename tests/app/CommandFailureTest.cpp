@@ -2,15 +2,15 @@
 // box comes from the command's own handler, and once the cause is gone the
 // same command works in the same window.
 #include "ProjectTree.h"
-#include "ProjectTreeItem.h"
+#include "ProjectTreeModel.h"
 #include "SampleVolume.h"
 #include "TempFolder.h"
+#include "TreeNodeData.h"
 #include "ViewerHarness.h"
 
 #include <QAction>
 #include <QLabel>
 #include <QTest>
-#include <QTreeWidgetItem>
 
 #include <algorithm>
 #include <functional>
@@ -41,12 +41,12 @@ protected:
 
 void DoubleClickNode(Viewer& v, const QStringList& labels)
 {
-    QTreeWidgetItem* node = v.Node(labels);
-    ASSERT_NE(node, nullptr);
-    v.form->tv_project->scrollToItem(node);
-    const QPoint at = v.form->tv_project->visualItemRect(node).center();
+    const QModelIndex node = v.Node(labels);
+    ASSERT_TRUE(node.isValid());
+    v.Tree()->scrollTo(node);
+    const QPoint at = v.Tree()->visualRect(node).center();
     // Press and release, then the second press as the double-click it is.
-    QWidget* viewport = v.form->tv_project->viewport();
+    QWidget* viewport = v.Tree()->viewport();
     QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
     QTest::mouseDClick(viewport, Qt::LeftButton, {}, at);
     QTest::mouseRelease(viewport, Qt::LeftButton, {}, at);
@@ -54,8 +54,8 @@ void DoubleClickNode(Viewer& v, const QStringList& labels)
 
 void PressOn(Viewer& v, const QStringList& labels, Qt::Key key)
 {
-    v.form->tv_project->setCurrentItem(v.Node(labels));
-    QTest::keyClick(v.form->tv_project, key);
+    v.Tree()->SelectNode(v.Node(labels));
+    QTest::keyClick(v.Tree(), key);
 }
 
 bool Has(const Viewer& v, const std::string& call)
@@ -112,7 +112,7 @@ TEST_F(CommandFailure, EachCommandShowsTheBoxAndWorksOnceTheCauseIsGone)
          [](Viewer& v) { v.form->menu_cose->trigger(); }, refused, controlMended,
          [](Viewer& v) {
              EXPECT_EQ(v.dataModule.pDataBase, nullptr);
-             EXPECT_EQ(v.form->tv_project->topLevelItemCount(), 0);
+             EXPECT_EQ(v.Tree()->model()->rowCount(), 0);
          }},
         {"close the window", controlRefuses("DeleteSheet"),
          [](Viewer& v) {
@@ -128,23 +128,23 @@ TEST_F(CommandFailure, EachCommandShowsTheBoxAndWorksOnceTheCauseIsGone)
         {"expand all", treeAway, [](Viewer& v) { v.form->menu_expand_all->trigger(); }, sqlFailed,
          treeBack,
          [](Viewer& v) {
-             EXPECT_NE(v.Node({"一号楼", "基础", "开工报告"}), nullptr);
+             EXPECT_TRUE(v.Node({"一号楼", "基础", "开工报告"}).isValid());
          }},
         {"expand the selected node", treeAway,
          [](Viewer& v) {
-             v.form->tv_project->setCurrentItem(v.Node({"竣工资料"}));
+             v.Tree()->SelectNode(v.Node({"竣工资料"}));
              v.form->menu_expand->trigger();
          },
          sqlFailed, treeBack,
          [](Viewer& v) {
-             EXPECT_TRUE(v.Node({"竣工资料"})->isExpanded());
-             EXPECT_NE(v.Node({"竣工资料", "封面"}), nullptr);
+             EXPECT_TRUE(v.IsExpanded(v.Node({"竣工资料"})));
+             EXPECT_TRUE(v.Node({"竣工资料", "封面"}).isValid());
          }},
         {"open a node from the keyboard", treeAway,
          [](Viewer& v) { PressOn(v, {"一号楼"}, Qt::Key_Plus); }, sqlFailed, treeBack,
          [](Viewer& v) {
-             EXPECT_TRUE(v.Node({"一号楼"})->isExpanded());
-             EXPECT_NE(v.Node({"一号楼", "基础", "开工报告"}), nullptr);
+             EXPECT_TRUE(v.IsExpanded(v.Node({"一号楼"})));
+             EXPECT_TRUE(v.Node({"一号楼", "基础", "开工报告"}).isValid());
          }},
         {"double-click a table", objectsAway, [](Viewer& v) { DoubleClickNode(v, {"两页表"}); },
          sqlFailed, objectsBack, [](Viewer& v) { EXPECT_EQ(v.recorder->nSheets, 2); }},

@@ -1,16 +1,16 @@
 // Showing a table: the control's call sequence, nodes without a document,
 // Enter as double-click, and the label settings on every sheet.
 #include "ProjectTree.h"
-#include "ProjectTreeItem.h"
+#include "ProjectTreeModel.h"
 #include "SampleVolume.h"
 #include "TempFolder.h"
+#include "TreeNodeData.h"
 #include "ViewerHarness.h"
 #include "WelcomePanel.h"
 
 #include <QAction>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTreeWidgetItem>
 
 #include <gtest/gtest.h>
 
@@ -53,8 +53,8 @@ TEST_F(TableDisplay, ControlShownBeforeTheLoadAndSetUpAfterIt)
 {
     Viewer v;
     v.Open(sample);
-    v.Node({"一号楼"})->setExpanded(true);
-    v.Node({"一号楼", "基础"})->setExpanded(true);
+    v.SetExpanded(v.Node({"一号楼"}), true);
+    v.SetExpanded(v.Node({"一号楼", "基础"}), true);
     std::size_t mark = v.recorder->calls.size();
     v.DoubleClick({"一号楼", "基础", "开工报告"});
     EXPECT_EQ(Since(v, mark), Concat({{"SetVisible(1)", "ReadFromBuffer(1 sheets)"},
@@ -62,7 +62,7 @@ TEST_F(TableDisplay, ControlShownBeforeTheLoadAndSetUpAfterIt)
                                       {"GetTotalSheets()", "ShowTopLabel(0,0)", "GetTotalSheets()",
                                        "ShowSideLabel(0,0)"}}));
     EXPECT_TRUE(v.form->panelHome->isHidden());
-    EXPECT_EQ(v.form->focusWidget(), v.form->tv_project);
+    EXPECT_EQ(v.form->focusWidget(), v.Tree());
 
     // Column labels switched on with the menu: every sheet of the next table follows.
     mark = v.recorder->calls.size();
@@ -115,7 +115,7 @@ TEST_F(TableDisplay, NodesWithoutADocumentChangeNothing)
         EXPECT_EQ(v.recorder->nReads, 1);
     }
     // Nothing selected: nothing happens either.
-    v.form->tv_project->clearSelection();
+    v.Tree()->clearSelection();
     const std::size_t mark = v.recorder->calls.size();
     v.form->tv_projectDblClick();
     EXPECT_TRUE(Since(v, mark).empty());
@@ -127,18 +127,18 @@ TEST_F(TableDisplay, EnterActsAsDoubleClickAndKeepsItsUsualEffect)
         Viewer v;
         v.form->show();
         v.Open(sample);
-        QTreeWidgetItem* table = v.Node({"三页表"});
-        v.form->tv_project->setCurrentItem(table);
-        QSignalSpy activated(v.form->tv_project, &QTreeWidget::activated);
-        QTest::keyClick(v.form->tv_project, key);
+        const QModelIndex table = v.Node({"三页表"});
+        v.Tree()->SelectNode(table);
+        QSignalSpy activated(v.Tree(), &QTreeView::activated);
+        QTest::keyClick(v.Tree(), key);
         EXPECT_EQ(v.recorder->nReads, 1);
         EXPECT_EQ(v.recorder->nSheets, 3);
         EXPECT_TRUE(v.form->cell->IsVisible());
         EXPECT_EQ(activated.count(), 1);
 
         // Other keys only browse.
-        QTest::keyClick(v.form->tv_project, Qt::Key_Down);
-        EXPECT_EQ(v.form->tv_project->currentItem(), v.Node({"坏图"}));
+        QTest::keyClick(v.Tree(), Qt::Key_Down);
+        EXPECT_EQ(v.Tree()->currentIndex(), v.Node({"坏图"}));
         EXPECT_EQ(v.recorder->nReads, 1);
     }
 }
@@ -193,9 +193,9 @@ TEST_F(TableDisplay, FailedDocumentReadShowsTheErrorAndKeepsTheDisplay)
     const std::size_t mark = v.recorder->calls.size();
     SeenBox seen;
     auto box = CatchMessageBox(seen);
-    v.form->tv_project->setCurrentItem(v.Node({"两页表"}));
+    v.Tree()->SelectNode(v.Node({"两页表"}));
     // Enter on the tree goes through the application object, as a real key does.
-    RunAsEvent(*v.form, [&] { QTest::keyClick(v.form->tv_project, Qt::Key_Return); });
+    RunAsEvent(*v.form, [&] { QTest::keyClick(v.Tree(), Qt::Key_Return); });
     static_cast<void>(QTest::qWaitFor([&] { return box->bAnswered; }, 5000));
     ASSERT_TRUE(box->bAnswered);
     EXPECT_EQ(seen.title, QStringLiteral("组卷浏览器"));
@@ -234,8 +234,8 @@ TEST_F(TableDisplay, StoredObjectThatIsNoTableIsNamedAndTheDisplayStays)
         const std::size_t mark = v.recorder->calls.size();
         SeenBox seen;
         auto box = CatchMessageBox(seen);
-        v.form->tv_project->setCurrentItem(v.Node({c.node}));
-        RunAsEvent(*v.form, [&] { QTest::keyClick(v.form->tv_project, Qt::Key_Return); });
+        v.Tree()->SelectNode(v.Node({c.node}));
+        RunAsEvent(*v.form, [&] { QTest::keyClick(v.Tree(), Qt::Key_Return); });
         static_cast<void>(QTest::qWaitFor([&] { return box->bAnswered; }, 5000));
         ASSERT_TRUE(box->bAnswered) << c.node;
         EXPECT_EQ(seen.text, QStringLiteral("Not a sheet document"));

@@ -2,9 +2,10 @@
 // a hit no one has opened yet), and text in the cells of the table in view.
 #include "FindBar.h"
 #include "ProjectTree.h"
-#include "ProjectTreeItem.h"
+#include "ProjectTreeModel.h"
 #include "SampleVolume.h"
 #include "TempFolder.h"
+#include "TreeNodeData.h"
 #include "ViewerHarness.h"
 
 #include <QApplication>
@@ -12,7 +13,6 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QToolBar>
-#include <QTreeWidgetItem>
 
 #include <gtest/gtest.h>
 
@@ -49,11 +49,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(v.form.get()));
     }
 
-    static QString Current(const Viewer& v)
-    {
-        const QTreeWidgetItem* node = v.form->tv_project->currentItem();
-        return node ? node->text(0) : QString();
-    }
+    static QString Current(const Viewer& v) { return v.Tree()->currentIndex().data().toString(); }
 
     TempFolder tmp;
     std::filesystem::path file = tmp / "find.zkv4";
@@ -66,19 +62,19 @@ TEST_F(Find, HitInAFolderNotYetReadOpensTheWayAndSelectsIt)
     Viewer v;
     v.Open(file);
     // 基础工程 came with the top level; what lies under it is not read yet.
-    ASSERT_EQ(v.Node({"甲卷", "基础工程"})->childCount(), 0);
+    ASSERT_EQ(v.ChildCount(v.Node({"甲卷", "基础工程"})), 0);
     {
         QueryCounter count(*v.form);
         ASSERT_TRUE(v.form->FindInTree(QStringLiteral("混凝土"), true));
         // One query for the whole tree, none per node on the way.
         EXPECT_EQ(count.treeQueries, 1);
     }
-    QTreeWidgetItem* hit = v.Node({"甲卷", "基础工程", "混凝土记录"});
-    ASSERT_NE(hit, nullptr);
-    EXPECT_EQ(v.form->tv_project->currentItem(), hit);
-    EXPECT_TRUE(hit->isSelected());
-    EXPECT_TRUE(v.Node({"甲卷"})->isExpanded());
-    EXPECT_TRUE(v.Node({"甲卷", "基础工程"})->isExpanded());
+    const QModelIndex hit = v.Node({"甲卷", "基础工程", "混凝土记录"});
+    ASSERT_TRUE(hit.isValid());
+    EXPECT_EQ(v.Tree()->currentIndex(), hit);
+    EXPECT_TRUE(v.Tree()->selectionModel()->isSelected(hit));
+    EXPECT_TRUE(v.IsExpanded(v.Node({"甲卷"})));
+    EXPECT_TRUE(v.IsExpanded(v.Node({"甲卷", "基础工程"})));
     // The way was opened as a user opens it: the open folder picture, and the
     // next level read ahead.
     EXPECT_EQ(ImagePosition(v.Node({"甲卷"})), 1);
@@ -96,11 +92,11 @@ TEST_F(Find, NextWrapsPreviousGoesBackAndAMissSaysSo)
     Viewer v;
     Show(v);
     v.Open(file);
-    v.form->tv_project->setCurrentItem(v.Node({"甲卷"}));
-    v.form->tv_project->setFocus();
+    v.Tree()->SelectNode(v.Node({"甲卷"}));
+    v.Tree()->setFocus();
 
     // Ctrl+F in the tree: the bar searches the tree.
-    QTest::keyClick(v.form->tv_project, Qt::Key_F, Qt::ControlModifier);
+    QTest::keyClick(v.Tree(), Qt::Key_F, Qt::ControlModifier);
     ASSERT_FALSE(v.form->tbar_find->isHidden());
     EXPECT_EQ(v.form->find_bar->lbl_target->text(), QStringLiteral("在组卷树中查找："));
     QLineEdit* edit = v.form->find_bar->edit_text;
@@ -144,10 +140,10 @@ TEST_F(Find, NextWrapsPreviousGoesBackAndAMissSaysSo)
     // Esc closes the bar and gives the tree its focus back.
     QTest::keyClick(edit, Qt::Key_Escape);
     EXPECT_TRUE(v.form->tbar_find->isHidden());
-    EXPECT_EQ(QApplication::focusWidget(), v.form->tv_project);
+    EXPECT_EQ(QApplication::focusWidget(), v.Tree());
 
     // F3 searches again and brings the bar back to say what came of it.
-    QTest::keyClick(v.form->tv_project, Qt::Key_F3);
+    QTest::keyClick(v.Tree(), Qt::Key_F3);
     EXPECT_FALSE(v.form->tbar_find->isHidden());
     EXPECT_EQ(v.form->find_bar->lbl_result->text(), QStringLiteral("找不到“竣工”"));
 }
@@ -160,7 +156,7 @@ TEST_F(Find, NodeAddedSinceTheTreeWasReadIsFound)
     // Another program adds a node under a folder the view has not read yet.
     ExecOnVolume(file, "INSERT INTO treenode VALUES(10, 2, 2, 3, '新增记录', 0, 1)");
     ASSERT_TRUE(v.form->FindInTree(QStringLiteral("新增"), true));
-    EXPECT_EQ(v.form->tv_project->currentItem(), v.Node({"甲卷", "基础工程", "新增记录"}));
+    EXPECT_EQ(v.Tree()->currentIndex(), v.Node({"甲卷", "基础工程", "新增记录"}));
 }
 
 TEST_F(Find, TableFindGoesAcrossTheSheetsOfTheTableInView)
@@ -175,7 +171,7 @@ TEST_F(Find, TableFindGoesAcrossTheSheetsOfTheTableInView)
     EXPECT_EQ(v.form->find_bar->lbl_result->text(), QStringLiteral("没有显示表格"));
 
     v.DoubleClick({"三页表"});
-    ASSERT_EQ(QApplication::focusWidget(), v.form->tv_project);
+    ASSERT_EQ(QApplication::focusWidget(), v.Tree());
     // Ctrl+F in the table: the bar searches the table.
     v.realCell->setFocus();
     QTest::keyClick(v.realCell, Qt::Key_F, Qt::ControlModifier);
@@ -230,5 +226,5 @@ TEST_F(Find, ParentLinksThatLoopEndTheSearch)
     v.Open(loop);
     EXPECT_FALSE(v.form->FindInTree(QStringLiteral("丙"), true));
     ASSERT_TRUE(v.form->FindInTree(QStringLiteral("again"), true));
-    EXPECT_EQ(v.form->tv_project->currentItem(), v.Node({"甲", "乙", "甲again"}));
+    EXPECT_EQ(v.Tree()->currentIndex(), v.Node({"甲", "乙", "甲again"}));
 }

@@ -106,7 +106,7 @@ TEST_F(KeyPrompt, AsksUntilTheKeyFitsOrTheUserCancels)
         EXPECT_EQ(answers.nShown, c.answers.size()) << c.name;
         EXPECT_FALSE(box->bAnswered) << c.name << ": " << seen.informative.toStdString();
         EXPECT_EQ(v.dataModule.pDataBase != nullptr, c.bOpened) << c.name;
-        EXPECT_EQ(v.form->tv_project->topLevelItemCount() > 0, c.bOpened) << c.name;
+        EXPECT_EQ(v.Tree()->model()->rowCount() > 0, c.bOpened) << c.name;
         ASSERT_FALSE(answers.problems.empty());
         EXPECT_TRUE(answers.problems[0].isEmpty()) << c.name;
         for (std::size_t i = 1; i < answers.problems.size(); ++i)

@@ -1,9 +1,10 @@
 // Opening and closing volumes: the open dialog, replacing and closing, and the
 // error box for files that cannot be read.
 #include "ProjectTree.h"
-#include "ProjectTreeItem.h"
+#include "ProjectTreeModel.h"
 #include "SampleVolume.h"
 #include "TempFolder.h"
+#include "TreeNodeData.h"
 #include "ViewerHarness.h"
 #include "WelcomePanel.h"
 
@@ -17,7 +18,6 @@
 #include <QLineEdit>
 #include <QStringList>
 #include <QTest>
-#include <QTreeWidgetItem>
 
 #include <algorithm>
 #include <fstream>
@@ -75,7 +75,7 @@ protected:
     void OpenAndShow(Viewer& v)
     {
         v.Open(first);
-        v.Node({"一号楼"})->setExpanded(true);
+        v.SetExpanded(v.Node({"一号楼"}), true);
         v.DoubleClick({"一号楼", "基础", "开工报告"});
         ASSERT_TRUE(v.form->cell->IsVisible());
     }
@@ -117,11 +117,11 @@ TEST_F(OpenClose, DialogOpensTheChosenFileAndRemembersItsFolder)
                                      "两页表 img=2 closed id=14 parent=0 type=2 image=3 object=6\n"
                                      "负号 img=2 closed id=15 parent=0 type=2 image=3 object=-1\n"
                                      "无图 img=-1 closed id=16 parent=0 type=2 image=0 object=0\n");
-    for (int i = 0; i < v.form->tv_project->topLevelItemCount(); ++i) {
-        const TTreeNodeData* data = NodeData(v.form->tv_project->topLevelItem(i));
+    for (int i = 0; i < v.Tree()->model()->rowCount(); ++i) {
+        const auto data = NodeData(v.Tree()->model()->index(i, 0));
         EXPECT_FALSE(data->bHasPlaceholder || data->bExpandedOnce) << data->NodeName;
     }
-    EXPECT_EQ(v.form->focusWidget(), v.form->tv_project);
+    EXPECT_EQ(v.form->focusWidget(), v.Tree());
 
     // The next time the dialog starts where the last file was chosen, also
     // after the volume was closed.
@@ -267,7 +267,7 @@ TEST_F(OpenClose, CloseCommandAndWindowCloseLetTheVolumeGo)
         else
             v.form->menu_coseClick();
         EXPECT_EQ(v.dataModule.pDataBase, nullptr) << bWindow;
-        EXPECT_EQ(v.form->tv_project->topLevelItemCount(), 0);
+        EXPECT_EQ(v.Tree()->model()->rowCount(), 0);
         EXPECT_FALSE(v.form->cell->IsVisible());
         EXPECT_FALSE(v.form->panelHome->isHidden());
         // Only the close command empties the panels.
@@ -430,7 +430,7 @@ TEST_F(OpenClose, RefusedVolumeAndUnopenableFileEachGetTheirOwnHint)
                    QString::fromStdString(c.file.filename().string()) + u'\n' + c.hint)
                       .toStdString());
         EXPECT_EQ(v.dataModule.pDataBase, nullptr);
-        EXPECT_EQ(v.form->tv_project->topLevelItemCount(), 0);
+        EXPECT_EQ(v.Tree()->model()->rowCount(), 0);
     }
 }
 
@@ -467,7 +467,7 @@ TEST_F(OpenClose, KeyProblemsAreNamedWithoutTheValue)
             EXPECT_FALSE(said.contains(QString::fromLatin1(c.secret))) << said.toStdString();
         }
         EXPECT_EQ(v.dataModule.pDataBase, nullptr);
-        EXPECT_EQ(v.form->tv_project->topLevelItemCount(), 0);
+        EXPECT_EQ(v.Tree()->model()->rowCount(), 0);
     }
 }
 

@@ -66,7 +66,7 @@ TEST(Startup, WindowLayoutAndPanes)
     EXPECT_EQ(f.tv_project->parentWidget(), f.grp_project);
     EXPECT_EQ(f.tv_project->indentation(), 19);
     EXPECT_EQ(f.tv_project->editTriggers(), QAbstractItemView::NoEditTriggers);
-    EXPECT_EQ(f.tv_project->topLevelItemCount(), 0);
+    EXPECT_EQ(f.tv_project->model()->rowCount(), 0);
 
     f.show();
     EXPECT_EQ(f.grp_project->width(), 217);

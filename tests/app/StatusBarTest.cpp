@@ -85,7 +85,7 @@ TEST(StatusBar, ZoomKeysWorkWhereverTheFocusIs)
     v.form->show();
     v.form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(v.form.get()));
-    QTreeWidget* tree = v.form->tv_project;
+    QTreeView* tree = v.Tree();
 
     // No table in view: nothing to zoom.
     QTest::keyClick(tree, Qt::Key_Equal, Qt::ControlModifier);

@@ -9,7 +9,6 @@
 #include <QHelpEvent>
 #include <QTest>
 #include <QToolTip>
-#include <QTreeWidgetItem>
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -25,17 +24,17 @@ TEST(TreePane, DoubleClickAnywhereShowsTheSelectedTable)
     Viewer v;
     v.form->show();
     v.Open(file);
-    TProjectTree* tree = v.form->tv_project;
-    QTreeWidgetItem* table = v.Node({"两页表"});
-    tree->setCurrentItem(table);
+    TProjectTree* tree = v.Tree();
+    const QModelIndex table = v.Node({"两页表"});
+    tree->SelectNode(table);
     // Well below the last node: on no node at all.
-    const QRect last = tree->visualItemRect(tree->topLevelItem(tree->topLevelItemCount() - 1));
+    const QRect last = tree->visualRect(tree->model()->index(tree->model()->rowCount() - 1, 0));
     const QPoint empty(last.left() + 4,
                        std::min(last.bottom() + 40, tree->viewport()->height() - 2));
-    ASSERT_EQ(tree->itemAt(empty), nullptr);
+    ASSERT_FALSE((tree->indexAt(empty)).isValid());
     v.recorder->calls.clear();
     QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, empty);
-    EXPECT_EQ(tree->currentItem(), table);
+    EXPECT_EQ(tree->currentIndex(), table);
     EXPECT_TRUE(v.form->cell->IsVisible());
     EXPECT_NE(
         std::find(v.recorder->calls.begin(), v.recorder->calls.end(), "ReadFromBuffer(2 sheets)"),
@@ -54,7 +53,7 @@ TEST(TreePane, CutOffNamesShowInFullAsATooltip)
     Viewer v;
     v.form->show();
     v.Open(file);
-    TProjectTree* tree = v.form->tv_project;
+    TProjectTree* tree = v.Tree();
     tree->setFixedWidth(120);
     QApplication::processEvents();
 
@@ -65,9 +64,9 @@ TEST(TreePane, CutOffNamesShowInFullAsATooltip)
     };
     const Case cases[] = {{0, {}}, {1, QString::fromStdString(longName)}};
     for (const Case& c : cases) {
-        QTreeWidgetItem* node = tree->topLevelItem(c.row);
+        const QModelIndex node = tree->model()->index(c.row, 0);
         EXPECT_EQ(tree->CutOffName(node), c.tip);
-        const QPoint at = tree->visualItemRect(node).center();
+        const QPoint at = tree->visualRect(node).center();
         QHelpEvent help(QEvent::ToolTip, at, tree->viewport()->mapToGlobal(at));
         QApplication::sendEvent(tree->viewport(), &help);
         EXPECT_EQ(QToolTip::isVisible() ? QToolTip::text() : QString(), c.tip) << c.row;

@@ -2,13 +2,12 @@
 // folder picture rule and the Tree menu.
 #include "ChildRowReader.h"
 #include "ProjectTree.h"
-#include "ProjectTreeItem.h"
+#include "ProjectTreeModel.h"
 #include "SampleVolume.h"
 #include "TempFolder.h"
 #include "ViewerHarness.h"
 
 #include <QTest>
-#include <QTreeWidgetItem>
 
 #include <algorithm>
 
@@ -28,31 +27,13 @@ protected:
     std::filesystem::path sample = tmp / "sample.zkv4";
 };
 
-// Every node that has a record, depth first.
-std::vector<QTreeWidgetItem*> AllNodes(const TFormMain& form)
-{
-    std::vector<QTreeWidgetItem*> nodes;
-    std::vector<QTreeWidgetItem*> stack;
-    for (int i = form.tv_project->topLevelItemCount() - 1; i >= 0; --i)
-        stack.push_back(form.tv_project->topLevelItem(i));
-    while (!stack.empty()) {
-        QTreeWidgetItem* node = stack.back();
-        stack.pop_back();
-        if (NodeData(node))
-            nodes.push_back(node);
-        for (int i = node->childCount() - 1; i >= 0; --i)
-            stack.push_back(node->child(i));
-    }
-    return nodes;
-}
-
 } // namespace
 
 TEST_F(Tree, PicturesKeepTheirPositions)
 {
     Viewer v;
     v.Open(sample);
-    const std::vector<QIcon>& list = v.form->ImageList1;
+    const std::vector<QIcon>& list = v.form->ImageList1();
     // Seven rows, seven positions: the bad, NULL and empty ones too.
     ASSERT_EQ(list.size(), 7u);
     EXPECT_EQ(CentreOf(list[0]), QColor(Qt::red).rgb());
@@ -70,10 +51,10 @@ TEST_F(Tree, PicturesKeepTheirPositions)
     };
     for (const Case& c : {Case{"一号楼", 0}, Case{"三页表", 2}, Case{"坏图", 3}, Case{"大图", 6},
                           Case{"无图", -1}}) {
-        const QTreeWidgetItem* node = v.Node({c.label});
-        ASSERT_NE(node, nullptr) << c.label;
+        const QModelIndex node = v.Node({c.label});
+        ASSERT_TRUE(node.isValid()) << c.label;
         EXPECT_EQ(ImagePosition(node), c.position) << c.label;
-        EXPECT_EQ(node->icon(0).isNull(), c.position < 0) << c.label;
+        EXPECT_EQ(node.data(Qt::DecorationRole).value<QIcon>().isNull(), c.position < 0) << c.label;
     }
 }
 
@@ -81,32 +62,32 @@ TEST_F(Tree, FirstExpansionReadsOneLevelAheadAndOnlyOnce)
 {
     Viewer v;
     v.Open(sample);
-    QTreeWidgetItem* building = v.Node({"一号楼"});
+    const QModelIndex building = v.Node({"一号楼"});
     {
         QueryCounter count(*v.form);
-        building->setExpanded(true);
+        v.SetExpanded(building, true);
         // Its own children came with the top level: one query per child.
         EXPECT_EQ(count.treeQueries, 2);
     }
-    ASSERT_EQ(building->childCount(), 2);
-    QTreeWidgetItem* base = v.Node({"一号楼", "基础"});
-    QTreeWidgetItem* empty = v.Node({"一号楼", "空目录"});
+    ASSERT_EQ(v.ChildCount(building), 2);
+    const QModelIndex base = v.Node({"一号楼", "基础"});
+    const QModelIndex empty = v.Node({"一号楼", "空目录"});
     // Read ahead: the expand button is right before anybody looks.
-    EXPECT_EQ(base->childCount(), 2);
-    EXPECT_EQ(empty->childCount(), 0);
+    EXPECT_EQ(v.ChildCount(base), 2);
+    EXPECT_EQ(v.ChildCount(empty), 0);
     EXPECT_FALSE(NodeData(base)->bHasPlaceholder);
     {
         QueryCounter count(*v.form);
-        base->setExpanded(true);
+        v.SetExpanded(base, true);
         EXPECT_EQ(count.treeQueries, 2);
         EXPECT_TRUE(NodeData(base)->bExpandedOnce);
     }
     {
         QueryCounter count(*v.form);
-        building->setExpanded(false);
-        building->setExpanded(true);
-        base->setExpanded(false);
-        base->setExpanded(true);
+        v.SetExpanded(building, false);
+        v.SetExpanded(building, true);
+        v.SetExpanded(base, false);
+        v.SetExpanded(base, true);
         EXPECT_EQ(count.allQueries, 0);
     }
 }
@@ -116,13 +97,13 @@ TEST_F(Tree, TopLevelNodeWithoutChildrenShowsNoExpandButton)
     Viewer v;
     v.Open(sample);
     for (const char* label : {"顶层空", "三页表"}) {
-        QTreeWidgetItem* leaf = v.Node({label});
-        EXPECT_EQ(leaf->childCount(), 0) << label;
+        const QModelIndex leaf = v.Node({label});
+        EXPECT_EQ(v.ChildCount(leaf), 0) << label;
         EXPECT_FALSE(NodeData(leaf)->bHasPlaceholder) << label;
     }
-    QTreeWidgetItem* leaf = v.Node({"顶层空"});
+    const QModelIndex leaf = v.Node({"顶层空"});
     QueryCounter count(*v.form);
-    leaf->setExpanded(true);
+    v.SetExpanded(leaf, true);
     EXPECT_EQ(count.treeQueries, 0);
     // A folder without children never shows as open.
     EXPECT_EQ(ImagePosition(leaf), 0);
@@ -132,23 +113,23 @@ TEST_F(Tree, FolderPictureFollowsTheExpandedState)
 {
     Viewer v;
     v.Open(sample);
-    QTreeWidgetItem* folder = v.Node({"一号楼"});
-    folder->setExpanded(true);
+    const QModelIndex folder = v.Node({"一号楼"});
+    v.SetExpanded(folder, true);
     EXPECT_EQ(ImagePosition(folder), 1);
-    QTreeWidgetItem* table = v.Node({"一号楼", "基础"});
-    table->setExpanded(true);
-    QTreeWidgetItem* report = v.Node({"一号楼", "基础", "开工报告"});
+    const QModelIndex table = v.Node({"一号楼", "基础"});
+    v.SetExpanded(table, true);
+    const QModelIndex report = v.Node({"一号楼", "基础", "开工报告"});
     EXPECT_EQ(ImagePosition(report), 2);
-    folder->setExpanded(false);
+    v.SetExpanded(folder, false);
     EXPECT_EQ(ImagePosition(folder), 0);
 
     // The commands act on the selected node only.
-    v.form->tv_project->setCurrentItem(folder);
+    v.Tree()->SelectNode(folder);
     v.form->menu_expandClick();
-    EXPECT_TRUE(folder->isExpanded());
+    EXPECT_TRUE(v.IsExpanded(folder));
     EXPECT_EQ(ImagePosition(folder), 1);
     v.form->menu_collaspeClick();
-    EXPECT_FALSE(folder->isExpanded());
+    EXPECT_FALSE(v.IsExpanded(folder));
     EXPECT_EQ(ImagePosition(folder), 0);
 }
 
@@ -156,8 +137,8 @@ TEST_F(Tree, ExpandAndCollapseWithoutSelectionDoNothing)
 {
     Viewer v;
     v.Open(sample);
-    v.Node({"一号楼"})->setExpanded(true);
-    v.form->tv_project->clearSelection();
+    v.SetExpanded(v.Node({"一号楼"}), true);
+    v.Tree()->clearSelection();
     const std::string before = TreeSnapshot(*v.form);
     QueryCounter count(*v.form);
     v.form->menu_expandClick();
@@ -170,10 +151,10 @@ TEST_F(Tree, NullNamesReadZeroAndOtherTreesStayOut)
 {
     Viewer v;
     v.Open(sample);
-    EXPECT_EQ(v.Node({"别的树"}), nullptr);
-    v.Node({"竣工资料"})->setExpanded(true);
-    QTreeWidgetItem* unnamed = v.Node({"竣工资料", "0"});
-    ASSERT_NE(unnamed, nullptr);
+    EXPECT_FALSE(v.Node({"别的树"}).isValid());
+    v.SetExpanded(v.Node({"竣工资料"}), true);
+    const QModelIndex unnamed = v.Node({"竣工资料", "0"});
+    ASSERT_TRUE(unnamed.isValid());
     EXPECT_EQ(NodeData(unnamed)->NodeName, "0");
 }
 
@@ -190,9 +171,10 @@ TEST_F(Tree, CollapseAllRightAfterOpen)
     // And after everything was open: every node closed, folders closed.
     v.form->menu_expand_allClick();
     v.form->menu_collapse_allClick();
-    for (QTreeWidgetItem* node : AllNodes(*v.form)) {
-        EXPECT_FALSE(node->isExpanded()) << node->text(0).toStdString();
-        EXPECT_EQ(ImagePosition(node), NodeData(node)->ImageID - 1) << node->text(0).toStdString();
+    for (const QModelIndex& node : AllNodes(*v.Tree())) {
+        EXPECT_FALSE(v.IsExpanded(node)) << node.data().toString().toStdString();
+        EXPECT_EQ(ImagePosition(node), NodeData(node)->ImageID - 1)
+            << node.data().toString().toStdString();
     }
 }
 
@@ -205,14 +187,14 @@ TEST_F(Tree, ExpandAllReadsTheWholeTreeInOneQuery)
         v.form->menu_expand_allClick();
         EXPECT_EQ(count.treeQueries, 1);
     }
-    const std::vector<QTreeWidgetItem*> nodes = AllNodes(*v.form);
+    const std::vector<QModelIndex> nodes = AllNodes(*v.Tree());
     // Tree 1 has 15 rows.
     EXPECT_EQ(nodes.size(), 15u);
-    for (QTreeWidgetItem* node : nodes) {
-        const TTreeNodeData& data = *NodeData(node);
+    for (const QModelIndex& node : nodes) {
+        const TTreeNodeData data = *NodeData(node);
         EXPECT_TRUE(data.bExpandedOnce) << data.NodeName;
-        const bool bHasChildren = node->childCount() > 0;
-        EXPECT_EQ(node->isExpanded(), bHasChildren) << data.NodeName;
+        const bool bHasChildren = v.ChildCount(node) > 0;
+        EXPECT_EQ(v.IsExpanded(node), bHasChildren) << data.NodeName;
         const bool bShowsOpen = data.TreeNodeTypeID == 1 && bHasChildren;
         EXPECT_EQ(ImagePosition(node), data.ImageID - (bShowsOpen ? 0 : 1)) << data.NodeName;
     }
@@ -252,22 +234,23 @@ TEST_F(Tree, ExpandAllEqualsExpandingEveryNodeByHand)
         Viewer byHand;
         byHand.Open(file);
         // Depth first, each node opened as a user would, reading as it goes.
-        std::vector<QTreeWidgetItem*> stack;
-        for (int i = byHand.form->tv_project->topLevelItemCount() - 1; i >= 0; --i)
-            stack.push_back(byHand.form->tv_project->topLevelItem(i));
+        const TProjectTreeModel& model = byHand.Model();
+        std::vector<QModelIndex> stack;
+        for (int i = model.rowCount() - 1; i >= 0; --i)
+            stack.push_back(model.index(i, 0));
         while (!stack.empty()) {
-            QTreeWidgetItem* node = stack.back();
+            const QModelIndex node = stack.back();
             stack.pop_back();
-            if (node->childCount() > 0)
-                node->setExpanded(true);
-            for (int i = node->childCount() - 1; i >= 0; --i)
-                stack.push_back(node->child(i));
+            if (byHand.ChildCount(node) > 0)
+                byHand.SetExpanded(node, true);
+            for (int i = byHand.ChildCount(node) - 1; i >= 0; --i)
+                stack.push_back(model.index(i, 0, node));
         }
 
         Viewer byMenu;
         byMenu.Open(file);
-        byMenu.Node({"卷2"})->setExpanded(true);
-        byMenu.Node({"卷2", "册1"})->setExpanded(true);
+        byMenu.SetExpanded(byMenu.Node({"卷2"}), true);
+        byMenu.SetExpanded(byMenu.Node({"卷2", "册1"}), true);
         byMenu.form->menu_expand_allClick();
         EXPECT_EQ(TreeSnapshot(*byMenu.form), TreeSnapshot(*byHand.form));
     }
@@ -288,19 +271,19 @@ TEST_F(Tree, ExpandAllEndsOnCyclicParentLinks)
     v.Open(file);
     v.form->menu_expand_allClick();
 
-    QTreeWidgetItem* again = v.Node({"甲", "乙", "甲again"});
-    ASSERT_NE(again, nullptr);
-    EXPECT_FALSE(again->isExpanded());
-    QTreeWidgetItem* zero = v.Node({"零"});
-    EXPECT_TRUE(zero->isExpanded());
-    QTreeWidgetItem* zeroAgain = v.Node({"零", "零"});
-    ASSERT_NE(zeroAgain, nullptr);
-    EXPECT_FALSE(zeroAgain->isExpanded());
-    EXPECT_LT(AllNodes(*v.form).size(), 100u);
+    const QModelIndex again = v.Node({"甲", "乙", "甲again"});
+    ASSERT_TRUE(again.isValid());
+    EXPECT_FALSE(v.IsExpanded(again));
+    const QModelIndex zero = v.Node({"零"});
+    EXPECT_TRUE(v.IsExpanded(zero));
+    const QModelIndex zeroAgain = v.Node({"零", "零"});
+    ASSERT_TRUE(zeroAgain.isValid());
+    EXPECT_FALSE(v.IsExpanded(zeroAgain));
+    EXPECT_LT(AllNodes(*v.Tree()).size(), 100u);
 
     // A user can still open the loop one level at a time.
-    again->setExpanded(true);
-    EXPECT_NE(v.Node({"甲", "乙", "甲again", "乙"}), nullptr);
+    v.SetExpanded(again, true);
+    EXPECT_TRUE(v.Node({"甲", "乙", "甲again", "乙"}).isValid());
 }
 
 // Each level repeats the id of the next one twice, so that the tree doubles
@@ -316,7 +299,7 @@ TEST_F(Tree, ExpandAllStopsOnIdsRepeatedWithoutEnd)
     WriteVolume(file, spec);
     Viewer v;
     v.Open(file);
-    v.Node({"层1"})->setExpanded(true);
+    v.SetExpanded(v.Node({"层1"}), true);
     const std::string before = TreeSnapshot(*v.form);
     EscapedFailures escaped;
     SeenBox seen;
@@ -327,22 +310,22 @@ TEST_F(Tree, ExpandAllStopsOnIdsRepeatedWithoutEnd)
     EXPECT_EQ(escaped.nEscaped, 0);
     // Nothing changed, and the window goes on.
     EXPECT_EQ(TreeSnapshot(*v.form), before);
-    v.Node({"层1", "层2"})->setExpanded(true);
-    EXPECT_NE(v.Node({"层1", "层2", "层3", "层4"}), nullptr);
+    v.SetExpanded(v.Node({"层1", "层2"}), true);
+    EXPECT_TRUE(v.Node({"层1", "层2", "层3", "层4"}).isValid());
 }
 
 TEST_F(Tree, FailedFirstExpansionLeavesTheNodeAsItWas)
 {
     Viewer v;
     v.Open(sample);
-    QTreeWidgetItem* building = v.Node({"一号楼"});
+    const QModelIndex building = v.Node({"一号楼"});
     const std::string before = TreeSnapshot(*v.form);
     // Another program takes the tree away under the open volume.
     ExecOnVolume(sample, "ALTER TABLE treenode RENAME TO treenode_away");
 
     SeenBox seen;
     auto box = CatchMessageBox(seen);
-    RunAsEvent(*v.form, [&] { building->setExpanded(true); });
+    RunAsEvent(*v.form, [&] { v.SetExpanded(building, true); });
     static_cast<void>(QTest::qWaitFor([&] { return box->bAnswered; }, 5000));
     ASSERT_TRUE(box->bAnswered);
     EXPECT_EQ(seen.text, QStringLiteral("Error executing SQL"));
@@ -351,12 +334,12 @@ TEST_F(Tree, FailedFirstExpansionLeavesTheNodeAsItWas)
     // Nothing half-read, still closed: it can be tried again.
     EXPECT_EQ(TreeSnapshot(*v.form), before);
     EXPECT_FALSE(NodeData(building)->bExpandedOnce);
-    EXPECT_FALSE(building->isExpanded());
+    EXPECT_FALSE(v.IsExpanded(building));
 
     ExecOnVolume(sample, "ALTER TABLE treenode_away RENAME TO treenode");
-    building->setExpanded(true);
-    ASSERT_EQ(building->childCount(), 2);
-    EXPECT_EQ(v.Node({"一号楼", "基础"})->childCount(), 2);
+    v.SetExpanded(building, true);
+    ASSERT_EQ(v.ChildCount(building), 2);
+    EXPECT_EQ(v.ChildCount(v.Node({"一号楼", "基础"})), 2);
     EXPECT_TRUE(NodeData(building)->bExpandedOnce);
 }
 

@@ -1,14 +1,14 @@
 #include "ViewerHarness.h"
 
 #include "ProjectTree.h"
-#include "ProjectTreeItem.h"
+#include "ProjectTreeModel.h"
+#include "TreeNodeData.h"
 #include "zkdb.h"
 
 #include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QTest>
-#include <QTreeWidgetItem>
 
 #include <cstring>
 #include <stdexcept>
@@ -37,55 +37,87 @@ void Viewer::Open(const std::filesystem::path& file)
     form->OpenVolume(QString::fromStdString(file.string()));
 }
 
-QTreeWidgetItem* Viewer::Node(const QStringList& labels) const
+TProjectTree* Viewer::Tree() const
 {
-    QTreeWidgetItem* found = nullptr;
+    return form->findChild<TProjectTree*>(QStringLiteral("tv_project"));
+}
+
+TProjectTreeModel& Viewer::Model() const
+{
+    return *Tree()->ProjectModel();
+}
+
+QModelIndex Viewer::Node(const QStringList& labels) const
+{
+    const TProjectTreeModel& model = Model();
+    QModelIndex found;
     for (const QString& label : labels) {
-        const int count = found ? found->childCount() : form->tv_project->topLevelItemCount();
-        QTreeWidgetItem* next = nullptr;
-        for (int i = 0; i < count && !next; ++i) {
-            QTreeWidgetItem* candidate =
-                found ? found->child(i) : form->tv_project->topLevelItem(i);
-            if (candidate->text(0) == label)
-                next = candidate;
-        }
-        if (!next)
-            return nullptr;
+        QModelIndex next;
+        for (int i = 0; i < model.rowCount(found) && !next.isValid(); ++i)
+            if (model.index(i, 0, found).data().toString() == label)
+                next = model.index(i, 0, found);
+        if (!next.isValid())
+            return {};
         found = next;
     }
     return found;
 }
 
+void Viewer::SetExpanded(const QModelIndex& node, bool expand) const
+{
+    Tree()->setExpanded(node, expand);
+}
+
+bool Viewer::IsExpanded(const QModelIndex& node) const
+{
+    return Tree()->isExpanded(node);
+}
+
+int Viewer::ChildCount(const QModelIndex& node) const
+{
+    return Model().rowCount(node);
+}
+
 void Viewer::DoubleClick(const QStringList& labels)
 {
-    QTreeWidgetItem* node = Node(labels);
-    form->tv_project->setCurrentItem(node);
+    Tree()->SelectNode(Node(labels));
     form->tv_projectDblClick();
 }
 
-int ImagePosition(const QTreeWidgetItem* node)
+int ImagePosition(const QModelIndex& node)
 {
-    return node->data(0, TProjectTreeItem::ImageIndexRole).toInt();
+    return node.data(TProjectTreeModel::ImageIndexRole).toInt();
+}
+
+std::optional<TTreeNodeData> NodeData(const QModelIndex& node)
+{
+    const auto* model = qobject_cast<const TProjectTreeModel*>(node.model());
+    return model ? model->Record(node) : std::nullopt;
+}
+
+std::vector<QModelIndex> AllNodes(const TProjectTree& tree)
+{
+    std::vector<QModelIndex> nodes;
+    tree.ProjectModel()->ForEachNode([&](const QModelIndex& node) { nodes.push_back(node); });
+    return nodes;
 }
 
 namespace {
 
-void Snapshot(const QTreeWidgetItem* node, int depth, std::string& out)
+void Snapshot(const TProjectTree& tree, const QModelIndex& node, int depth, std::string& out)
 {
+    const TProjectTreeModel& model = *tree.ProjectModel();
     out += std::string(static_cast<std::size_t>(depth) * 2, ' ');
-    const TTreeNodeData* data = NodeData(const_cast<QTreeWidgetItem*>(node));
-    if (!data) {
-        out += "<placeholder>\n";
-    } else {
-        out += node->text(0).toStdString() + " img=" + std::to_string(ImagePosition(node)) +
-               (node->isExpanded() && node->childCount() > 0 ? " open" : " closed") +
-               " id=" + std::to_string(data->ID) + " parent=" + std::to_string(data->ParentID) +
-               " type=" + std::to_string(data->TreeNodeTypeID) +
-               " image=" + std::to_string(data->ImageID) +
-               " object=" + std::to_string(data->ObjectID) + "\n";
-    }
-    for (int i = 0; i < node->childCount(); ++i)
-        Snapshot(node->child(i), depth + 1, out);
+    const TTreeNodeData data = *model.Record(node);
+    const int children = model.rowCount(node);
+    out += node.data().toString().toStdString() + " img=" + std::to_string(ImagePosition(node)) +
+           (tree.isExpanded(node) && children > 0 ? " open" : " closed") +
+           " id=" + std::to_string(data.ID) + " parent=" + std::to_string(data.ParentID) +
+           " type=" + std::to_string(data.TreeNodeTypeID) +
+           " image=" + std::to_string(data.ImageID) + " object=" + std::to_string(data.ObjectID) +
+           (model.hasChildren(node) && children == 0 ? " <placeholder>" : "") + "\n";
+    for (int i = 0; i < children; ++i)
+        Snapshot(tree, model.index(i, 0, node), depth + 1, out);
 }
 
 int CountStatement(unsigned type, void* context, void* /*statement*/, void* sql)
@@ -105,12 +137,18 @@ int CountStatement(unsigned type, void* context, void* /*statement*/, void* sql)
 
 } // namespace
 
-std::string TreeSnapshot(const TFormMain& form)
+std::string TreeSnapshot(const TProjectTree& tree)
 {
     std::string out;
-    for (int i = 0; i < form.tv_project->topLevelItemCount(); ++i)
-        Snapshot(form.tv_project->topLevelItem(i), 0, out);
+    const TProjectTreeModel& model = *tree.ProjectModel();
+    for (int i = 0; i < model.rowCount(); ++i)
+        Snapshot(tree, model.index(i, 0), 0, out);
     return out;
+}
+
+std::string TreeSnapshot(const TFormMain& form)
+{
+    return TreeSnapshot(*form.findChild<TProjectTree*>(QStringLiteral("tv_project")));
 }
 
 QueryCounter::QueryCounter(const TFormMain& form) : rForm(form)

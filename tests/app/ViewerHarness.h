@@ -9,6 +9,7 @@
 
 #include <QIcon>
 #include <QMessageBox>
+#include <QModelIndex>
 #include <QObject>
 #include <QStringList>
 #include <QTimer>
@@ -16,9 +17,12 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
-class QTreeWidgetItem;
+class TProjectTree;
+class TProjectTreeModel;
+struct TTreeNodeData;
 struct sqlite3;
 
 namespace apptest {
@@ -35,8 +39,15 @@ struct Viewer
     ~Viewer();
 
     void Open(const std::filesystem::path& file);
-    // The node reached through these labels from the top level, or null.
-    QTreeWidgetItem* Node(const QStringList& labels) const;
+    // The window's tree view and its model, found by name.
+    TProjectTree* Tree() const;
+    TProjectTreeModel& Model() const;
+    // The node reached through these labels from the top level, or invalid.
+    QModelIndex Node(const QStringList& labels) const;
+    // Opens or closes a node as a click on its expand button does.
+    void SetExpanded(const QModelIndex& node, bool expand) const;
+    bool IsExpanded(const QModelIndex& node) const;
+    int ChildCount(const QModelIndex& node) const;
     // Selects the node and shows its table as a double-click does.
     void DoubleClick(const QStringList& labels);
 
@@ -47,10 +58,16 @@ struct Viewer
 };
 
 // One line per node, depth first: indent, label, picture position, open or
-// not, and the record's fields; placeholders show as "<placeholder>".
+// not, and the record's fields.
 std::string TreeSnapshot(const TFormMain& form);
+// The same of any project tree view.
+std::string TreeSnapshot(const TProjectTree& tree);
 // The picture position a node shows (-1: none).
-int ImagePosition(const QTreeWidgetItem* node);
+int ImagePosition(const QModelIndex& node);
+// The record of a node of a project tree model.
+std::optional<TTreeNodeData> NodeData(const QModelIndex& node);
+// Every node of a project tree view, depth first.
+std::vector<QModelIndex> AllNodes(const TProjectTree& tree);
 
 // Counts the tree-node queries that run on the open volume of a window.
 class QueryCounter

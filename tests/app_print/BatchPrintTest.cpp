@@ -210,7 +210,7 @@ TEST_F(BatchPrint, EscFinishesTheTableInHandAndClosesWhenTheBatchReturns)
         v.recorder->readNames.clear();
         v.recorder->onRead = [&](int) {
             if (v.recorder->readNames.size() == 2)
-                PostEscape(dialog->tv_project);
+                PostEscape(DialogTree(*dialog));
         };
         const std::size_t mark = v.recorder->calls.size();
         (overlay ? dialog->tbtn_print_format : dialog->tbtn_print)->click();
@@ -233,7 +233,7 @@ TEST_F(BatchPrint, DialogStaysOpenDuringTheEventPassOfTheBatch)
     bool bVisibleAfterEsc = false;
     v.recorder->onRead = [&](int) {
         if (v.recorder->readNames.size() == 1) {
-            PostEscape(dialog->tv_project);
+            PostEscape(DialogTree(*dialog));
             QMetaObject::invokeMethod(
                 dialog.get(), [&] { bVisibleAfterEsc = dialog->isVisible(); },
                 Qt::QueuedConnection);
@@ -251,9 +251,9 @@ TEST_F(BatchPrint, OtherCommandsDuringTheEventPassLeaveTheControlAlone)
     Check(QStringLiteral("乙楼/乙二"));
     dialog->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
-    QTreeWidgetItem* other = DialogNode(*dialog, {"三页"});
+    const QModelIndex other = DialogNode(*dialog, {"三页"});
     const QPoint otherIcon =
-        TPrintTree::StateIconRect(dialog->tv_project->visualItemRect(other)).center();
+        TPrintTree::StateIconRect(DialogTree(*dialog)->visualRect(other)).center();
     v.recorder->onRead = [&](int) {
         if (v.recorder->readNames.size() != 1)
             return;
@@ -271,7 +271,7 @@ TEST_F(BatchPrint, OtherCommandsDuringTheEventPassLeaveTheControlAlone)
                 dialog->tbtn_print_formatClick();
                 dialog->tbtn_check_allClick();
                 dialog->tbtn_uncheck_allClick();
-                SendClick(dialog->tv_project->viewport(), Qt::LeftButton, otherIcon);
+                SendClick(DialogTree(*dialog)->viewport(), Qt::LeftButton, otherIcon);
             },
             Qt::QueuedConnection);
     };
@@ -362,7 +362,7 @@ TEST_F(BatchPrint, WindowShowsItsTableAgainAfterTheBatch)
         v.recorder->readNames.clear();
         v.recorder->readNames.push_back(QStringLiteral("三页"));
         // The tree moves on to a folder before the batch.
-        v.form->tv_project->setCurrentItem(v.form->tv_project->topLevelItem(0));
+        v.Tree()->SelectNode(v.Tree()->model()->index(0, 0));
         const auto batch = std::make_unique<ModalWatcher>([&c](QWidget* modal) {
             auto* shown = qobject_cast<TFormPrintProject*>(modal);
             if (!shown)
@@ -417,7 +417,7 @@ TEST_F(BatchPrint, StoppedBatchSaysHowManyTablesPrinted)
         shown->tbtn_check_all->click();
         v.recorder->onRead = [&](int) {
             if (v.recorder->readNames.size() == 3)
-                PostEscape(shown->tv_project);
+                PostEscape(DialogTree(*shown));
         };
         shown->tbtn_print->click();
         v.recorder->onRead = nullptr;

@@ -2,10 +2,10 @@
 // and up to the ancestors; a press toggles only on the state image.
 #include "PrintFixture.h"
 #include "PrintTree.h"
+#include "ProjectTreeModel.h"
 
 #include <QTest>
 #include <QToolButton>
-#include <QTreeWidgetItemIterator>
 
 #include <gtest/gtest.h>
 
@@ -87,10 +87,11 @@ TEST_P(CheckMarks, PressesOnStateImages)
         PressStateIcon(*dialog, DialogNode(*dialog, toggle.path.split('/')), toggle.button);
     EXPECT_EQ(CheckedNodes(*dialog), GetParam().checked);
     // Only the two state indices are ever written.
-    for (QTreeWidgetItemIterator it(dialog->tv_project); *it; ++it) {
-        const int state = TPrintTree::StateIndex(*it);
-        EXPECT_TRUE(state == TPrintTree::StateChecked || state == TPrintTree::StateUnchecked);
-    }
+    DialogTree(*dialog)->ProjectModel()->ForEachNode([](const QModelIndex& node) {
+        const int state = node.data(TProjectTreeModel::StateIndexRole).toInt();
+        EXPECT_TRUE(state == TProjectTreeModel::StateChecked ||
+                    state == TProjectTreeModel::StateUnchecked);
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, CheckMarks, ::testing::ValuesIn(Cases),
@@ -103,31 +104,31 @@ TEST(CheckMarksPress, OnlyTheStateImageToggles)
     PrintViewer v;
     v.Open(tmp / "tree.zkv4");
     const auto dialog = v.Dialog();
-    QTreeWidgetItem* a1 = DialogNode(*dialog, {"A", "A1"});
+    const QModelIndex a1 = DialogNode(*dialog, {"A", "A1"});
 
     // The label selects without a tick; the picture and the expand button leave it too.
     PressLabel(*dialog, a1);
-    EXPECT_EQ(dialog->tv_project->currentItem(), a1);
+    EXPECT_EQ(DialogTree(*dialog)->currentIndex(), a1);
     PressLabel(*dialog, a1, Qt::RightButton);
     PressPicture(*dialog, a1);
-    const QRect row = dialog->tv_project->visualItemRect(a1);
-    SendClick(dialog->tv_project->viewport(), Qt::LeftButton,
-              QPoint(row.left() - dialog->tv_project->indentation() / 2, row.center().y()));
+    const QRect row = DialogTree(*dialog)->visualRect(a1);
+    SendClick(DialogTree(*dialog)->viewport(), Qt::LeftButton,
+              QPoint(row.left() - DialogTree(*dialog)->indentation() / 2, row.center().y()));
     EXPECT_EQ(CheckedNodes(*dialog), "");
-    EXPECT_TRUE(a1->isExpanded());
+    EXPECT_TRUE(DialogTree(*dialog)->isExpanded(a1));
     // Below the last node there is no node to toggle.
-    SendClick(dialog->tv_project->viewport(), Qt::LeftButton,
+    SendClick(DialogTree(*dialog)->viewport(), Qt::LeftButton,
               QPoint(TPrintTree::StateIconRect(row).center().x(),
-                     dialog->tv_project->viewport()->height() - 2));
+                     DialogTree(*dialog)->viewport()->height() - 2));
     EXPECT_EQ(CheckedNodes(*dialog), "");
 
     // A double-click on the state image is two presses: back where it was.
     PressStateIcon(*dialog, a1);
     EXPECT_EQ(CheckedNodes(*dialog), "A, A/A1, A/A1/A1a, A/A1/A1b");
-    const QPoint icon = TPrintTree::StateIconRect(dialog->tv_project->visualItemRect(a1)).center();
-    SendClick(dialog->tv_project->viewport(), Qt::LeftButton, icon);
-    SendMouse(dialog->tv_project->viewport(), QEvent::MouseButtonDblClick, Qt::LeftButton, icon);
-    SendMouse(dialog->tv_project->viewport(), QEvent::MouseButtonRelease, Qt::LeftButton, icon);
+    const QPoint icon = TPrintTree::StateIconRect(DialogTree(*dialog)->visualRect(a1)).center();
+    SendClick(DialogTree(*dialog)->viewport(), Qt::LeftButton, icon);
+    SendMouse(DialogTree(*dialog)->viewport(), QEvent::MouseButtonDblClick, Qt::LeftButton, icon);
+    SendMouse(DialogTree(*dialog)->viewport(), QEvent::MouseButtonRelease, Qt::LeftButton, icon);
     EXPECT_EQ(CheckedNodes(*dialog), "A, A/A1, A/A1/A1a, A/A1/A1b");
 }
 
@@ -138,7 +139,7 @@ TEST(CheckMarksPress, CheckAllAndUncheckAllKeepTheExpandedState)
     PrintViewer v;
     v.Open(tmp / "tree.zkv4");
     const auto dialog = v.Dialog();
-    DialogNode(*dialog, {"A"})->setExpanded(true);
+    DialogTree(*dialog)->expand(DialogNode(*dialog, {"A"}));
     const std::string before = DialogSnapshot(*dialog);
     dialog->tbtn_check_all->click();
     EXPECT_EQ(CheckedNodes(*dialog), "A, A/A1, A/A1/A1a, A/A1/A1b, A/A2, A/A2/A2a, B, B/B1");

@@ -238,10 +238,10 @@ TEST_F(MainWindowPrint, PrintProjectHandsTheDialogTheLabelSettings)
             return false;
         bCol = dialog->bShowColLabels;
         bRow = dialog->bShowRowLabels;
-        nNodes = dialog->tv_project->topLevelItemCount();
+        nNodes = DialogTree(*dialog)->model()->rowCount();
         EXPECT_EQ(dialog->pCell, v.form->cell.get());
         EXPECT_EQ(dialog->parent(), v.form.get());
-        QTest::keyClick(dialog->tv_project, Qt::Key_Escape);
+        QTest::keyClick(DialogTree(*dialog), Qt::Key_Escape);
         return true;
     });
     v.form->menu_print->trigger();

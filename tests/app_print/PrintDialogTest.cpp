@@ -3,7 +3,7 @@
 #include "PrintFixture.h"
 #include "PrintProjectGlyphs.h"
 #include "PrintTree.h"
-#include "ProjectTreeItem.h"
+#include "ProjectTreeModel.h"
 #include "ViewerHarness.h"
 
 #include <QAction>
@@ -83,14 +83,14 @@ TEST_F(PrintDialog, FormAsDefined)
     EXPECT_FALSE(dialog->Button1->autoDefault());
     EXPECT_FALSE(dialog->Button1->isDefault());
 
-    EXPECT_EQ(dialog->tv_project->geometry().top(), 32);
-    EXPECT_EQ(dialog->tv_project->indentation(), 19);
-    EXPECT_EQ(dialog->tv_project->font().family(), QStringLiteral("Arial"));
-    EXPECT_EQ(dialog->tv_project->font().pixelSize(), 14);
-    EXPECT_EQ(dialog->tv_project->editTriggers(), QAbstractItemView::NoEditTriggers);
+    EXPECT_EQ(DialogTree(*dialog)->geometry().top(), 32);
+    EXPECT_EQ(DialogTree(*dialog)->indentation(), 19);
+    EXPECT_EQ(DialogTree(*dialog)->font().family(), QStringLiteral("Arial"));
+    EXPECT_EQ(DialogTree(*dialog)->font().pixelSize(), 14);
+    EXPECT_EQ(DialogTree(*dialog)->editTriggers(), QAbstractItemView::NoEditTriggers);
 
     // State images: 16 x 16 on white, 1 ticked, 0 and 2 the same empty box.
-    const auto& states = dialog->tv_project->StateImages();
+    const auto& states = DialogTree(*dialog)->StateImages();
     for (const QPixmap& state : states) {
         EXPECT_EQ(state.size(), QSize(16, 16));
         EXPECT_EQ(state.toImage().pixel(0, 0), QColor(Qt::white).rgb());
@@ -129,11 +129,13 @@ TEST_F(PrintDialog, WholeTreeInOneQueryEverythingUncheckedAndClosed)
                                        "两页表 state=2 img=2 closed id=14 object=6 read\n"
                                        "负号 state=2 img=2 closed id=15 object=-1 read\n"
                                        "无图 state=2 img=-1 closed id=16 object=0 read\n");
-    ASSERT_EQ(dialog->ImageList1.size(), 7u);
-    EXPECT_EQ(CentreOf(dialog->ImageList1[0]), QColor(Qt::red).rgb());
-    EXPECT_EQ(qAlpha(CentreOf(dialog->ImageList1[3])), 0);
-    EXPECT_EQ(CentreOf(DialogNode(*dialog, {"大图"})->icon(0)), QColor(Qt::yellow).rgb());
-    EXPECT_EQ(qAlpha(CentreOf(DialogNode(*dialog, {"坏图"})->icon(0))), 0);
+    ASSERT_EQ(dialog->ImageList1().size(), 7u);
+    EXPECT_EQ(CentreOf(dialog->ImageList1()[0]), QColor(Qt::red).rgb());
+    EXPECT_EQ(qAlpha(CentreOf(dialog->ImageList1()[3])), 0);
+    EXPECT_EQ(CentreOf(DialogNode(*dialog, {"大图"}).data(Qt::DecorationRole).value<QIcon>()),
+              QColor(Qt::yellow).rgb());
+    EXPECT_EQ(
+        qAlpha(CentreOf(DialogNode(*dialog, {"坏图"}).data(Qt::DecorationRole).value<QIcon>())), 0);
 }
 
 TEST_F(PrintDialog, ExpandAllAndCollapseAllWithTheFolderPictureRule)
@@ -162,7 +164,7 @@ TEST_F(PrintDialog, ExpandAllAndCollapseAllWithTheFolderPictureRule)
                                        "别的类型 state=2 img=4 closed id=4 object=0 read\n"
                                        "  子表 state=2 img=2 closed id=5 object=8 read\n");
     // Opening one by hand follows the same rule.
-    DialogNode(*dialog, {"文件夹"})->setExpanded(true);
+    DialogTree(*dialog)->expand(DialogNode(*dialog, {"文件夹"}));
     EXPECT_EQ(ImagePosition(DialogNode(*dialog, {"文件夹"})), 5);
 }
 
@@ -201,14 +203,14 @@ TEST_F(PrintDialog, EmptyVolumeCommandsDoNothingAndEscCloses)
          {dialog->tbtn_check_all, dialog->tbtn_uncheck_all, dialog->tbtn_expand_all,
           dialog->tbtn_collapse_all, dialog->tbtn_print, dialog->tbtn_print_format})
         button->click();
-    EXPECT_EQ(dialog->tv_project->topLevelItemCount(), 0);
+    EXPECT_EQ(DialogTree(*dialog)->model()->rowCount(), 0);
     EXPECT_TRUE(v.recorder->Since(mark).empty());
     EXPECT_TRUE(dialog->isVisible());
     // Enter presses nothing; Esc closes.
-    QTest::keyClick(dialog->tv_project, Qt::Key_Return);
+    QTest::keyClick(DialogTree(*dialog), Qt::Key_Return);
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_FALSE(dialog->bStopPrint);
-    QTest::keyClick(dialog->tv_project, Qt::Key_Escape);
+    QTest::keyClick(DialogTree(*dialog), Qt::Key_Escape);
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_TRUE(dialog->bStopPrint);
     EXPECT_EQ(dialog->result(), QDialog::Rejected);
@@ -226,7 +228,7 @@ TEST_F(PrintDialog, EveryOpeningStartsUnchecked)
                 return false;
             seen.push_back(CheckedNodes(*dialog));
             dialog->tbtn_check_all->click();
-            QTest::keyClick(dialog->tv_project, Qt::Key_Escape);
+            QTest::keyClick(DialogTree(*dialog), Qt::Key_Escape);
             return true;
         });
         v.form->menu_printClick();

@@ -4,12 +4,11 @@
 
 #include "PrintTree.h"
 #include "ProjectTree.h"
-#include "ProjectTreeItem.h"
+#include "ProjectTreeModel.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QTest>
-#include <QTreeWidgetItemIterator>
 
 #include <stdexcept>
 
@@ -100,11 +99,18 @@ void PrintViewer::Open(const std::filesystem::path& file)
     form->OpenVolume(QString::fromStdString(file.string()));
 }
 
+TProjectTree* PrintViewer::Tree() const
+{
+    return form->findChild<TProjectTree*>(QStringLiteral("tv_project"));
+}
+
 void PrintViewer::Show(const QString& topLevelLabel)
 {
-    for (int i = 0; i < form->tv_project->topLevelItemCount(); ++i)
-        if (form->tv_project->topLevelItem(i)->text(0) == topLevelLabel) {
-            form->tv_project->setCurrentItem(form->tv_project->topLevelItem(i));
+    TProjectTree* tree = Tree();
+    const QAbstractItemModel* model = tree->model();
+    for (int i = 0; i < model->rowCount(); ++i)
+        if (model->index(i, 0).data().toString() == topLevelLabel) {
+            tree->SelectNode(model->index(i, 0));
             form->tv_projectDblClick();
             return;
         }
@@ -194,19 +200,21 @@ const std::vector<std::string> EditingOff = {
 
 // ---------------------------------------------------------------- the dialog's tree
 
-QTreeWidgetItem* DialogNode(const TFormPrintProject& dialog, const QStringList& labels)
+TPrintTree* DialogTree(const TFormPrintProject& dialog)
 {
-    QTreeWidgetItem* found = nullptr;
+    return dialog.findChild<TPrintTree*>(QStringLiteral("tv_project"));
+}
+
+QModelIndex DialogNode(const TFormPrintProject& dialog, const QStringList& labels)
+{
+    const TProjectTreeModel& model = *DialogTree(dialog)->ProjectModel();
+    QModelIndex found;
     for (const QString& label : labels) {
-        const int count = found ? found->childCount() : dialog.tv_project->topLevelItemCount();
-        QTreeWidgetItem* next = nullptr;
-        for (int i = 0; i < count && !next; ++i) {
-            QTreeWidgetItem* candidate =
-                found ? found->child(i) : dialog.tv_project->topLevelItem(i);
-            if (candidate->text(0) == label)
-                next = candidate;
-        }
-        if (!next)
+        QModelIndex next;
+        for (int i = 0; i < model.rowCount(found) && !next.isValid(); ++i)
+            if (model.index(i, 0, found).data().toString() == label)
+                next = model.index(i, 0, found);
+        if (!next.isValid())
             throw std::runtime_error("no node " + labels.join('/').toStdString());
         found = next;
     }
@@ -215,15 +223,15 @@ QTreeWidgetItem* DialogNode(const TFormPrintProject& dialog, const QStringList& 
 
 namespace {
 
-QString PathOf(const QTreeWidgetItem* node)
+QString PathOf(QModelIndex node)
 {
     QStringList parts;
-    for (; node; node = node->parent())
-        parts.prepend(node->text(0));
+    for (; node.isValid(); node = node.parent())
+        parts.prepend(node.data().toString());
     return parts.join('/');
 }
 
-void Press(TFormPrintProject& dialog, QTreeWidgetItem* node, Qt::MouseButton button,
+void Press(TFormPrintProject& dialog, const QModelIndex& node, Qt::MouseButton button,
            const std::function<QPoint(const QRect&)>& where)
 {
     if (!dialog.isVisible()) {
@@ -231,11 +239,12 @@ void Press(TFormPrintProject& dialog, QTreeWidgetItem* node, Qt::MouseButton but
         if (!QTest::qWaitForWindowExposed(&dialog))
             throw std::runtime_error("the dialog did not show");
     }
-    for (QTreeWidgetItem* up = node->parent(); up; up = up->parent())
-        up->setExpanded(true);
-    dialog.tv_project->scrollToItem(node);
-    const QRect row = dialog.tv_project->visualItemRect(node);
-    SendClick(dialog.tv_project->viewport(), button, where(row));
+    TPrintTree* tree = DialogTree(dialog);
+    for (QModelIndex up = node.parent(); up.isValid(); up = up.parent())
+        tree->expand(up);
+    tree->scrollTo(node);
+    const QRect row = tree->visualRect(node);
+    SendClick(tree->viewport(), button, where(row));
 }
 
 } // namespace
@@ -256,49 +265,50 @@ void SendClick(QWidget* target, Qt::MouseButton button, QPoint pos)
 
 std::string CheckedNodes(const TFormPrintProject& dialog)
 {
+    const TProjectTreeModel& model = *DialogTree(dialog)->ProjectModel();
     QStringList checked;
-    for (QTreeWidgetItemIterator it(dialog.tv_project); *it; ++it)
-        if (TPrintTree::StateIndex(*it) == TPrintTree::StateChecked)
-            checked << PathOf(*it);
+    model.ForEachNode([&](const QModelIndex& node) {
+        if (model.StateIndex(node) == TProjectTreeModel::StateChecked)
+            checked << PathOf(node);
+    });
     return checked.join(QStringLiteral(", ")).toStdString();
 }
 
 std::string DialogSnapshot(const TFormPrintProject& dialog)
 {
+    const TPrintTree& tree = *DialogTree(dialog);
+    const TProjectTreeModel& model = *tree.ProjectModel();
     std::string out;
-    for (QTreeWidgetItemIterator it(dialog.tv_project); *it; ++it) {
-        int depth = 0;
-        for (const QTreeWidgetItem* up = (*it)->parent(); up; up = up->parent())
-            ++depth;
-        const TTreeNodeData* data = NodeData(*it);
-        out += std::string(static_cast<std::size_t>(depth) * 2, ' ') +
-               (*it)->text(0).toStdString() +
-               " state=" + std::to_string(TPrintTree::StateIndex(*it)) +
-               " img=" + std::to_string((*it)->data(0, TProjectTreeItem::ImageIndexRole).toInt()) +
-               ((*it)->isExpanded() && (*it)->childCount() > 0 ? " open" : " closed");
+    model.ForEachNode([&](const QModelIndex& node) {
+        const auto data = model.Record(node);
+        out += std::string(static_cast<std::size_t>(model.Depth(node)) * 2, ' ') +
+               node.data().toString().toStdString() +
+               " state=" + std::to_string(model.StateIndex(node)) +
+               " img=" + std::to_string(node.data(TProjectTreeModel::ImageIndexRole).toInt()) +
+               (tree.isExpanded(node) && model.rowCount(node) > 0 ? " open" : " closed");
         if (data)
             out += " id=" + std::to_string(data->ID) + " object=" + std::to_string(data->ObjectID) +
                    (data->bExpandedOnce ? " read" : " unread") +
                    (data->bHasPlaceholder ? " placeholder" : "");
         out += "\n";
-    }
+    });
     return out;
 }
 
-void PressStateIcon(TFormPrintProject& dialog, QTreeWidgetItem* node, Qt::MouseButton button)
+void PressStateIcon(TFormPrintProject& dialog, const QModelIndex& node, Qt::MouseButton button)
 {
     Press(dialog, node, button,
           [](const QRect& row) { return TPrintTree::StateIconRect(row).center(); });
 }
 
-void PressLabel(TFormPrintProject& dialog, QTreeWidgetItem* node, Qt::MouseButton button)
+void PressLabel(TFormPrintProject& dialog, const QModelIndex& node, Qt::MouseButton button)
 {
     // Past the state image and the picture, on the text.
     Press(dialog, node, button,
           [](const QRect& row) { return QPoint(row.left() + 50, row.center().y()); });
 }
 
-void PressPicture(TFormPrintProject& dialog, QTreeWidgetItem* node)
+void PressPicture(TFormPrintProject& dialog, const QModelIndex& node)
 {
     Press(dialog, node, Qt::LeftButton,
           [](const QRect& row) { return QPoint(row.left() + 28, row.center().y()); });

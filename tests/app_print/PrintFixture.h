@@ -15,6 +15,7 @@
 #include "ViewerHarness.h"
 
 #include <QEvent>
+#include <QModelIndex>
 #include <QPushButton>
 #include <QStringList>
 #include <QToolButton>
@@ -25,7 +26,8 @@
 #include <string>
 #include <vector>
 
-class QTreeWidgetItem;
+class TPrintTree;
+class TProjectTree;
 
 namespace printtest {
 
@@ -70,6 +72,8 @@ struct PrintViewer
     void Show(const QString& topLevelLabel);
     // The print dialog the print-project command would build.
     std::unique_ptr<TFormPrintProject> Dialog() const;
+    // The main window's tree view, found by name.
+    TProjectTree* Tree() const;
 
     TDataModule1 dataModule;
     DocumentRecordingControl* recorder = nullptr;
@@ -112,18 +116,20 @@ extern const std::vector<std::string> EditingOff;
 
 // ---- the dialog's tree
 
-QTreeWidgetItem* DialogNode(const TFormPrintProject& dialog, const QStringList& labels);
+// The dialog's tree view, found by name.
+TPrintTree* DialogTree(const TFormPrintProject& dialog);
+QModelIndex DialogNode(const TFormPrintProject& dialog, const QStringList& labels);
 // Labels of the checked nodes, in tree order, "/"-joined paths, ", " between nodes.
 std::string CheckedNodes(const TFormPrintProject& dialog);
 // Every node in tree order with its state index, picture position and open state.
 std::string DialogSnapshot(const TFormPrintProject& dialog);
 // Shows the dialog, makes the node visible and presses the mouse on its state
 // image (or, with onLabel, on its text).
-void PressStateIcon(TFormPrintProject& dialog, QTreeWidgetItem* node,
+void PressStateIcon(TFormPrintProject& dialog, const QModelIndex& node,
                     Qt::MouseButton button = Qt::LeftButton);
-void PressLabel(TFormPrintProject& dialog, QTreeWidgetItem* node,
+void PressLabel(TFormPrintProject& dialog, const QModelIndex& node,
                 Qt::MouseButton button = Qt::LeftButton);
-void PressPicture(TFormPrintProject& dialog, QTreeWidgetItem* node);
+void PressPicture(TFormPrintProject& dialog, const QModelIndex& node);
 
 // Mouse events handed straight to the widget: no double-click is made up
 // from two presses that follow each other quickly.

@@ -1,0 +1,537 @@
+#include "ProjectTreeModel.h"
+
+#include "TreeWalk.h"
+#include "VolumeFormat.h"
+#include "ZkdbError.h"
+
+#include <limits>
+#include <utility>
+
+namespace {
+
+// The children of one record, as the tree walk takes them.
+struct TChildRange
+{
+    std::int32_t first = 0;
+    std::int32_t count = 0;
+
+    std::size_t size() const noexcept { return static_cast<std::size_t>(count); }
+    std::int32_t operator[](std::size_t i) const noexcept
+    {
+        return first + static_cast<std::int32_t>(i);
+    }
+};
+
+constexpr std::size_t MaxNodes = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
+
+void CheckRoomFor(std::size_t have, std::size_t more)
+{
+    if (more > MaxNodes || have > MaxNodes - more)
+        throw EZKDBError("the tree has too many nodes to show");
+}
+
+} // namespace
+
+TProjectTreeModel::TProjectTreeModel(bool withCheckStates, QObject* parent)
+    : QAbstractItemModel(parent), bWithStates(withCheckStates)
+{
+    vNodes.emplace_back();
+}
+
+TProjectTreeModel::~TProjectTreeModel() = default;
+
+// ---------------------------------------------------------------- the model
+
+std::int32_t TProjectTreeModel::At(const QModelIndex& index) const
+{
+    if (!index.isValid() || index.model() != this)
+        return 0;
+    return static_cast<std::int32_t>(index.internalId());
+}
+
+QModelIndex TProjectTreeModel::IndexOf(std::int32_t node) const
+{
+    if (node <= 0)
+        return {};
+    return createIndex(vNodes[static_cast<std::size_t>(node)].nRow, 0, quintptr(node));
+}
+
+QModelIndex TProjectTreeModel::index(int row, int column, const QModelIndex& parent) const
+{
+    const TNode& p = vNodes[static_cast<std::size_t>(At(parent))];
+    if (column != 0 || row < 0 || row >= p.nChildren)
+        return {};
+    return createIndex(row, 0, quintptr(p.nFirstChild + row));
+}
+
+QModelIndex TProjectTreeModel::parent(const QModelIndex& child) const
+{
+    const std::int32_t node = At(child);
+    if (node == 0)
+        return {};
+    return IndexOf(vNodes[static_cast<std::size_t>(node)].nParent);
+}
+
+int TProjectTreeModel::rowCount(const QModelIndex& parent) const
+{
+    if (parent.column() > 0)
+        return 0;
+    return vNodes[static_cast<std::size_t>(At(parent))].nChildren;
+}
+
+int TProjectTreeModel::columnCount(const QModelIndex& /*parent*/) const
+{
+    return 1;
+}
+
+bool TProjectTreeModel::hasChildren(const QModelIndex& parent) const
+{
+    if (parent.column() > 0)
+        return false;
+    const TNode& node = vNodes[static_cast<std::size_t>(At(parent))];
+    // A placeholder only gives its parent an expand button until the first expansion.
+    return node.nChildren > 0 || (node.bHasPlaceholder && !node.bExpandedOnce);
+}
+
+QVariant TProjectTreeModel::data(const QModelIndex& index, int role) const
+{
+    const std::int32_t node = At(index);
+    if (node == 0)
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+        return Name(index);
+    case Qt::DecorationRole: {
+        const int position = ImagePosition(index);
+        return position < 0 ? QIcon() : vImages[static_cast<std::size_t>(position)];
+    }
+    case ImageIndexRole:
+        return ImagePosition(index);
+    case StateIndexRole:
+        return bWithStates ? QVariant(StateIndex(index)) : QVariant();
+    default:
+        return {};
+    }
+}
+
+Qt::ItemFlags TProjectTreeModel::flags(const QModelIndex& index) const
+{
+    if (At(index) == 0)
+        return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+}
+
+// ---------------------------------------------------------------- contents
+
+void TProjectTreeModel::Clear()
+{
+    beginResetModel();
+    vNodes.assign(1, TNode{});
+    vNodes.shrink_to_fit();
+    vNames.clear();
+    vNames.shrink_to_fit();
+    vImages.clear();
+    endResetModel();
+}
+
+void TProjectTreeModel::SetImages(std::vector<QIcon> images)
+{
+    vImages = std::move(images);
+    RepaintAll();
+}
+
+void TProjectTreeModel::AddNode(std::int32_t parent, std::int32_t row, const TTreeNodeRow& from,
+                                bool bExpandedOnce, bool bHasPlaceholder)
+{
+    CheckRoomFor(vNodes.size(), 1);
+    TNode node;
+    node.nNameOffset = vNames.size();
+    node.nNameLength = static_cast<std::uint32_t>(from.NodeName.size());
+    node.ID = from.ID;
+    node.ParentID = from.ParentID;
+    node.TreeNodeTypeID = from.TreeNodeTypeID;
+    node.ImageID = from.ImageID;
+    node.ObjectID = from.ObjectID;
+    node.nParent = parent;
+    node.nRow = row;
+    node.bExpandedOnce = bExpandedOnce;
+    node.bHasPlaceholder = bHasPlaceholder;
+    vNames.insert(vNames.end(), from.NodeName.begin(), from.NodeName.end());
+    vNodes.push_back(node);
+}
+
+void TProjectTreeModel::AddChildren(std::int32_t node, std::span<const TTreeNodeRow> rows,
+                                    bool bExpandedOnce, bool bHasPlaceholder)
+{
+    CheckRoomFor(vNodes.size(), rows.size());
+    const auto first = static_cast<std::int32_t>(vNodes.size());
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        AddNode(node, static_cast<std::int32_t>(i), rows[i], bExpandedOnce, bHasPlaceholder);
+    TNode& parent = vNodes[static_cast<std::size_t>(node)];
+    parent.nFirstChild = first;
+    parent.nChildren = static_cast<std::int32_t>(rows.size());
+}
+
+void TProjectTreeModel::AppendChildren(const QModelIndex& parent,
+                                       std::span<const TTreeNodeRow> rows, bool bExpandedOnce,
+                                       bool bHasPlaceholder)
+{
+    const std::int32_t node = At(parent);
+    if (rows.empty() || vNodes[static_cast<std::size_t>(node)].nChildren > 0)
+        return;
+    CheckRoomFor(vNodes.size(), rows.size());
+    beginInsertRows(parent, 0, static_cast<int>(rows.size()) - 1);
+    AddChildren(node, rows, bExpandedOnce, bHasPlaceholder);
+    endInsertRows();
+}
+
+void TProjectTreeModel::AppendSubtree(const QModelIndex& parent, const TTreeNodeRows& tree,
+                                      std::int32_t parentId)
+{
+    const std::int32_t top = At(parent);
+    if (vNodes[static_cast<std::size_t>(top)].nChildren > 0)
+        return;
+    std::vector<std::int32_t> idsAbove;
+    for (std::int32_t up = top; up != 0; up = vNodes[static_cast<std::size_t>(up)].nParent)
+        idsAbove.push_back(vNodes[static_cast<std::size_t>(up)].ID);
+
+    // The walk gives the nodes depth first; records want each node's children
+    // side by side. Visit i has parent visit up[i] (-1: top) and is child
+    // rank[i] of it; the children of each visit get one block of records.
+    std::vector<const TTreeNodeRow*> rows;
+    std::vector<std::int32_t> up;
+    std::vector<std::int32_t> rank;
+    std::vector<std::int32_t> children{0}; // per visit + 1; entry 0 for top
+    std::vector<std::int32_t> lastAtDepth;
+    WalkTreeRows(
+        tree, parentId, idsAbove,
+        [&](const TTreeRowVisit& v) {
+            CheckRoomFor(vNodes.size(), rows.size() + 1);
+            const auto depth = static_cast<std::size_t>(v.depth);
+            lastAtDepth.resize(depth);
+            const std::int32_t p = depth == 0 ? -1 : lastAtDepth[depth - 1];
+            const auto self = static_cast<std::int32_t>(rows.size());
+            rows.push_back(&v.node);
+            up.push_back(p);
+            rank.push_back(children[static_cast<std::size_t>(p + 1)]++);
+            children.push_back(0);
+            // The walk does not descend into a node that repeats an
+            // ancestor's id, so it gets no children.
+            lastAtDepth.push_back(self);
+        },
+        DefaultMaxVisits(tree));
+    if (rows.empty())
+        return;
+
+    // Blocks in visit order: top's children first.
+    const auto base = static_cast<std::int32_t>(vNodes.size());
+    std::vector<std::int32_t> blockStart(children.size());
+    std::int32_t next = base;
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        blockStart[i] = next;
+        next += children[i];
+    }
+    const auto slot = [&](std::size_t i) {
+        return blockStart[static_cast<std::size_t>(up[i] + 1)] + rank[i];
+    };
+
+    beginInsertRows(parent, 0, children[0] - 1);
+    vNodes.resize(vNodes.size() + rows.size());
+    std::size_t nameBytes = 0;
+    for (const TTreeNodeRow* row : rows)
+        nameBytes += row->NodeName.size();
+    vNames.reserve(vNames.size() + nameBytes);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const TTreeNodeRow& from = *rows[i];
+        TNode& node = vNodes[static_cast<std::size_t>(slot(i))];
+        node.nNameOffset = vNames.size();
+        node.nNameLength = static_cast<std::uint32_t>(from.NodeName.size());
+        node.ID = from.ID;
+        node.ParentID = from.ParentID;
+        node.TreeNodeTypeID = from.TreeNodeTypeID;
+        node.ImageID = from.ImageID;
+        node.ObjectID = from.ObjectID;
+        node.nParent = up[i] < 0 ? top : slot(static_cast<std::size_t>(up[i]));
+        node.nRow = rank[i];
+        node.nFirstChild = blockStart[i + 1];
+        node.nChildren = children[i + 1];
+        node.bExpandedOnce = true;
+        vNames.insert(vNames.end(), from.NodeName.begin(), from.NodeName.end());
+    }
+    TNode& parentNode = vNodes[static_cast<std::size_t>(top)];
+    parentNode.nFirstChild = blockStart[0];
+    parentNode.nChildren = children[0];
+    endInsertRows();
+}
+
+std::optional<TTreeNodeData> TProjectTreeModel::Record(const QModelIndex& index) const
+{
+    const std::int32_t at = At(index);
+    if (at == 0)
+        return std::nullopt;
+    const TNode& node = vNodes[static_cast<std::size_t>(at)];
+    return TTreeNodeData{node.ID,
+                         node.ParentID,
+                         node.TreeNodeTypeID,
+                         node.ImageID,
+                         std::string(vNames.data() + node.nNameOffset, node.nNameLength),
+                         node.ObjectID,
+                         node.bExpandedOnce,
+                         node.bHasPlaceholder};
+}
+
+QString TProjectTreeModel::Name(const QModelIndex& index) const
+{
+    const std::int32_t at = At(index);
+    if (at == 0)
+        return {};
+    const TNode& node = vNodes[static_cast<std::size_t>(at)];
+    return QString::fromUtf8(vNames.data() + node.nNameOffset,
+                             static_cast<qsizetype>(node.nNameLength));
+}
+
+std::int32_t TProjectTreeModel::ObjectID(const QModelIndex& index) const
+{
+    return vNodes[static_cast<std::size_t>(At(index))].ObjectID;
+}
+
+// ---------------------------------------------------------------- reading
+
+std::optional<TProjectTreeModel::TExpansion>
+TProjectTreeModel::ReadExpansion(std::int32_t at, const ChildSource& source) const
+{
+    const TNode& node = vNodes[static_cast<std::size_t>(at)];
+    if (at == 0 || node.bExpandedOnce)
+        return std::nullopt;
+    TExpansion read;
+    if (node.bHasPlaceholder) {
+        read.own = source(node.ID);
+        read.grand.reserve(read.own.size());
+        for (const TTreeNodeRow& row : read.own)
+            read.grand.push_back(source(row.ID));
+    } else {
+        read.grand.reserve(static_cast<std::size_t>(node.nChildren));
+        for (std::int32_t c = 0; c < node.nChildren; ++c)
+            read.grand.push_back(source(vNodes[static_cast<std::size_t>(node.nFirstChild + c)].ID));
+    }
+    return read;
+}
+
+void TProjectTreeModel::ApplyExpansion(std::int32_t at, TExpansion read, bool bReport)
+{
+    if (vNodes[static_cast<std::size_t>(at)].bHasPlaceholder) {
+        if (!read.own.empty()) {
+            if (bReport)
+                beginInsertRows(IndexOf(at), 0, static_cast<int>(read.own.size()) - 1);
+            AddChildren(at, read.own, false, false);
+            if (bReport)
+                endInsertRows();
+        }
+    }
+    const TNode node = vNodes[static_cast<std::size_t>(at)];
+    for (std::int32_t c = 0; c < node.nChildren && static_cast<std::size_t>(c) < read.grand.size();
+         ++c) {
+        const std::vector<TTreeNodeRow>& rows = read.grand[static_cast<std::size_t>(c)];
+        const std::int32_t child = node.nFirstChild + c;
+        if (rows.empty() || vNodes[static_cast<std::size_t>(child)].nChildren > 0)
+            continue;
+        if (bReport)
+            beginInsertRows(IndexOf(child), 0, static_cast<int>(rows.size()) - 1);
+        AddChildren(child, rows, false, false);
+        if (bReport)
+            endInsertRows();
+    }
+    vNodes[static_cast<std::size_t>(at)].bExpandedOnce = true;
+    // Without children the placeholder's expand button goes.
+    if (bReport && node.nChildren == 0 && node.bHasPlaceholder) {
+        const QModelIndex index = IndexOf(at);
+        emit dataChanged(index, index);
+    }
+}
+
+void TProjectTreeModel::ExpandOnce(const QModelIndex& index, const ChildSource& source)
+{
+    const std::int32_t at = At(index);
+    if (auto read = ReadExpansion(at, source))
+        ApplyExpansion(at, std::move(*read), true);
+}
+
+bool TProjectTreeModel::HasUnreadNodes() const
+{
+    for (std::size_t i = 1; i < vNodes.size(); ++i)
+        if (!vNodes[i].bExpandedOnce)
+            return true;
+    return false;
+}
+
+void TProjectTreeModel::ExpandFrom(std::int32_t at, const TTreeNodeRows& tree)
+{
+    if (at == 0 || vNodes[static_cast<std::size_t>(at)].bExpandedOnce)
+        return;
+    if (vNodes[static_cast<std::size_t>(at)].bHasPlaceholder &&
+        vNodes[static_cast<std::size_t>(at)].nChildren == 0)
+        AddChildren(at, tree.Children(vNodes[static_cast<std::size_t>(at)].ID), false, false);
+    const TNode node = vNodes[static_cast<std::size_t>(at)];
+    for (std::int32_t c = 0; c < node.nChildren; ++c) {
+        const std::int32_t child = node.nFirstChild + c;
+        if (vNodes[static_cast<std::size_t>(child)].nChildren == 0)
+            AddChildren(child, tree.Children(vNodes[static_cast<std::size_t>(child)].ID), false,
+                        false);
+    }
+    vNodes[static_cast<std::size_t>(at)].bExpandedOnce = true;
+}
+
+std::vector<QModelIndex> TProjectTreeModel::ExpandAll(const TTreeNodeRows* tree,
+                                                      std::size_t maxVisits)
+{
+    // Nothing is reported node by node: the views start again from the
+    // whole model once, and their expansions come back from the returned list.
+    const bool bReads = tree && HasUnreadNodes();
+    if (bReads) {
+        beginResetModel();
+        // Room for the tree as it is; repeated ids may need more.
+        vNodes.reserve(vNodes.size() + tree->Size());
+    }
+    std::vector<bool> open(vNodes.size());
+    try {
+        WalkPreorder<std::int32_t>(
+            TChildRange{vNodes[0].nFirstChild, vNodes[0].nChildren},
+            [this](std::int32_t n) {
+                const TNode& node = vNodes[static_cast<std::size_t>(n)];
+                return TChildRange{node.nFirstChild, node.nChildren};
+            },
+            [this](std::int32_t n) { return vNodes[static_cast<std::size_t>(n)].ID; },
+            [&](const TTreeVisit<std::int32_t>& v) {
+                if (v.bCycle)
+                    return;
+                if (bReads)
+                    ExpandFrom(v.node, *tree);
+                if (static_cast<std::size_t>(v.node) >= open.size())
+                    open.resize(vNodes.size());
+                open[static_cast<std::size_t>(v.node)] = true;
+            },
+            {}, maxVisits);
+    } catch (...) {
+        if (bReads)
+            endResetModel();
+        throw;
+    }
+    if (bReads)
+        endResetModel();
+    std::vector<QModelIndex> expand;
+    for (std::size_t i = 1; i < vNodes.size(); ++i) {
+        const TNode& node = vNodes[i];
+        if (node.nChildren > 0 && ((i < open.size() && open[i]) || node.bShownOpen))
+            expand.push_back(IndexOf(static_cast<std::int32_t>(i)));
+    }
+    return expand;
+}
+
+// ---------------------------------------------------------------- pictures
+
+void TProjectTreeModel::SetShownOpen(const QModelIndex& index, bool open)
+{
+    const std::int32_t at = At(index);
+    TNode& node = vNodes[static_cast<std::size_t>(at)];
+    if (at == 0 || node.bShownOpen == open)
+        return;
+    node.bShownOpen = open;
+    if (nQuiet == 0 && node.TreeNodeTypeID == FolderNodeType)
+        emit dataChanged(index, index, {Qt::DecorationRole, ImageIndexRole});
+}
+
+bool TProjectTreeModel::ShownOpen(const QModelIndex& index) const
+{
+    return vNodes[static_cast<std::size_t>(At(index))].bShownOpen;
+}
+
+void TProjectTreeModel::SetAllShownClosed()
+{
+    for (TNode& node : vNodes)
+        node.bShownOpen = false;
+    RepaintAll();
+}
+
+int TProjectTreeModel::ImagePosition(const QModelIndex& index) const
+{
+    const std::int32_t at = At(index);
+    if (at == 0)
+        return -1;
+    const TNode& node = vNodes[static_cast<std::size_t>(at)];
+    // A folder without children is never shown open.
+    const bool bOpen =
+        node.TreeNodeTypeID == FolderNodeType && node.bShownOpen && node.nChildren > 0;
+    const std::int64_t position = static_cast<std::int64_t>(node.ImageID) - (bOpen ? 0 : 1);
+    if (position < 0 || position >= static_cast<std::int64_t>(vImages.size()))
+        return -1;
+    return static_cast<int>(position);
+}
+
+// ---------------------------------------------------------------- check states
+
+int TProjectTreeModel::StateIndex(const QModelIndex& index) const
+{
+    return vNodes[static_cast<std::size_t>(At(index))].bChecked ? StateChecked : StateUnchecked;
+}
+
+void TProjectTreeModel::SetStateIndex(const QModelIndex& index, int state)
+{
+    const std::int32_t at = At(index);
+    TNode& node = vNodes[static_cast<std::size_t>(at)];
+    const bool bChecked = state == StateChecked;
+    if (at == 0 || node.bChecked == bChecked)
+        return;
+    node.bChecked = bChecked;
+    if (nQuiet == 0)
+        emit dataChanged(index, index, {StateIndexRole});
+}
+
+void TProjectTreeModel::SetDescendantStates(const QModelIndex& index, int state)
+{
+    std::vector<std::int32_t> pending;
+    PushChildren(At(index), pending);
+    while (!pending.empty()) {
+        const std::int32_t at = pending.back();
+        pending.pop_back();
+        vNodes[static_cast<std::size_t>(at)].bChecked = state == StateChecked;
+        PushChildren(at, pending);
+    }
+    RepaintAll();
+}
+
+void TProjectTreeModel::SetAllStates(int state)
+{
+    for (TNode& node : vNodes)
+        node.bChecked = state == StateChecked;
+    RepaintAll();
+}
+
+// ---------------------------------------------------------------- walking
+
+void TProjectTreeModel::PushChildren(std::int32_t at, std::vector<std::int32_t>& pending) const
+{
+    const TNode& node = vNodes[static_cast<std::size_t>(at)];
+    for (std::int32_t c = node.nChildren - 1; c >= 0; --c)
+        pending.push_back(node.nFirstChild + c);
+}
+
+int TProjectTreeModel::Depth(const QModelIndex& index) const
+{
+    int depth = -1;
+    for (std::int32_t at = At(index); at != 0; at = vNodes[static_cast<std::size_t>(at)].nParent)
+        ++depth;
+    return depth;
+}
+
+void TProjectTreeModel::EndQuiet()
+{
+    if (--nQuiet == 0)
+        RepaintAll();
+}
+
+void TProjectTreeModel::RepaintAll()
+{
+    const int rows = rowCount();
+    if (rows > 0 && nQuiet == 0)
+        emit dataChanged(index(0, 0), index(rows - 1, 0));
+}

@@ -1,0 +1,173 @@
+// The project tree as one item model, shown by the main window and by the
+// print dialog: one compact record per node, each node's children one range
+// of records, pictures by position and, for the print dialog, check states.
+// Records are only ever appended, so a node keeps its place (and its index's
+// internal id) for as long as the model holds it.
+#pragma once
+
+#include "TreeNodeData.h"
+#include "TreeNodeRows.h"
+
+#include <QAbstractItemModel>
+#include <QIcon>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <vector>
+
+class TProjectTreeModel : public QAbstractItemModel
+{
+    Q_OBJECT
+
+public:
+    // Position in the node pictures that the node shows; -1 for none.
+    static constexpr int ImageIndexRole = Qt::UserRole + 1;
+    // State index of a node in the print dialog: the position of its state image.
+    static constexpr int StateIndexRole = Qt::UserRole + 2;
+    static constexpr int StateChecked = 1;
+    static constexpr int StateUnchecked = 2;
+
+    // Reads the children of one parent id for a first expansion.
+    using ChildSource = std::function<std::vector<TTreeNodeRow>(std::int32_t parentId)>;
+
+    // With check states every node has one (unchecked to begin with).
+    explicit TProjectTreeModel(bool withCheckStates, QObject* parent = nullptr);
+    ~TProjectTreeModel() override;
+
+    // ---- QAbstractItemModel
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    bool hasChildren(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    // ---- contents
+    // Nothing at all; the pictures go too.
+    void Clear();
+    void SetImages(std::vector<QIcon> images);
+    const std::vector<QIcon>& Images() const noexcept { return vImages; }
+    std::size_t NodeCount() const noexcept { return vNodes.size() - 1; }
+
+    // Appends rows as the children of parent (the top level when invalid),
+    // which has none yet. With placeholder, each new node shows an expand
+    // button before its children are read.
+    void AppendChildren(const QModelIndex& parent, std::span<const TTreeNodeRow> rows,
+                        bool bExpandedOnce, bool bHasPlaceholder);
+    // The whole subtree of parentId from tree under parent (the top level
+    // when invalid), which has no children yet: every node read, none a
+    // placeholder. A node whose id is on its own ancestor path gets no
+    // children, so the load ends whatever the parent links say.
+    void AppendSubtree(const QModelIndex& parent, const TTreeNodeRows& tree, std::int32_t parentId);
+
+    // The record of a node; none for an invalid index.
+    std::optional<TTreeNodeData> Record(const QModelIndex& index) const;
+    QString Name(const QModelIndex& index) const;
+    std::int32_t ObjectID(const QModelIndex& index) const;
+
+    // ---- lazy reading, one level ahead
+    // A node's first expansion: its children read if it has a placeholder,
+    // then the children of each of its children. Everything is read before
+    // anything changes: a failed read leaves the node as it was.
+    void ExpandOnce(const QModelIndex& index, const ChildSource& source);
+    // Whether some node has not had its first expansion yet.
+    bool HasUnreadNodes() const;
+    // Every node's first expansion, from tree, depth first, each node read
+    // before its children are visited; a node whose id is already on its own
+    // ancestor path is left closed. Returns the nodes to show open. The model
+    // resets once instead of reporting every insertion; the expanded bits stay.
+    // Without a tree nothing is read: every node has been read already.
+    std::vector<QModelIndex> ExpandAll(const TTreeNodeRows* tree, std::size_t maxVisits);
+
+    // ---- the folder picture rule
+    // Whether the node is shown open, as the view said; a folder shows its
+    // open picture only while open and with children.
+    void SetShownOpen(const QModelIndex& index, bool open);
+    bool ShownOpen(const QModelIndex& index) const;
+    // Every node shown closed.
+    void SetAllShownClosed();
+    // The picture position the node shows now (-1: none).
+    int ImagePosition(const QModelIndex& index) const;
+
+    // ---- check states
+    int StateIndex(const QModelIndex& index) const;
+    void SetStateIndex(const QModelIndex& index, int state);
+    // Every node below index (the whole tree when invalid), in one change.
+    void SetDescendantStates(const QModelIndex& index, int state);
+    // Every node, in one change.
+    void SetAllStates(int state);
+
+    // ---- walking
+    // Every node in tree order (each node before its children).
+    template <class Visit> void ForEachNode(Visit&& visit) const
+    {
+        std::vector<std::int32_t> pending;
+        PushChildren(0, pending);
+        while (!pending.empty()) {
+            const std::int32_t at = pending.back();
+            pending.pop_back();
+            visit(IndexOf(at));
+            PushChildren(at, pending);
+        }
+    }
+    // Depth of a node: 0 for the top level.
+    int Depth(const QModelIndex& index) const;
+
+    // While quiet, per-node changes of the expanded bits repaint nothing;
+    // the end repaints the whole view once.
+    void BeginQuiet() { ++nQuiet; }
+    void EndQuiet();
+
+private:
+    // One record per node; index 0 stands for the invisible root.
+    struct TNode
+    {
+        std::uint64_t nNameOffset = 0;
+        std::int32_t ID = 0;
+        std::int32_t ParentID = 0;
+        std::int32_t TreeNodeTypeID = 0;
+        std::int32_t ImageID = 0;
+        std::int32_t ObjectID = 0;
+        std::int32_t nParent = -1;    // record of the parent; 0: the top level
+        std::int32_t nRow = 0;        // position among its siblings
+        std::int32_t nFirstChild = 0; // the children are records first .. first + count - 1
+        std::int32_t nChildren = 0;
+        std::uint32_t nNameLength = 0;
+        bool bExpandedOnce = false;
+        bool bHasPlaceholder = false;
+        bool bShownOpen = false;
+        bool bChecked = false;
+    };
+
+    std::int32_t At(const QModelIndex& index) const;
+    QModelIndex IndexOf(std::int32_t node) const;
+    void PushChildren(std::int32_t node, std::vector<std::int32_t>& pending) const;
+    // Appends rows as the children of node, without telling any view.
+    void AddChildren(std::int32_t node, std::span<const TTreeNodeRow> rows, bool bExpandedOnce,
+                     bool bHasPlaceholder);
+    void AddChildren(std::int32_t node, std::span<const TTreeNodeRow* const> rows,
+                     bool bExpandedOnce);
+    void AddNode(std::int32_t parent, std::int32_t row, const TTreeNodeRow& from,
+                 bool bExpandedOnce, bool bHasPlaceholder);
+    // The rows an expansion adds, read in full before the node changes.
+    struct TExpansion
+    {
+        std::vector<TTreeNodeRow> own;
+        std::vector<std::vector<TTreeNodeRow>> grand;
+    };
+    std::optional<TExpansion> ReadExpansion(std::int32_t node, const ChildSource& source) const;
+    // Applies what was read, telling the views with bReport.
+    void ApplyExpansion(std::int32_t node, TExpansion read, bool bReport);
+    // A first expansion straight from the whole tree, telling no view.
+    void ExpandFrom(std::int32_t node, const TTreeNodeRows& tree);
+    void RepaintAll();
+
+    bool bWithStates;
+    std::vector<TNode> vNodes;
+    std::vector<char> vNames;
+    std::vector<QIcon> vImages;
+    int nQuiet = 0;
+};
