@@ -12,7 +12,6 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QTimer>
-#include <QTreeWidgetItem>
 
 #include <cstdio>
 #include <exception>
@@ -20,20 +19,18 @@
 
 namespace {
 
-QTreeWidgetItem* FindNode(TFormMain& form, const QStringList& labels)
+QModelIndex FindNode(TFormMain& form, const QStringList& labels)
 {
-    QTreeWidgetItem* node = nullptr;
+    const QAbstractItemModel* model = form.tv_project->model();
+    QModelIndex node;
     for (const QString& label : labels) {
-        const int count = node ? node->childCount() : form.tv_project->topLevelItemCount();
-        QTreeWidgetItem* next = nullptr;
-        for (int i = 0; i < count && !next; ++i) {
-            QTreeWidgetItem* child = node ? node->child(i) : form.tv_project->topLevelItem(i);
-            if (child->text(0) == label)
-                next = child;
-        }
-        if (!next)
-            return nullptr;
-        next->setExpanded(true);
+        QModelIndex next;
+        for (int i = 0; i < model->rowCount(node) && !next.isValid(); ++i)
+            if (model->index(i, 0, node).data().toString() == label)
+                next = model->index(i, 0, node);
+        if (!next.isValid())
+            return {};
+        form.tv_project->expand(next);
         node = next;
     }
     return node;
@@ -67,13 +64,13 @@ int main(int argc, char* argv[])
         form.OpenVolume(QString::fromLocal8Bit(argv[1]));
         const QString path = QString::fromLocal8Bit(argv[3]);
         if (!path.isEmpty()) {
-            QTreeWidgetItem* table = FindNode(form, path.split(u'/'));
-            if (!table) {
+            const QModelIndex table = FindNode(form, path.split(u'/'));
+            if (!table.isValid()) {
                 std::fprintf(stderr, "zkviewer_screenshot: no node %s\n", argv[3]);
                 return 1;
             }
-            table->setExpanded(false);
-            form.tv_project->setCurrentItem(table);
+            form.tv_project->collapse(table);
+            form.tv_project->SelectNode(table);
             form.tv_projectDblClick();
         }
         Settle(800);

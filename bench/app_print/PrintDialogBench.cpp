@@ -71,7 +71,7 @@ void BM_OpenPrintDialog(benchmark::State& state)
         dialog->show();
         QApplication::processEvents();
         state.PauseTiming();
-        if (dialog->tv_project->topLevelItemCount() != 10)
+        if (dialog->tv_project->model()->rowCount() != 10)
             state.SkipWithError("the tree is not complete");
         dialog.reset();
         state.ResumeTiming();
