@@ -140,11 +140,8 @@ void TProjectTreeModel::SetImages(std::vector<QIcon> images)
     RepaintAll();
 }
 
-void TProjectTreeModel::AddNode(std::int32_t parent, std::int32_t row, const TTreeNodeRow& from,
-                                bool bExpandedOnce, bool bHasPlaceholder)
+void TProjectTreeModel::SetRecord(TNode& node, const TTreeNodeRow& from)
 {
-    CheckRoomFor(vNodes.size(), 1);
-    TNode node;
     node.nNameOffset = vNames.size();
     node.nNameLength = static_cast<std::uint32_t>(from.NodeName.size());
     node.ID = from.ID;
@@ -152,11 +149,19 @@ void TProjectTreeModel::AddNode(std::int32_t parent, std::int32_t row, const TTr
     node.TreeNodeTypeID = from.TreeNodeTypeID;
     node.ImageID = from.ImageID;
     node.ObjectID = from.ObjectID;
+    vNames.insert(vNames.end(), from.NodeName.begin(), from.NodeName.end());
+}
+
+void TProjectTreeModel::AddNode(std::int32_t parent, std::int32_t row, const TTreeNodeRow& from,
+                                bool bExpandedOnce, bool bHasPlaceholder)
+{
+    CheckRoomFor(vNodes.size(), 1);
+    TNode node;
+    SetRecord(node, from);
     node.nParent = parent;
     node.nRow = row;
     node.bExpandedOnce = bExpandedOnce;
     node.bHasPlaceholder = bHasPlaceholder;
-    vNames.insert(vNames.end(), from.NodeName.begin(), from.NodeName.end());
     vNodes.push_back(node);
 }
 
@@ -244,19 +249,12 @@ void TProjectTreeModel::AppendSubtree(const QModelIndex& parent, const TTreeNode
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const TTreeNodeRow& from = *rows[i];
         TNode& node = vNodes[static_cast<std::size_t>(slot(i))];
-        node.nNameOffset = vNames.size();
-        node.nNameLength = static_cast<std::uint32_t>(from.NodeName.size());
-        node.ID = from.ID;
-        node.ParentID = from.ParentID;
-        node.TreeNodeTypeID = from.TreeNodeTypeID;
-        node.ImageID = from.ImageID;
-        node.ObjectID = from.ObjectID;
+        SetRecord(node, from);
         node.nParent = up[i] < 0 ? top : slot(static_cast<std::size_t>(up[i]));
         node.nRow = rank[i];
         node.nFirstChild = blockStart[i + 1];
         node.nChildren = children[i + 1];
         node.bExpandedOnce = true;
-        vNames.insert(vNames.end(), from.NodeName.begin(), from.NodeName.end());
     }
     TNode& parentNode = vNodes[static_cast<std::size_t>(top)];
     parentNode.nFirstChild = blockStart[0];

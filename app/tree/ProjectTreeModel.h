@@ -150,6 +150,8 @@ private:
                      bool bHasPlaceholder);
     void AddChildren(std::int32_t node, std::span<const TTreeNodeRow* const> rows,
                      bool bExpandedOnce);
+    // The row's fields and name into node.
+    void SetRecord(TNode& node, const TTreeNodeRow& from);
     void AddNode(std::int32_t parent, std::int32_t row, const TTreeNodeRow& from,
                  bool bExpandedOnce, bool bHasPlaceholder);
     // The rows an expansion adds, read in full before the node changes.
