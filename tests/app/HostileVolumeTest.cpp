@@ -11,7 +11,6 @@
 #include <QLabel>
 #include <QStringList>
 #include <QTest>
-#include <QTreeWidgetItem>
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -66,7 +65,7 @@ TEST(HostileVolume, OpeningOneShowsItsCauseAndKeepsThePreviousVolume)
 
         Viewer v;
         v.Open(good);
-        v.Node({"一号楼"})->setExpanded(true);
+        v.SetExpanded(v.Node({"一号楼"}), true);
         const std::string tree = TreeSnapshot(*v.form);
         const TDataBase* db = v.dataModule.pDataBase.get();
 
