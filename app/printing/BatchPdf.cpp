@@ -2,7 +2,6 @@
 
 #include "ISheetControl.h"
 #include "SheetPrinter.h"
-#include "TCell.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -12,14 +11,13 @@
 
 TBatchPdf::TBatchPdf(ISheetControl& cell, QString volumeName) : strVolumeName(std::move(volumeName))
 {
-    auto* real = dynamic_cast<TCell*>(&cell);
-    if (!real || !real->printsToPdf())
+    if (!cell.printsToPdf())
         return;
     auto folder = std::make_unique<QTemporaryDir>();
     // Without a folder of its own the batch prints as single jobs do.
     if (!folder->isValid())
         return;
-    pCell = real;
+    pCell = &cell;
     pFolder = std::move(folder);
     strOwnOutput = pCell->pdfOutput();
     pCell->SetPdfOutput(pFolder->path());

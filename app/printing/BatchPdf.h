@@ -14,7 +14,6 @@
 
 class ISheetControl;
 class QTemporaryDir;
-class TCell;
 
 class TBatchPdf
 {
@@ -52,7 +51,7 @@ public:
 private:
     void RestoreOutput();
 
-    TCell* pCell = nullptr;
+    ISheetControl* pCell = nullptr;
     QString strVolumeName;
     QString strOwnOutput;
     std::unique_ptr<QTemporaryDir> pFolder;

@@ -1,7 +1,16 @@
 #include "OverlayPrint.h"
 
+#include "GuardedBlock.h"
 #include "ISheetControl.h"
-#include "SheetDocument.h"
+
+namespace {
+
+void SetPrintParams(ISheetControl& control, const zksheet::PrintParams& params)
+{
+    control.PrintPara(params.p1, params.p2, params.p3, params.p4);
+}
+
+} // namespace
 
 void SetSheetOverlayHide(ISheetControl& control, int sheet, bool hide)
 {
@@ -16,10 +25,32 @@ void SetSheetOverlayHide(ISheetControl& control, int sheet, bool hide)
 
 void PrepareOverlayPrint(ISheetControl& control, bool on, int sheetCount)
 {
-    if (on)
-        control.PrintPara(0, 1, 0, 0);
-    else
-        control.PrintPara(1, 1, 0, 0);
+    SetPrintParams(control, on ? OverlayPrintParams : NormalPrintParams);
     for (int sheet = 0; sheet < sheetCount; ++sheet)
         SetSheetOverlayHide(control, sheet, on);
+}
+
+void RunOverlaid(ISheetControl& control, const std::function<void()>& job)
+{
+    const int sheets = control.GetTotalSheets();
+    RunWithClosingStep(
+        [&] {
+            PrepareOverlayPrint(control, true, sheets);
+            job();
+        },
+        [&] { PrepareOverlayPrint(control, false, sheets); });
+}
+
+void PrintSheetsOverlaid(ISheetControl& control, const std::function<void(int sheet)>& printSheet)
+{
+    const int sheets = control.GetTotalSheets();
+    RunWithClosingStep(
+        [&] {
+            SetPrintParams(control, OverlayPrintParams);
+            for (int sheet = 0; sheet < sheets; ++sheet) {
+                SetSheetOverlayHide(control, sheet, true);
+                printSheet(sheet);
+            }
+        },
+        [&] { PrepareOverlayPrint(control, false, sheets); });
 }

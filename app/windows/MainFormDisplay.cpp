@@ -5,7 +5,6 @@
 #include "ErrorPlace.h"
 #include "ProjectTree.h"
 #include "ProjectTreeModel.h"
-#include "TCell.h"
 #include "Unit_DataModule.h"
 #include "Unit_MainForm.h"
 #include "WelcomePanel.h"
@@ -31,8 +30,7 @@ void TFormMain::tv_projectDblClick()
     if (!bShown)
         return;
     // Previews are titled with the table's name as the tree shows it.
-    if (auto* real = dynamic_cast<TCell*>(cell.get()))
-        real->setTableName(QString::fromStdString(data->NodeName));
+    cell->setTableName(QString::fromStdString(data->NodeName));
     tv_project->setFocus();
 }
 

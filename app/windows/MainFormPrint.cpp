@@ -1,9 +1,8 @@
 // The File menu's print commands.
-#include "GuardedBlock.h"
+#include "ISheetControl.h"
 #include "OverlayPrint.h"
 #include "PrintChoicesDialog.h"
 #include "ProjectTree.h"
-#include "TCell.h"
 #include "Unit_DataModule.h"
 #include "Unit_MainForm.h"
 #include "Unit_PrintProjectForm.h"
@@ -17,10 +16,7 @@ namespace {
 // The middle panel names the last PDF written and keeps it until the next print.
 void ShowWrittenPdf(QLabel& panel, const ISheetControl& control)
 {
-    const auto* real = dynamic_cast<const TCell*>(&control);
-    if (!real)
-        return;
-    const QString file = real->lastPdfFile();
+    const QString file = control.lastPdfFile();
     panel.setText(file.isEmpty() ? QString()
                                  : QStringLiteral("已写入 %1").arg(QDir::toNativeSeparators(file)));
 }
@@ -46,18 +42,12 @@ void TFormMain::menu_print_setupClick()
 
 void TFormMain::menu_page_setupClick()
 {
-    auto* real = dynamic_cast<TCell*>(cell.get());
-    if (!real)
-        return;
     // Unified set-up starts from the table in view.
-    const auto& sheets = real->document().sheets;
-    const int shown = real->GetCurSheet();
-    const zksheet::PageSetup page = real->IsVisible() && shown >= 0 && shown < int(sheets.size())
-                                        ? sheets[std::size_t(shown)].page
-                                        : zksheet::PageSetup{};
-    TPrintChoicesDialog dialog(real->printChoices(), page, this);
+    const zksheet::PageSetup page =
+        cell->IsVisible() ? cell->sheetPageSetup(cell->GetCurSheet()) : zksheet::PageSetup{};
+    TPrintChoicesDialog dialog(cell->printChoices(), page, this);
     if (dialog.exec() == QDialog::Accepted)
-        real->setPrintChoices(dialog.Choices());
+        cell->setPrintChoices(dialog.Choices());
 }
 
 void TFormMain::menu_print_cellClick()
@@ -73,15 +63,8 @@ void TFormMain::menu_print_formatClick()
 {
     if (!TableShown(*this))
         return;
-    const int sheets = cell->GetTotalSheets();
     spanel_msg->clear();
-    RunWithClosingStep(
-        [&] {
-            PrepareOverlayPrint(*cell, true, sheets);
-            cell->PrintSheet(1, cell->GetCurSheet());
-        },
-        // The table on screen never stays in overlay state.
-        [&] { PrepareOverlayPrint(*cell, false, sheets); });
+    RunOverlaid(*cell, [&] { cell->PrintSheet(1, cell->GetCurSheet()); });
     ShowWrittenPdf(*spanel_msg, *cell);
 }
 
@@ -98,16 +81,9 @@ void TFormMain::menu_format_previewClick()
 {
     if (!TableShown(*this))
         return;
-    // Prepared and undone exactly as the overlay print does, so the preview
-    // shows the pages it prints.
-    const int sheets = cell->GetTotalSheets();
     spanel_msg->clear();
-    RunWithClosingStep(
-        [&] {
-            PrepareOverlayPrint(*cell, true, sheets);
-            cell->PrintPreview(cell->GetCurSheet());
-        },
-        [&] { PrepareOverlayPrint(*cell, false, sheets); });
+    // The preview shows exactly the pages the overlay print prints.
+    RunOverlaid(*cell, [&] { cell->PrintPreview(cell->GetCurSheet()); });
     ShowWrittenPdf(*spanel_msg, *cell);
 }
 

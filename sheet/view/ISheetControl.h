@@ -4,12 +4,14 @@
 // nothing. Kept free of widget types so that tests can record the calls.
 #pragma once
 
+#include "ISheetPrinting.h"
+
 #include <QByteArray>
 #include <QString>
 
 class QWidget;
 
-class ISheetControl
+class ISheetControl : public ISheetPrinting
 {
 public:
     virtual ~ISheetControl() = default;

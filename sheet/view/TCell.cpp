@@ -365,6 +365,14 @@ void TCell::SetPdfOutput(const QString& path)
     printer_->setPdfOutput(path);
 }
 
+zksheet::PageSetup TCell::sheetPageSetup(int sheet) const
+{
+    const auto& sheets = doc_.sheets;
+    if (sheet < 0 || sheet >= int(sheets.size()))
+        return {};
+    return sheets[std::size_t(sheet)].page;
+}
+
 QString TCell::pdfOutput() const
 {
     return printer_->pdfOutput();

@@ -94,20 +94,17 @@ public:
     QTabBar* tabBar() const { return tabs_; }
     // Where a cell of the sheet in view lies on the viewport.
     QRect cellRectInView(int col, int row) const;
-    // The run's page set-up: applies to every sheet printed after it is set.
-    void setPrintChoices(const zksheet::PrintChoices& choices) { choices_ = choices; }
-    const zksheet::PrintChoices& printChoices() const { return choices_; }
-    // Where the last print job's PDF went (empty for a printer job or none).
-    QString lastPdfFile() const { return lastPdf_; }
-    // Where jobs go as SetPdfOutput set it, and whether the next job becomes
-    // a PDF file (output set, or no system printer).
-    QString pdfOutput() const;
-    bool printsToPdf() const;
-    // A preview of any job on the control's printer (see PrintPreview),
-    // titled `title`; a print from it is named after jobName.
+    // ---- printing (see ISheetPrinting)
+    void setPrintChoices(const zksheet::PrintChoices& choices) override { choices_ = choices; }
+    const zksheet::PrintChoices& printChoices() const override { return choices_; }
+    zksheet::PageSetup sheetPageSetup(int sheet) const override;
+    QString lastPdfFile() const override { return lastPdf_; }
+    QString pdfOutput() const override;
+    bool printsToPdf() const override;
+    // Previews go through the control's printer (see PrintPreview).
     zksheet::view::PreviewOutcome previewJob(const QString& jobName, const QString& title,
                                              const QPageLayout& first,
-                                             const zksheet::view::PaintJob& paint);
+                                             const zksheet::view::PaintJob& paint) override;
     // A table that would print more pages than this (0: no limit) is printed
     // only when the user agrees: asked once for the table in batch prints
     // (PrintSheet with ask 0), for the sheet otherwise.
@@ -115,9 +112,7 @@ public:
     int printPageLimit() const { return pageLimit_; }
     // Pages the last preview showed.
     int lastPreviewPages() const { return previewPages_; }
-    // The name the document in the control is known by (its table's), for
-    // the titles of its previews; empty: the sheet's name.
-    void setTableName(const QString& name) { tableName_ = name; }
+    void setTableName(const QString& name) override { tableName_ = name; }
 
     void copySelection();
     void cutSelection();

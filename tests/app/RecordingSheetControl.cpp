@@ -166,4 +166,13 @@ void RecordingSheetControl::SetPdfOutput(const QString& /*path*/)
     Record("SetPdfOutput()");
 }
 
+zksheet::view::PreviewOutcome
+RecordingSheetControl::previewJob(const QString& /*jobName*/, const QString& title,
+                                  const QPageLayout& /*first*/,
+                                  const zksheet::view::PaintJob& /*paint*/)
+{
+    Record("previewJob(" + title.toStdString() + ")");
+    return {};
+}
+
 } // namespace apptest

@@ -59,8 +59,22 @@ public:
     void SetPdfOutput(const QString& path) override;
     QWidget* widget() override { return this; }
 
+    // Printing: choices kept as set; no job ever becomes a PDF file here.
+    void setPrintChoices(const zksheet::PrintChoices& choices) override { printChoices_ = choices; }
+    const zksheet::PrintChoices& printChoices() const override { return printChoices_; }
+    zksheet::PageSetup sheetPageSetup(int /*sheet*/) const override { return {}; }
+    QString pdfOutput() const override { return {}; }
+    bool printsToPdf() const override { return false; }
+    QString lastPdfFile() const override { return {}; }
+    void setTableName(const QString& /*name*/) override {}
+    // Recorded as "previewJob(TITLE)"; nothing is painted.
+    zksheet::view::PreviewOutcome previewJob(const QString& jobName, const QString& title,
+                                             const QPageLayout& first,
+                                             const zksheet::view::PaintJob& paint) override;
+
 private:
     void Record(std::string call) const;
+    zksheet::PrintChoices printChoices_;
 
     bool bAllowCopy = true, bAllowCut = true, bAllowDragChart = true, bAllowDragdrop = true,
          bAllowExtend = true, bAllowPaste = true;
