@@ -1,10 +1,9 @@
 #include "PdfArchiveExport.h"
 
 #include "ArchivePrinter.h"
-#include "DocumentReads.h"
+#include "BatchService.h"
 #include "ProjectTreeModel.h"
 #include "SheetPrinter.h"
-#include "Unit_DataBase.h"
 
 #include <QApplication>
 #include <QDir>
@@ -12,10 +11,6 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QProgressDialog>
-#include <QRandomGenerator>
-#include <QScopeGuard>
-
-#include <cstdio>
 
 namespace {
 
@@ -49,8 +44,9 @@ QString ChooseFile(QWidget* parent, bool overlay)
 
 } // namespace
 
-void ExportCheckedTablesToPdf(QWidget* parent, const TDataBase& db, const TProjectTreeModel& tree,
-                              bool overlay, const zksheet::PrintChoices& choices)
+void ExportCheckedTablesToPdf(QWidget* parent, const TBatchService& service,
+                              const TProjectTreeModel& tree, bool overlay,
+                              const zksheet::PrintChoices& choices)
 {
     const std::vector<zksheet::ArchiveNode> nodes = CheckedNodes(tree);
     int tables = 0;
@@ -62,45 +58,15 @@ void ExportCheckedTablesToPdf(QWidget* parent, const TDataBase& db, const TProje
         return;
     }
     // Tables may share their stored data: refused before a file is asked for.
-    TDocumentReads reads(db);
-    std::vector<std::int32_t> objectIds;
+    std::vector<TBatchTable> checked;
     for (const zksheet::ArchiveNode& node : nodes)
         if (node.objectId > 0)
-            objectIds.push_back(node.objectId);
-    reads.CheckFits(objectIds);
+            checked.push_back({node.objectId, node.title, {}});
+    service.CheckFits(checked);
 
     const QString target = ChooseFile(parent, overlay);
     if (target.isEmpty())
         return;
-
-    // Written beside the target and renamed at the end: the old file, if
-    // any, stays whole until the new one is complete. Made as any new file
-    // is (a temporary file would be private to the user), since it becomes
-    // the document.
-    QString temp;
-    QFile made;
-    for (int attempt = 0; attempt < 100 && temp.isEmpty(); ++attempt) {
-        const QString name =
-            QFileInfo(target).absolutePath() +
-            QStringLiteral("/.zkviewer-%1.pdf")
-                .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
-        made.setFileName(name);
-        if (made.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            temp = name;
-        else if (!QFileInfo::exists(name))
-            break;
-    }
-    if (temp.isEmpty()) {
-        QMessageBox::warning(parent, QStringLiteral("导出PDF"),
-                             QStringLiteral("无法写入 %1：%2").arg(target, made.errorString()));
-        return;
-    }
-    made.close();
-    bool bRenamed = false;
-    const auto removeTemp = qScopeGuard([&] {
-        if (!bRenamed)
-            QFile::remove(temp);
-    });
 
     QProgressDialog progress(QStringLiteral("正在导出…"), QStringLiteral("停止"), 0, tables,
                              parent);
@@ -115,16 +81,8 @@ void ExportCheckedTablesToPdf(QWidget* parent, const TDataBase& db, const TProje
     options.overlay = overlay;
     options.choices = choices;
     options.title = QFileInfo(target).completeBaseName();
-    const auto fetch = [&reads](std::int32_t objectId, QString* why) -> std::optional<QByteArray> {
-        const auto data = reads.Read(objectId);
-        if (!data) {
-            *why = QStringLiteral("没有存储的文档");
-            return std::nullopt;
-        }
-        return QByteArray(reinterpret_cast<const char*>(data->data()), qsizetype(data->size()));
-    };
-    const zksheet::ArchiveResult result = zksheet::printArchive(
-        nodes, fetch, temp, options, [&progress](const zksheet::ArchiveProgress& p) {
+    const TBatchService::TArchiveOutcome outcome = service.ExportArchive(
+        nodes, target, options, [&progress](const zksheet::ArchiveProgress& p) {
             progress.setValue(p.tablesDone);
             progress.setLabelText(QStringLiteral("已导出 %1 / %2 个表格，%3 页")
                                       .arg(p.tablesDone)
@@ -134,14 +92,19 @@ void ExportCheckedTablesToPdf(QWidget* parent, const TDataBase& db, const TProje
             return !progress.wasCanceled();
         });
     progress.close();
+    const zksheet::ArchiveResult& result = outcome.result;
+    if (outcome.bCannotCreate) {
+        QMessageBox::warning(parent, QStringLiteral("导出PDF"),
+                             QStringLiteral("无法写入 %1：%2").arg(target, result.error));
+        return;
+    }
 
     if (result.stopped) {
         QMessageBox::information(parent, QStringLiteral("导出PDF"),
                                  QStringLiteral("导出已停止，没有写出文件。"));
         return;
     }
-    bRenamed = result.written && std::rename(QFile::encodeName(temp).constData(),
-                                             QFile::encodeName(target).constData()) == 0;
+    const bool bRenamed = outcome.bWritten;
     QStringList skipped;
     for (const zksheet::ArchiveSkip& skip : result.skipped)
         skipped << QStringLiteral("%1：%2").arg(nodes[size_t(skip.node)].title, skip.reason);

@@ -9,11 +9,12 @@
 
 class TProjectTreeModel;
 class QWidget;
-class TDataBase;
+class TBatchService;
 
 // Asks for the file in a save dialog, writes it with a progress window (Esc
 // or its stop button ends the export and writes nothing) and says where it
 // went and which tables were skipped. Returns at once when no table is checked
 // (after saying so) or the save dialog is cancelled.
-void ExportCheckedTablesToPdf(QWidget* parent, const TDataBase& db, const TProjectTreeModel& tree,
-                              bool overlay, const zksheet::PrintChoices& choices);
+void ExportCheckedTablesToPdf(QWidget* parent, const TBatchService& service,
+                              const TProjectTreeModel& tree, bool overlay,
+                              const zksheet::PrintChoices& choices);

@@ -2,20 +2,16 @@
 
 #include "BatchPdf.h"
 #include "CellSetup.h"
-#include "DocumentBytes.h"
-#include "DocumentReads.h"
 #include "GuardedBlock.h"
 #include "GuardedHandler.h"
 #include "ISheetControl.h"
 #include "NodeImages.h"
 #include "NodeLook.h"
-#include "OverlayPrint.h"
 #include "PdfArchiveExport.h"
 #include "PrintPreview.h"
 #include "PrintProjectGlyphs.h"
 #include "PrintTree.h"
 #include "ProjectTreeModel.h"
-#include "TCell.h"
 #include "TreeNodeRows.h"
 #include "TreeWalk.h"
 #include "Unit_DataModule.h"
@@ -47,7 +43,6 @@ namespace {
 constexpr int ClientWidth = 688;
 constexpr int ClientHeight = 453;
 constexpr int ToolBarHeight = 32;
-const zksheet::PrintParams OverlayPrintParams{0, 1, 0, 0};
 // Where the progress text starts, right of the tool buttons.
 constexpr int ProgressLeft = 336;
 
@@ -271,12 +266,16 @@ void TFormPrintProject::LoadNodeTree(const QModelIndex& parent, std::int32_t par
 {
     if (!DataModule1.pDataBase)
         return;
-    // One query for the whole tree rather than one per node; grouped by
-    // parent it gives each node's children in the order of the per-node query.
+    // The whole tree in one read (or as the last whole read of this volume
+    // gave it) rather than a query per node; grouped by parent it gives each
+    // node's children in the order of the per-node query.
     // A node whose id is already on its own ancestor path (parent links that
     // form a cycle) is shown, but nothing is loaded below it again.
-    const TTreeNodeRows rows = TTreeNodeRows::Load(*DataModule1.pDataBase, ProjectTreeId);
-    tv_project->ProjectModel()->AppendSubtree(parent, rows, parentId);
+    std::optional<TTreeNodeRows> own;
+    const TTreeNodeRows* rows = DataModule1.KnownWholeTree();
+    if (!rows)
+        rows = &own.emplace(TTreeNodeRows::Load(*DataModule1.pDataBase, ProjectTreeId));
+    tv_project->ProjectModel()->AppendSubtree(parent, *rows, parentId);
 }
 
 void TFormPrintProject::tv_projectExpandedOrCollapsed(const QModelIndex& node)
@@ -384,17 +383,11 @@ TFormPrintProject::TLoadOutcome TFormPrintProject::LoadNodeTable(const QModelInd
 {
     if (!node.isValid() || !DataModule1.pDataBase)
         return TLoadOutcome::NoDocument;
-    try {
-        if (!ReadDocument(*DataModule1.pDataBase, tv_project->ProjectModel()->ObjectID(node),
-                          document))
-            return TLoadOutcome::NoDocument;
-    } catch (const std::bad_alloc&) {
-        return TLoadOutcome::CopyFailed;
-    }
-
-    bLoadedTables = true;
-    ReadTableIntoCell(*pCell, document, bShowColLabels, bShowRowLabels);
-    return TLoadOutcome::Loaded;
+    TBatchService service = Service();
+    const TLoadOutcome outcome =
+        service.LoadNodeTable(tv_project->ProjectModel()->ObjectID(node), document);
+    bLoadedTables = bLoadedTables || service.LoadedTables();
+    return outcome;
 }
 
 void TFormPrintProject::ApplyColumnLabels(bool show)
@@ -421,77 +414,62 @@ void TFormPrintProject::PrintBatch(bool overlay)
 {
     // A click that arrives while a batch lets events through starts nothing:
     // the batch needs the one control to itself.
-    if (bPrinting)
+    if (bPrinting || !pCell || !DataModule1.pDataBase)
         return;
-    // The marks hold still during a batch, so the count holds too.
-    const int nTables = CountTables();
-    if (nTables == 0)
+    // The marks hold still during a batch, so the tables that pass the test
+    // when the walk reaches them are those that pass it now, until a stop.
+    const std::vector<TBatchTable> tables = CheckedTables();
+    if (tables.empty())
         return;
-    CheckDocumentsFit();
+    TBatchService service = Service();
+    service.CheckFits(tables);
     const TBatch batch(*this);
-    TBatchPdf pdf(*pCell, QFileInfo(DataModule1.strVolumePath).completeBaseName());
-    int nReached = 0;
-    int nPrinted = 0;
+    TBatchService::TOutcome outcome;
     RunWithClosingStep(
         [&] {
-            for (const QModelIndex& node : CheckedTables()) {
-                if (!PassesTest(node))
-                    continue;
-                const QString name = node.data().toString();
-                ShowProgress(
-                    QStringLiteral("正在打印 %1/%2：%3").arg(++nReached).arg(nTables).arg(name));
-                QByteArray document;
-                const TLoadOutcome outcome = LoadNodeTable(node, document);
-                if (outcome == TLoadOutcome::NoDocument)
-                    continue;
-                if (outcome == TLoadOutcome::CopyFailed)
-                    return;
-                pdf.StartTable(TreePath(node));
-                if (overlay)
-                    PrintTableOverlay(pdf);
-                else
-                    PrintTable(pdf);
-                ++nPrinted;
-            }
+            outcome = service.Print(
+                tables, overlay,
+                [this](int reached, int total, const QString& name) {
+                    if (bStopPrint)
+                        return false;
+                    ShowProgress(
+                        QStringLiteral("正在打印 %1/%2：%3").arg(reached).arg(total).arg(name));
+                    return true;
+                },
+                [] { QCoreApplication::processEvents(); });
         },
         // What was printed is said, and its PDF written, however the batch ended.
         [&] {
+            bLoadedTables = bLoadedTables || service.LoadedTables();
             QString text = bStopPrint ? QStringLiteral("打印已停止：已打印 %1 个表格（共 %2 个）")
-                                            .arg(nPrinted)
-                                            .arg(nTables)
-                                      : QStringLiteral("已打印 %1 个表格").arg(nPrinted);
-            const TBatchPdf::TResult written = pdf.Finish();
-            if (!written.file.isEmpty())
-                text += QStringLiteral("，已写入 %1").arg(QDir::toNativeSeparators(written.file));
-            else if (!written.error.isEmpty())
-                text += QStringLiteral("，没有写出PDF：%1").arg(written.error);
+                                            .arg(outcome.nPrinted)
+                                            .arg(tables.size())
+                                      : QStringLiteral("已打印 %1 个表格").arg(outcome.nPrinted);
+            if (!outcome.pdf.file.isEmpty())
+                text +=
+                    QStringLiteral("，已写入 %1").arg(QDir::toNativeSeparators(outcome.pdf.file));
+            else if (!outcome.pdf.error.isEmpty())
+                text += QStringLiteral("，没有写出PDF：%1").arg(outcome.pdf.error);
             ShowProgress(text);
         });
 }
 
-int TFormPrintProject::CountTables() const
+TBatchService TFormPrintProject::Service() const
 {
-    return static_cast<int>(CheckedTables().size());
+    return TBatchService(*DataModule1.pDataBase, pCell,
+                         QFileInfo(DataModule1.strVolumePath).completeBaseName(), bShowColLabels,
+                         bShowRowLabels);
 }
 
-std::vector<QModelIndex> TFormPrintProject::CheckedTables() const
+std::vector<TBatchTable> TFormPrintProject::CheckedTables() const
 {
-    std::vector<QModelIndex> nodes;
-    tv_project->ProjectModel()->ForEachNode([&](const QModelIndex& node) {
+    std::vector<TBatchTable> tables;
+    const TProjectTreeModel* model = tv_project->ProjectModel();
+    model->ForEachNode([&](const QModelIndex& node) {
         if (PassesTest(node))
-            nodes.push_back(node);
+            tables.push_back({model->ObjectID(node), node.data().toString(), TreePath(node)});
     });
-    return nodes;
-}
-
-void TFormPrintProject::CheckDocumentsFit() const
-{
-    if (!DataModule1.pDataBase)
-        return;
-    std::vector<std::int32_t> ids;
-    for (const QModelIndex& node : CheckedTables())
-        ids.push_back(tv_project->ProjectModel()->ObjectID(node));
-    TDocumentReads(*DataModule1.pDataBase).CheckFits(ids);
+    return tables;
 }
 
 void TFormPrintProject::ShowProgress(const QString& text)
@@ -505,9 +483,8 @@ void TFormPrintProject::ExportPdf(bool overlay)
     if (bPrinting || !DataModule1.pDataBase)
         return;
     const TBatch batch(*this);
-    const auto* cell = dynamic_cast<const TCell*>(pCell);
-    ExportCheckedTablesToPdf(this, *DataModule1.pDataBase, *tv_project->ProjectModel(), overlay,
-                             cell ? cell->printChoices() : zksheet::PrintChoices{});
+    ExportCheckedTablesToPdf(this, Service(), *tv_project->ProjectModel(), overlay,
+                             pCell ? pCell->printChoices() : zksheet::PrintChoices{});
 }
 
 void TFormPrintProject::ExportXlsx()
@@ -515,93 +492,28 @@ void TFormPrintProject::ExportXlsx()
     if (bPrinting || !DataModule1.pDataBase)
         return;
     const TBatch batch(*this);
-    ExportTablesToWorkbooks(this, *DataModule1.pDataBase, CheckedWorkbookTables(*tv_project->ProjectModel()));
+    ExportTablesToWorkbooks(this, *DataModule1.pDataBase,
+                            CheckedWorkbookTables(*tv_project->ProjectModel()));
 }
 
 void TFormPrintProject::PreviewChecked(bool overlay)
 {
-    auto* cell = dynamic_cast<TCell*>(pCell);
-    if (bPrinting || !cell || !DataModule1.pDataBase)
+    if (bPrinting || !pCell || !DataModule1.pDataBase)
         return;
-    std::vector<std::pair<std::int32_t, QString>> tables; // object, name
-    for (const QModelIndex& node : CheckedTables())
-        tables.emplace_back(tv_project->ProjectModel()->ObjectID(node), node.data().toString());
+    std::vector<TBatchTable> tables = CheckedTables();
     const QString kind = overlay ? QStringLiteral("套打预览") : QStringLiteral("打印预览");
     if (tables.empty()) {
         QMessageBox::information(this, kind, QStringLiteral("没有勾选要预览的表格。"));
         return;
     }
-    CheckDocumentsFit();
+    const TBatchService service = Service();
+    service.CheckFits(tables);
     const TBatch batch(*this);
-    const TDataBase& db = *DataModule1.pDataBase;
-    const zksheet::PrintChoices choices = cell->printChoices();
-    // Painted as the batch prints: each table read as the control reads it,
-    // every sheet, the overlay parameters and hidden form text in overlay mode.
-    const auto paint = [&](zksheet::view::PageWriter& writer,
-                           const std::optional<QPageLayout>& layout, zksheet::view::PdfFaces& faces,
-                           QString* error) {
-        for (const auto& [objectId, name] : tables) {
-            if (writer.limitReached())
-                break;
-            QByteArray bytes;
-            try {
-                if (!ReadDocument(db, objectId, bytes))
-                    continue;
-            } catch (const std::exception& e) {
-                *error = QStringLiteral("%1：%2").arg(name, QString::fromLocal8Bit(e.what()));
-                return false;
-            }
-            const zksheet::DocumentResult doc = zksheet::readDocument(bytes);
-            if (!doc)
-                continue;
-            zksheet::view::addPdfFaces(faces, zksheet::view::pdfFacesFor(*doc));
-            for (std::size_t sheet = 0; sheet < doc->sheets.size(); ++sheet) {
-                doc->sheets[sheet].buildCaches();
-                zksheet::view::SheetPrintOptions options;
-                options.params = overlay ? OverlayPrintParams : doc->sheets[sheet].print;
-                options.hideOverlayInput = overlay;
-                options.overlayOutput = options.params == OverlayPrintParams;
-                options.choices = choices;
-                options.pageLayout = layout;
-                if (!writer.addSheet(*doc, int(sheet), options, error))
-                    return false;
-            }
-        }
-        return true;
-    };
+    const QString title = QStringLiteral("%1 – %2 个表格").arg(kind).arg(tables.size());
     const zksheet::view::PreviewOutcome out =
-        cell->previewJob(QFileInfo(DataModule1.strVolumePath).completeBaseName(),
-                         QStringLiteral("%1 – %2 个表格").arg(kind).arg(tables.size()),
-                         zksheet::view::pageLayoutFor(zksheet::PageSetup{}), paint);
+        pCell->previewJob(QFileInfo(DataModule1.strVolumePath).completeBaseName(), title,
+                          zksheet::view::pageLayoutFor(zksheet::PageSetup{}),
+                          service.PreviewJob(std::move(tables), overlay, pCell->printChoices()));
     if (!out.pdfFile.isEmpty())
         ShowProgress(QStringLiteral("已写入 %1").arg(QDir::toNativeSeparators(out.pdfFile)));
-}
-
-void TFormPrintProject::PrintTable(TBatchPdf& pdf)
-{
-    // Lets Esc through before the table prints; the table still prints.
-    QCoreApplication::processEvents();
-    const int sheets = pCell->GetTotalSheets();
-    for (int sheet = 0; sheet < sheets; ++sheet) {
-        pCell->PrintSheet(0, sheet);
-        pdf.TakeJob();
-    }
-}
-
-void TFormPrintProject::PrintTableOverlay(TBatchPdf& pdf)
-{
-    const int sheets = pCell->GetTotalSheets();
-    RunWithClosingStep(
-        [&] {
-            pCell->PrintPara(0, 1, 0, 0);
-            // Each sheet's form text is hidden just before that sheet prints.
-            for (int sheet = 0; sheet < sheets; ++sheet) {
-                SetSheetOverlayHide(*pCell, sheet, true);
-                pCell->PrintSheet(0, sheet);
-                pdf.TakeJob();
-            }
-        },
-        [&] { PrepareOverlayPrint(*pCell, false, sheets); });
-    // Lets Esc through once the table is back in normal print state.
-    QCoreApplication::processEvents();
 }

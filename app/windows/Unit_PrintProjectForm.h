@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BatchService.h"
+
 #include <QByteArray>
 #include <QDialog>
 #include <QIcon>
@@ -14,7 +16,6 @@ class QFrame;
 class QLabel;
 class QPushButton;
 class QToolButton;
-class TBatchPdf;
 class TDataModule1;
 class TPrintTree;
 
@@ -34,12 +35,7 @@ public:
     ~TFormPrintProject() override;
 
     // What loading a node's table came to.
-    enum class TLoadOutcome
-    {
-        Loaded,
-        NoDocument, // skipped; the control keeps what it had
-        CopyFailed, // the batch ends
-    };
+    using TLoadOutcome = TBatchService::TLoadOutcome;
 
     void LoadNodeImages();
     // Adds the whole subtree of parentId under parent (the top level when invalid).
@@ -129,14 +125,10 @@ private:
     void SetAllStates(int state);
     bool PassesTest(const QModelIndex& node) const;
     void PrintBatch(bool overlay);
-    void PrintTable(TBatchPdf& pdf);
-    void PrintTableOverlay(TBatchPdf& pdf);
-    int CountTables() const;
-    // Refuses, before anything prints, a batch whose checked tables would
-    // read more than the volume allows (EReadBudgetExceeded).
-    void CheckDocumentsFit() const;
-    // The nodes that pass the test now, in tree order.
-    std::vector<QModelIndex> CheckedTables() const;
+    // The batch's work, on the volume and control of this dialog.
+    TBatchService Service() const;
+    // The nodes that pass the test now, in tree order, as a batch takes them.
+    std::vector<TBatchTable> CheckedTables() const;
     void ShowProgress(const QString& text);
 
     bool bPrinting = false;
