@@ -7,7 +7,7 @@
 #include <zkdb.h>
 
 #include <algorithm>
-#include <numeric>
+#include <cassert>
 #include <optional>
 #include <span>
 #include <unordered_map>
@@ -214,37 +214,39 @@ TTreeNodeRows::TTreeNodeRows(std::vector<TTreeNodeRow> rows,
                              const std::vector<std::int32_t>& parents)
 {
     const std::size_t n = rows.size();
-    std::vector<std::size_t> order(n);
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_sort(order.begin(), order.end(),
-                     [&parents](std::size_t a, std::size_t b) { return parents[a] < parents[b]; });
-    // Row order[i] goes to place i, cycle by cycle, so that the rows are never
-    // held twice.
-    std::vector<bool> placed(n);
-    for (std::size_t start = 0; start < n; ++start) {
-        if (placed[start])
-            continue;
-        TTreeNodeRow held = std::move(rows[start]);
-        for (std::size_t at = start;;) {
-            placed[at] = true;
-            const std::size_t from = order[at];
-            if (from == start) {
-                rows[at] = std::move(held);
-                break;
-            }
-            rows[at] = std::move(rows[from]);
-            at = from;
+    assert(parents.size() == n);
+    // Grouped by parent in two passes, each parent's rows keeping their
+    // order: a group per parent as first met, then each row's place.
+    std::vector<std::uint32_t> group(n);
+    std::vector<std::size_t> starts;
+    mChildren.reserve(n / 4 + 1);
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto [it, bNew] = mChildren.try_emplace(parents[i], Range{starts.size(), 0});
+        if (bNew)
+            starts.push_back(0);
+        group[i] = static_cast<std::uint32_t>(it->second.first);
+        ++it->second.count;
+        nNameBytes += rows[i].NodeName.size();
+    }
+    std::size_t next = 0;
+    for (auto& [parent, range] : mChildren) {
+        const std::size_t at = next;
+        next += range.count;
+        starts[range.first] = at;
+        range.first = at;
+    }
+    // group[i] becomes the place of row i; the rows move there cycle by
+    // cycle, so that they are never held twice.
+    for (std::size_t i = 0; i < n; ++i)
+        group[i] = static_cast<std::uint32_t>(starts[group[i]]++);
+    for (std::size_t i = 0; i < n; ++i) {
+        while (group[i] != i) {
+            const std::uint32_t to = group[i];
+            std::swap(rows[i], rows[to]);
+            std::swap(group[i], group[to]);
         }
     }
     vRows = std::move(rows);
-    for (std::size_t i = 0; i < n;) {
-        const std::int32_t parent = parents[order[i]];
-        std::size_t end = i + 1;
-        while (end < n && parents[order[end]] == parent)
-            ++end;
-        mChildren.emplace(parent, Range{i, end - i});
-        i = end;
-    }
 }
 
 std::span<const TTreeNodeRow> TTreeNodeRows::Children(std::int32_t parentId) const

@@ -46,6 +46,8 @@ public:
 
     std::span<const TTreeNodeRow> Children(std::int32_t parentId) const;
     std::size_t Size() const noexcept { return vRows.size(); }
+    // The bytes of all the names together.
+    std::size_t NameBytes() const noexcept { return nNameBytes; }
 
 private:
     struct Range
@@ -56,4 +58,5 @@ private:
 
     std::vector<TTreeNodeRow> vRows; // stably sorted by parent
     std::unordered_map<std::int32_t, Range> mChildren;
+    std::size_t nNameBytes = 0;
 };

@@ -211,6 +211,13 @@ TDataBase::TreeOrderSql(std::int32_t treeId,
     return std::nullopt;
 }
 
+bool TDataBase::PerParentReadsScan() const
+{
+    EnsureSchemaChecked();
+    return FindWholeTreeOrder(*pDB, AnyParentSql(ProjectTreeId), TreeNodeTable).eKind ==
+           TWholeTreeOrder::TKind::Table;
+}
+
 std::optional<TBytes> TDataBase::GetObjectData(std::int32_t objectId) const
 {
     TBytes bytes;

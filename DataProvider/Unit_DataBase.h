@@ -56,6 +56,10 @@ public:
     bool ForEachTreeNode(std::int32_t treeId,
                          std::optional<std::span<const std::int32_t>> parentIds,
                          const std::function<void(const TZKDBTable&)>& visit) const;
+    // Whether the per-parent query of an ordinary parent reads the whole table
+    // (no index serves it): then one read of the whole tree costs no more
+    // than two of those.
+    bool PerParentReadsScan() const;
     // Parents whose per-parent query the engine may plan apart from all others,
     // since a partial index names them: ask GetTreeNodes for their order.
     std::vector<std::int32_t> SpecialParents() const;

@@ -106,7 +106,10 @@ TZKDB::~TZKDB()
 bool TZKDB::Open(const std::string& path, const VolumeKey* pKey)
 {
     Close();
-    const int rc = zkdb_open_v2(path.c_str(), &hDB, SQLITE_OPEN_READONLY, nullptr);
+    // One thread uses a connection (see the class): the engine need not lock
+    // it around every call, which costs more than reading a row.
+    const int rc =
+        zkdb_open_v2(path.c_str(), &hDB, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK || hDB == nullptr)
         return false;
     std::error_code ec;

@@ -13,14 +13,15 @@ constexpr qint64 MillisecondsBeforeSwitch = 20;
 
 } // namespace
 
-TChildRowReader::TChildRowReader(const TDataBase& db, Mode mode) : rDB(db), eMode(mode)
+TChildRowReader::TChildRowReader(const TDataBase& db, Mode mode, const TTreeNodeRows* known)
+    : rDB(db), eMode(mode), pKnown(known)
 {
     timer.start();
 }
 
 std::vector<TTreeNodeRow> TChildRowReader::operator()(std::int32_t parentId)
 {
-    if (whole || eMode == Mode::WholeTree ||
+    if (pKnown || whole || eMode == Mode::WholeTree ||
         (nQueries >= QueriesBeforeSwitch && timer.elapsed() >= MillisecondsBeforeSwitch)) {
         const auto children = WholeTree().Children(parentId);
         return {children.begin(), children.end()};
@@ -32,6 +33,8 @@ std::vector<TTreeNodeRow> TChildRowReader::operator()(std::int32_t parentId)
 
 const TTreeNodeRows& TChildRowReader::WholeTree()
 {
+    if (pKnown)
+        return *pKnown;
     if (!whole)
         whole.emplace(TTreeNodeRows::Load(rDB, ProjectTreeId));
     return *whole;

@@ -23,7 +23,8 @@ public:
         WholeTree, // the whole tree at the first read
     };
 
-    TChildRowReader(const TDataBase& db, Mode mode);
+    // A whole tree read already (may be null) serves every read.
+    TChildRowReader(const TDataBase& db, Mode mode, const TTreeNodeRows* known = nullptr);
 
     std::vector<TTreeNodeRow> operator()(std::int32_t parentId);
     // The whole tree, read now if it has not been read yet.
@@ -34,5 +35,6 @@ private:
     Mode eMode;
     int nQueries = 0;
     QElapsedTimer timer;
+    const TTreeNodeRows* pKnown;
     std::optional<TTreeNodeRows> whole;
 };

@@ -4,8 +4,11 @@
 
 #include <QAbstractItemDelegate>
 #include <QHelpEvent>
+#include <QSignalBlocker>
 #include <QStyleOptionViewItem>
 #include <QToolTip>
+
+#include <unordered_set>
 
 TProjectTree::TProjectTree(QWidget* parent) : QTreeView(parent)
 {
@@ -42,13 +45,24 @@ void TProjectTree::ExpandNodes(const std::vector<QModelIndex>& nodes)
 
 void TProjectTree::ExpandEverything()
 {
-    pModel->BeginQuiet();
-    pModel->ForEachNode([this](const QModelIndex& node) {
-        if (pModel->rowCount(node) > 0)
+    ExpandAllBut({});
+}
+
+void TProjectTree::ExpandAllBut(const std::vector<QModelIndex>& closed)
+{
+    std::unordered_set<quintptr> keepClosed;
+    for (const QModelIndex& node : closed)
+        keepClosed.insert(node.internalId());
+    const TBulkChange bulk(this);
+    // The pictures follow here, all at once: a report per node would cost
+    // more than the opening itself.
+    const QSignalBlocker quiet(this);
+    pModel->ForEachNode([&](const QModelIndex& node) {
+        if (pModel->rowCount(node) > 0 && !keepClosed.contains(node.internalId())) {
             pModel->SetShownOpen(node, true);
+            expand(node);
+        }
     });
-    expandAll();
-    pModel->EndQuiet();
 }
 
 void TProjectTree::CollapseEverything()

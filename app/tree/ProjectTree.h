@@ -43,6 +43,8 @@ public:
     void ExpandNodes(const std::vector<QModelIndex>& nodes);
     // Opens every node that has children, without a report per node.
     void ExpandEverything();
+    // The same, but the nodes in closed stay closed.
+    void ExpandAllBut(const std::vector<QModelIndex>& closed);
     // Closes every node, without a report per node.
     void CollapseEverything();
 

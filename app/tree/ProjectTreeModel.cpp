@@ -389,6 +389,7 @@ std::vector<QModelIndex> TProjectTreeModel::ExpandAll(const TTreeNodeRows* tree,
         beginResetModel();
         // Room for the tree as it is; repeated ids may need more.
         vNodes.reserve(vNodes.size() + tree->Size());
+        vNames.reserve(vNames.size() + tree->NameBytes());
     }
     std::vector<bool> open(vNodes.size());
     try {
@@ -416,13 +417,13 @@ std::vector<QModelIndex> TProjectTreeModel::ExpandAll(const TTreeNodeRows* tree,
     }
     if (bReads)
         endResetModel();
-    std::vector<QModelIndex> expand;
+    std::vector<QModelIndex> closed;
     for (std::size_t i = 1; i < vNodes.size(); ++i) {
         const TNode& node = vNodes[i];
-        if (node.nChildren > 0 && ((i < open.size() && open[i]) || node.bShownOpen))
-            expand.push_back(IndexOf(static_cast<std::int32_t>(i)));
+        if (node.nChildren > 0 && !(i < open.size() && open[i]) && !node.bShownOpen)
+            closed.push_back(IndexOf(static_cast<std::int32_t>(i)));
     }
-    return expand;
+    return closed;
 }
 
 // ---------------------------------------------------------------- pictures

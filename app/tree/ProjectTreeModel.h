@@ -77,8 +77,9 @@ public:
     bool HasUnreadNodes() const;
     // Every node's first expansion, from tree, depth first, each node read
     // before its children are visited; a node whose id is already on its own
-    // ancestor path is left closed. Returns the nodes to show open. The model
-    // resets once instead of reporting every insertion; the expanded bits stay.
+    // ancestor path is left closed. Returns the nodes with children to leave
+    // closed (every other node with children shows open). The model resets
+    // once instead of reporting every insertion; the expanded bits stay.
     // Without a tree nothing is read: every node has been read already.
     std::vector<QModelIndex> ExpandAll(const TTreeNodeRows* tree, std::size_t maxVisits);
 

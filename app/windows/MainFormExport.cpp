@@ -13,7 +13,7 @@ void TFormMain::menu_export_xlsxClick()
     // The file is named after the table's node when it is the one selected.
     const QModelIndex node = tv_project->SelectedNode();
     const TProjectTreeModel& model = *tv_project->ProjectModel();
-    const QString name = node.isValid() && model.ObjectID(node) == iShownObject ? model.Name(node)
-                                                                              : QString();
+    const QString name =
+        node.isValid() && model.ObjectID(node) == iShownObject ? model.Name(node) : QString();
     ExportTableToWorkbook(this, *DataModule1.pDataBase, iShownObject, name);
 }

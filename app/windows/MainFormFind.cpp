@@ -98,17 +98,14 @@ bool TFormMain::FindInTree(const QString& text, bool forward)
         return false;
     }
     const std::vector<int> from = NodePosition(tv_project->currentIndex());
-    // The tree read by an earlier search is read again when it misses: the
-    // file may have changed since.
-    bool bFresh = false;
+    // A tree read earlier is read again when it misses: the file may have
+    // changed since.
+    bool bFresh = DataModule1.KnownWholeTree() == nullptr;
     for (;;) {
-        if (!findTree) {
-            findTree.emplace(TTreeNodeRows::Load(*DataModule1.pDataBase, ProjectTreeId));
-            bFresh = true;
-        }
-        const std::optional<TNodePath> hit = FindNodeByName(*findTree, text, from, forward);
+        const TTreeNodeRows& tree = DataModule1.WholeTree();
+        const std::optional<TNodePath> hit = FindNodeByName(tree, text, from, forward);
         if (hit) {
-            if (const QModelIndex node = RevealNode(*hit, *findTree); node.isValid()) {
+            if (const QModelIndex node = RevealNode(*hit, tree); node.isValid()) {
                 tv_project->SelectNode(node);
                 tv_project->scrollTo(node);
                 const bool bWentRound =
@@ -119,7 +116,8 @@ bool TFormMain::FindInTree(const QString& text, bool forward)
         }
         if (bFresh)
             break;
-        findTree.reset();
+        DataModule1.ForgetWholeTree();
+        bFresh = true;
     }
     find_bar->ShowResult(NotFound(text));
     return false;

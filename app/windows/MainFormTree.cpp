@@ -64,7 +64,8 @@ void TFormMain::tv_projectExpanding(const QModelIndex& node)
 {
     if (!DataModule1.pDataBase)
         return;
-    TChildRowReader reader(*DataModule1.pDataBase, TChildRowReader::Mode::PerParent);
+    TChildRowReader reader(*DataModule1.pDataBase, TChildRowReader::Mode::PerParent,
+                           DataModule1.KnownWholeTree());
     tv_project->ProjectModel()->ExpandOnce(node, std::ref(reader));
 }
 
@@ -107,13 +108,13 @@ void TFormMain::menu_expand_allClick()
 
     const QModelIndex current = tv_project->currentIndex();
     const QModelIndex selected = tv_project->SelectedNode();
-    std::vector<QModelIndex> open;
+    std::vector<QModelIndex> closed;
     {
         // One query for the whole tree instead of one per node; what it adds
         // is what the per-node reads would add, node for node. Nothing is read
         // when every node has been read already. The rows go before the view
         // lays out the open tree.
-        std::optional<TTreeNodeRows> tree;
+        const TTreeNodeRows* tree = nullptr;
         // Repeated ids can make the walk far longer than the tree has rows: it
         // stops where the print dialog's load of the same tree stops. The rows
         // are walked first, as the nodes will be, so that a walk that would
@@ -121,12 +122,15 @@ void TFormMain::menu_expand_allClick()
         // nothing only visits the nodes there are.
         std::size_t maxVisits = UnboundedVisits;
         if (model->HasUnreadNodes()) {
-            tree.emplace(TTreeNodeRows::Load(*DataModule1.pDataBase, ProjectTreeId));
+            tree = &DataModule1.WholeTree();
             maxVisits = DefaultMaxVisits(*tree);
             WalkTreeRows(
                 *tree, 0, {}, [](const TTreeRowVisit&) {}, maxVisits);
         }
-        open = model->ExpandAll(tree ? &*tree : nullptr, maxVisits);
+        closed = model->ExpandAll(tree, maxVisits);
+        // The model holds every node now: the rows need not be kept beside it.
+        if (!model->HasUnreadNodes())
+            DataModule1.ForgetWholeTree();
     }
     // The model started again: the nodes keep their places, the view is told
     // again what is open and selected.
@@ -134,7 +138,9 @@ void TFormMain::menu_expand_allClick()
         tv_project->SelectNode(selected);
     else if (current.isValid())
         tv_project->setCurrentIndex(current);
-    tv_project->ExpandNodes(open);
+    // Every node with children opens in one bulk change, but those that a
+    // repeated id keeps closed.
+    tv_project->ExpandAllBut(closed);
 }
 
 void TFormMain::menu_expandClick()

@@ -358,6 +358,7 @@ void TFormMain::OpenVolume(const QString& path)
     std::vector<QIcon> images;
     std::vector<TTreeNodeRow> roots;
     TTreeNodeRows rootChildren({});
+    std::optional<TTreeNodeRows> whole;
     bool bOpened = false;
     try {
         const std::string file = QFile::encodeName(path).toStdString();
@@ -367,9 +368,17 @@ void TFormMain::OpenVolume(const QString& path)
         bOpened = keys.Run([&](const VolumeKey& key) {
             db = std::make_unique<TDataBase>(file, &key);
             images = ReadNodeImages(*db);
-            const auto rootTable = db->GetTreeNodes(ProjectTreeId, 0);
-            roots = ReadTreeNodeRows(*rootTable);
-            rootChildren = ReadChildrenOf(*db, roots);
+            if (db->PerParentReadsScan()) {
+                // Each level's read would pass over the whole tree anyway: one
+                // pass gives every level, kept for the reads after it.
+                whole.emplace(TTreeNodeRows::Load(*db, ProjectTreeId));
+                const auto top = whole->Children(0);
+                roots.assign(top.begin(), top.end());
+            } else {
+                const auto rootTable = db->GetTreeNodes(ProjectTreeId, 0);
+                roots = ReadTreeNodeRows(*rootTable);
+                rootChildren = ReadChildrenOf(*db, roots);
+            }
         });
     } catch (...) {
         RethrowInVolumeFile(path);
@@ -380,8 +389,10 @@ void TFormMain::OpenVolume(const QString& path)
     CloseVolume();
     DataModule1.pDataBase = std::move(db);
     DataModule1.strVolumePath = path;
+    if (whole)
+        DataModule1.KeepWholeTree(std::move(*whole));
     tv_project->ProjectModel()->SetImages(std::move(images));
-    AddTopLevelNodes(roots, rootChildren);
+    AddTopLevelNodes(roots, whole ? *DataModule1.KnownWholeTree() : rootChildren);
     spanel_project->setText(QStringLiteral("当前打开组卷：") + QFileInfo(path).fileName());
     ShowStatusMessage(QStringLiteral("已打开组卷 %1").arg(QFileInfo(path).fileName()));
     tv_project->setFocus();
@@ -390,7 +401,7 @@ void TFormMain::OpenVolume(const QString& path)
 void TFormMain::CloseVolume()
 {
     iShownObject = 0;
-    findTree.reset();
+    DataModule1.ForgetWholeTree();
     cell->DeleteSheet(0, cell->GetTotalSheets());
     cell->SetVisible(false);
     panelHome->show();

@@ -210,6 +210,4 @@ private:
     std::unique_ptr<TFileTypeNames> fileTypes;
     // The table the control shows (0: none), shown again after a batch.
     std::int32_t iShownObject = 0;
-    // The whole tree as the first search after an open read it.
-    std::optional<TTreeNodeRows> findTree;
 };

@@ -37,8 +37,11 @@ int main(int argc, char** argv)
     form.resize(1280, 900);
     form.show();
     QApplication::processEvents();
+    QElapsedTimer opening;
+    opening.start();
     form.OpenVolume(QString::fromLocal8Bit(argv[1]));
     QApplication::processEvents();
+    const qint64 openMs = opening.elapsed();
     if (!dataModule.pDataBase) {
         std::fprintf(stderr, "expand_all_peak: the volume did not open\n");
         return 1;
@@ -65,6 +68,7 @@ int main(int argc, char** argv)
     const auto nodes = static_cast<long>(form.tv_project->ProjectModel()->NodeCount());
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
+    std::printf("open: %lld ms; ", static_cast<long long>(openMs));
     std::printf("expand-all: %ld nodes in %lld ms; a screen of rows painted in %.2f ms (median), "
                 "%.2f ms (slowest); peak resident %ld KB\n",
                 nodes, static_cast<long long>(elapsed), paints[paints.size() / 2] / 1e6,

@@ -88,6 +88,22 @@ void BM_ExpandAll100kNodesNoIndex(benchmark::State& state)
 }
 BENCHMARK(BM_ExpandAll100kNodesNoIndex)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+void BM_CollapseAll100kNodesNoIndex(benchmark::State& state)
+{
+    const QString file = PathOf(appbench::WideTreeVolume());
+    Window w;
+    w.form.OpenVolume(file);
+    for (auto _ : state) {
+        state.PauseTiming();
+        w.form.menu_expand_allClick();
+        w.form.tv_project->viewport()->repaint();
+        state.ResumeTiming();
+        w.form.menu_collapse_allClick();
+        w.form.tv_project->viewport()->repaint();
+    }
+}
+BENCHMARK(BM_CollapseAll100kNodesNoIndex)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 void BM_FirstExpansionOf99ChildrenNoIndex(benchmark::State& state)
 {
     const QString file = PathOf(appbench::WideTreeVolume());
