@@ -59,16 +59,32 @@ protected:
 
 TEST_F(Find, HitInAFolderNotYetReadOpensTheWayAndSelectsIt)
 {
+    // With an index the open reads level by level and the find reads the
+    // whole tree in one query; without one, each level's read would pass over
+    // the whole tree, so the open read all of it once and the find reads nothing.
+    for (const bool bIndex : {true, false}) {
+        SCOPED_TRACE(bIndex ? "index" : "no index");
+        std::filesystem::path volume = file; // SetUp's, without an index
+        if (bIndex) {
+            VolumeSpec spec = FindVolume();
+            spec.bIndex = true;
+            volume = tmp / "indexed.zkv4";
+            WriteVolume(volume, spec);
+        }
+        Viewer v;
+        v.Open(volume);
+        ASSERT_EQ(v.ChildCount(v.Node({"甲卷", "基础工程"})), 0);
+        QueryCounter count(*v.form);
+        ASSERT_TRUE(v.form->FindInTree(QStringLiteral("混凝土"), true));
+        EXPECT_EQ(count.treeQueries, bIndex ? 1 : 0);
+        EXPECT_EQ(Current(v), QStringLiteral("混凝土记录"));
+    }
+
     Viewer v;
     v.Open(file);
     // 基础工程 came with the top level; what lies under it is not read yet.
     ASSERT_EQ(v.ChildCount(v.Node({"甲卷", "基础工程"})), 0);
-    {
-        QueryCounter count(*v.form);
-        ASSERT_TRUE(v.form->FindInTree(QStringLiteral("混凝土"), true));
-        // One query for the whole tree, none per node on the way.
-        EXPECT_EQ(count.treeQueries, 1);
-    }
+    ASSERT_TRUE(v.form->FindInTree(QStringLiteral("混凝土"), true));
     const QModelIndex hit = v.Node({"甲卷", "基础工程", "混凝土记录"});
     ASSERT_TRUE(hit.isValid());
     EXPECT_EQ(v.Tree()->currentIndex(), hit);
