@@ -104,6 +104,9 @@ QScrollBar::handle {
     margin: 2px;
 }
 QScrollBar::handle:hover { background: #a9b8ca; }
+/* Long tables: a handle that can still be seen and grabbed. */
+QScrollBar::handle:vertical { min-height: 24px; }
+QScrollBar::handle:horizontal { min-width: 24px; }
 QScrollBar::add-line, QScrollBar::sub-line { width: 0px; height: 0px; }
 QPushButton {
     background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #ffffff, stop:1 #e8eef5);

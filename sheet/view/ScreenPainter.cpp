@@ -33,22 +33,21 @@ void paintMarks(QPainter& p, const ScreenGeometry& g, const ScreenMarks& marks)
     p.restore();
 }
 
-} // namespace
-
-void paintScreen(QPainter& p, const QRect& viewport, const Document& doc, const ScreenGeometry& g,
-                 const ScreenMarks& marks)
+// One pane of the cells' area: its cells, the marks in it and its row labels.
+// g has no frozen rows; its area is the pane.
+void paintPane(QPainter& p, const Document& doc, const ScreenGeometry& g, const ScreenMarks& marks)
 {
     const Sheet& sh = g.sheet;
     const QRect& area = g.area;
+    if (area.isEmpty())
+        return;
     const int sx = g.scrollX, sy = g.scrollY;
     const double zoom = g.zoom;
-    p.fillRect(viewport, QColor(0xe6, 0xe6, 0xe6));
-    if (sh.cols <= 0 || sh.rows <= 0)
-        return;
-
-    const CellRange visible{sh.colAtX(sx / zoom), sh.rowAtY(sy / zoom),
-                            sh.colAtX((sx + area.width()) / zoom),
-                            sh.rowAtY((sy + area.height()) / zoom)};
+    // The pane's first and last screen lines, in sheet pixels.
+    const double y0 = (sy + area.top() - g.top) / zoom;
+    const double y1 = (sy + area.top() - g.top + area.height()) / zoom;
+    const CellRange visible{sh.colAtX(sx / zoom), sh.rowAtY(y0),
+                            sh.colAtX((sx + area.width()) / zoom), sh.rowAtY(y1)};
     const QRectF sheetRect = g.cellRect(0, 0, sh.cols - 1, sh.rows - 1).intersected(area);
     p.fillRect(sheetRect, Qt::white);
 
@@ -64,6 +63,38 @@ void paintScreen(QPainter& p, const QRect& viewport, const Document& doc, const 
     if (marks.shown)
         paintMarks(p, g, marks);
 
+    if (g.side > 0) {
+        const CellRange& sel = marks.selection;
+        p.save();
+        p.setClipRect(QRect(0, area.top(), g.side, area.height()));
+        p.translate(0, g.top - sy);
+        p.scale(zoom, zoom);
+        paintRowLabels(p, sh, visible.r0, visible.r1, 0, rowLabelWidth(sh.rows), LabelColours{},
+                       marks.shown ? sel.r0 : -1, marks.shown ? sel.r1 : -2);
+        p.restore();
+    }
+}
+
+} // namespace
+
+void paintScreen(QPainter& p, const QRect& viewport, const Document& doc, const ScreenGeometry& g,
+                 const ScreenMarks& marks)
+{
+    const Sheet& sh = g.sheet;
+    const QRect& area = g.area;
+    const int sx = g.scrollX;
+    const double zoom = g.zoom;
+    p.fillRect(viewport, QColor(0xe6, 0xe6, 0xe6));
+    if (sh.cols <= 0 || sh.rows <= 0)
+        return;
+
+    // The rows below first, then the frozen title rows over their band.
+    paintPane(p, doc, g.scrollingPane(), marks);
+    const ScreenGeometry frozen = g.frozenPane();
+    paintPane(p, doc, frozen, marks);
+    if (!frozen.area.isEmpty())
+        p.fillRect(QRect(0, frozen.area.bottom(), viewport.width(), 1), QColor(0x8a, 0x99, 0xab));
+
     const CellRange& sel = marks.selection;
     LabelColours colours;
     if (g.top > 0) {
@@ -71,17 +102,9 @@ void paintScreen(QPainter& p, const QRect& viewport, const Document& doc, const 
         p.setClipRect(QRect(g.side, 0, area.width(), g.top));
         p.translate(g.side - sx, 0);
         p.scale(zoom, zoom);
-        paintColumnLabels(p, sh, visible.c0, visible.c1, 0, kColumnLabelHeight, colours,
-                          marks.shown ? sel.c0 : -1, marks.shown ? sel.c1 : -2);
-        p.restore();
-    }
-    if (g.side > 0) {
-        p.save();
-        p.setClipRect(QRect(0, g.top, g.side, area.height()));
-        p.translate(0, g.top - sy);
-        p.scale(zoom, zoom);
-        paintRowLabels(p, sh, visible.r0, visible.r1, 0, rowLabelWidth(sh.rows), colours,
-                       marks.shown ? sel.r0 : -1, marks.shown ? sel.r1 : -2);
+        paintColumnLabels(p, sh, sh.colAtX(sx / zoom), sh.colAtX((sx + area.width()) / zoom), 0,
+                          kColumnLabelHeight, colours, marks.shown ? sel.c0 : -1,
+                          marks.shown ? sel.c1 : -2);
         p.restore();
     }
     if (g.top > 0 && g.side > 0)

@@ -6,6 +6,7 @@
 #include "ClipboardText.h"
 #include "ControlPrinter.h"
 #include "NoticeOverlay.h"
+#include "PageLayout.h"
 #include "ScreenPainter.h"
 #include "SheetPrinter.h"
 
@@ -534,6 +535,11 @@ QRect TCell::cellArea() const
     return QRect(QPoint(sideLabelWidth(), topLabelHeight()), vp.bottomRight());
 }
 
+int TCell::scrollingHeight() const
+{
+    return geometry().scrollingPane().area.height();
+}
+
 void TCell::rebuildTabs()
 {
     rebuildingTabs_ = true;
@@ -564,7 +570,7 @@ void TCell::updateScrollBars()
     horizontalScrollBar()->setRange(0, std::max(0, w - area.width()));
     verticalScrollBar()->setRange(0, std::max(0, h - area.height()));
     horizontalScrollBar()->setPageStep(std::max(1, area.width()));
-    verticalScrollBar()->setPageStep(std::max(1, area.height()));
+    verticalScrollBar()->setPageStep(std::max(1, scrollingHeight()));
     horizontalScrollBar()->setSingleStep(std::max(1, int(20 * zoom_)));
     verticalScrollBar()->setSingleStep(std::max(1, int(20 * zoom_)));
 }
@@ -609,13 +615,26 @@ void TCell::scrollContentsBy(int, int)
 
 zksheet::view::ScreenGeometry TCell::geometry() const
 {
-    return zksheet::view::ScreenGeometry{shownSheet(),
-                                         zoom_,
-                                         horizontalScrollBar()->value(),
-                                         verticalScrollBar()->value(),
-                                         sideLabelWidth(),
-                                         topLabelHeight(),
-                                         cellArea()};
+    zksheet::view::ScreenGeometry g{shownSheet(),
+                                    zoom_,
+                                    horizontalScrollBar()->value(),
+                                    verticalScrollBar()->value(),
+                                    sideLabelWidth(),
+                                    topLabelHeight(),
+                                    cellArea()};
+    // The rows the sheet's printed pages repeat stay at the top, as long as
+    // they leave most of the view to the rest (as on paper).
+    if (const Sheet* sh = sheetAt(cur_)) {
+        const int titles = zksheet::view::pageFormatFor(*sh, sh->print, choices_).page.titleRows;
+        if (titles > 0 && titles < sh->rows) {
+            const int height = int(std::lround(sh->rowY(titles) * zoom_));
+            if (height > 0 && height <= g.area.height() / 2) {
+                g.frozenRows = titles;
+                g.frozenHeight = height;
+            }
+        }
+    }
+    return g;
 }
 
 void TCell::paintEvent(QPaintEvent*)

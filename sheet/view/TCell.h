@@ -149,6 +149,8 @@ private:
     int topLabelHeight() const;
     int sideLabelWidth() const;
     QRect cellArea() const;
+    // The height of the rows that scroll, below any frozen title rows.
+    int scrollingHeight() const;
     zksheet::view::ScreenGeometry geometry() const;
     void relayout();
     void rebuildTabs();

@@ -130,10 +130,14 @@ void TCell::ensureCursorVisible()
         h->setValue(h->value() - int(std::ceil(area.left() - r.left())));
     else if (r.right() > area.right() + 1 && r.width() <= area.width())
         h->setValue(h->value() + int(std::ceil(r.right() - area.right() - 1)));
-    if (r.top() < area.top())
-        v->setValue(v->value() - int(std::ceil(area.top() - r.top())));
-    else if (r.bottom() > area.bottom() + 1 && r.height() <= area.height())
-        v->setValue(v->value() + int(std::ceil(r.bottom() - area.bottom() - 1)));
+    // A frozen title row is always in view; the others must clear its band.
+    if (cur.y() < g.frozenRows)
+        return;
+    const QRect rows = g.scrollingPane().area;
+    if (r.top() < rows.top())
+        v->setValue(v->value() - int(std::ceil(rows.top() - r.top())));
+    else if (r.bottom() > rows.bottom() + 1 && r.height() <= rows.height())
+        v->setValue(v->value() + int(std::ceil(r.bottom() - rows.bottom() - 1)));
 }
 
 // ---------------------------------------------------------------- input
@@ -180,14 +184,14 @@ void TCell::keyPressEvent(QKeyEvent* e)
         setZoom(1.0);
         return;
     }
-    const int pageRows = std::max(1, int(cellArea().height() / (20 * zoom_)) - 1);
+    const int pageRows = std::max(1, int(scrollingHeight() / (20 * zoom_)) - 1);
     switch (e->key()) {
     case Qt::Key_PageUp:
         if (ctrl)
             setCurrentSheet(GetCurSheet() - 1);
         else {
             // A page of view and cursor together, as other spreadsheets do.
-            verticalScrollBar()->setValue(verticalScrollBar()->value() - cellArea().height());
+            verticalScrollBar()->setValue(verticalScrollBar()->value() - scrollingHeight());
             moveCursor(0, -pageRows, shift);
         }
         return;
@@ -195,7 +199,7 @@ void TCell::keyPressEvent(QKeyEvent* e)
         if (ctrl)
             setCurrentSheet(GetCurSheet() + 1);
         else {
-            verticalScrollBar()->setValue(verticalScrollBar()->value() + cellArea().height());
+            verticalScrollBar()->setValue(verticalScrollBar()->value() + scrollingHeight());
             moveCursor(0, pageRows, shift);
         }
         return;
@@ -216,6 +220,8 @@ void TCell::keyPressEvent(QKeyEvent* e)
         return;
     case Qt::Key_Home:
         placeCursor(0, ctrl ? 0 : state().selection.row(), shift);
+        if (ctrl) // also when row 0 is a frozen title row, which scrolls nothing
+            verticalScrollBar()->setValue(0);
         return;
     case Qt::Key_End:
         if (const Sheet* sh = sheetAt(cur_)) {

@@ -1,5 +1,7 @@
 // Showing a table: the control's call sequence, nodes without a document,
-// Enter as double-click, and the label settings on every sheet.
+// Enter as double-click, the label settings on every sheet, and scroll bars
+// that work on long tables.
+#include "AppStyle.h"
 #include "ProjectTree.h"
 #include "ProjectTreeModel.h"
 #include "SampleVolume.h"
@@ -9,6 +11,9 @@
 #include "WelcomePanel.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QImage>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -246,5 +251,51 @@ TEST_F(TableDisplay, StoredObjectThatIsNoTableIsNamedAndTheDisplayStays)
         EXPECT_TRUE(Since(v, mark).empty()) << c.node;
         EXPECT_EQ(v.recorder->nSheets, 2);
         EXPECT_TRUE(v.form->cell->IsVisible());
+    }
+}
+
+TEST(TableView, LongTablesKeepScrollBarHandlesThatCanBeGrabbed)
+{
+    // The viewer's own look, as the program sets it.
+    struct StyleSheet
+    {
+        QString previous = qApp->styleSheet();
+        StyleSheet() { qApp->setStyleSheet(AppStyleSheet()); }
+        ~StyleSheet() { qApp->setStyleSheet(previous); }
+    } const look;
+    zksheet::Document doc;
+    zksheet::Sheet& sheet = doc.sheets.emplace_back();
+    sheet.cols = 5000;
+    sheet.rows = 100000;
+    zksheet::Cell last;
+    last.col = 4999;
+    last.row = 99999;
+    last.text = QStringLiteral("末");
+    sheet.cells.push_back(last);
+    TCell cell;
+    cell.resize(640, 480);
+    cell.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&cell));
+    ASSERT_EQ(cell.ReadFromBuffer(zksheet::writeDocument(doc)), 1);
+
+    for (QScrollBar* bar : {cell.verticalScrollBar(), cell.horizontalScrollBar()}) {
+        const bool vertical = bar->orientation() == Qt::Vertical;
+        SCOPED_TRACE(vertical ? "vertical" : "horizontal");
+        ASSERT_GT(bar->maximum(), 100 * bar->pageStep()); // a handle in proportion would be a dot
+        // The drawn handle, at the bar's start: pixels unlike the groove's at its far end.
+        QImage img(bar->size(), QImage::Format_ARGB32);
+        bar->render(&img);
+        const int across = (vertical ? img.width() : img.height()) / 2;
+        const int along = vertical ? img.height() : img.width();
+        const auto at = [&](int i) {
+            return vertical ? img.pixel(across, i) : img.pixel(i, across);
+        };
+        const QRgb groove = at(along - 1);
+        int run = 0, longest = 0;
+        for (int i = 0; i < along; ++i) {
+            run = at(i) == groove ? 0 : run + 1;
+            longest = std::max(longest, run);
+        }
+        EXPECT_GE(longest, 20);
     }
 }
