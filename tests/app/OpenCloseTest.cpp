@@ -185,7 +185,7 @@ TEST_F(OpenClose, EnterOnTheCompletionListLeavesNoListBehind)
     Viewer v;
     v.form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(v.form.get()));
-    bool bTyping = false;
+    bool bTyping = false, bListShown = false;
     // Typed as a user types the whole path, then Enter on the list that the
     // name field offers.
     ModalWatcher answer([&](QWidget* modal) {
@@ -194,16 +194,25 @@ TEST_F(OpenClose, EnterOnTheCompletionListLeavesNoListBehind)
             return false;
         bTyping = true;
         auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        if (!name)
-            return false;
-        QTest::keyClicks(name, QString::fromStdString(second.string()));
-        if (!QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 5000))
-            return false;
-        QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Return);
+        auto* files = dialog->findChild<QFileSystemModel*>();
+        // The list offers what the dialog has read of the folder, which it
+        // reads in the background. All waits stay well inside RunAsEvent's.
+        const QString folder = QString::fromStdString(tmp.Path().string());
+        dialog->setDirectory(folder);
+        if (name && files && QTest::qWaitForWindowActive(dialog, 2000) &&
+            QTest::qWaitFor([&] { return files->rowCount(files->index(folder)) >= 2; }, 3000)) {
+            QTest::keyClicks(name, QString::fromStdString(second.string()));
+            bListShown =
+                QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 3000);
+        }
+        if (bListShown)
+            QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Return);
+        else
+            dialog->reject();
         return true;
     });
     RunAsEvent(*v.form, [&] { v.form->menu_openClick(); });
-    ASSERT_TRUE(answer.bAnswered);
+    ASSERT_TRUE(bListShown);
     EXPECT_EQ(v.form->spanel_project->text(), QStringLiteral("当前打开组卷：b.zkv4"));
     QTest::qWait(50);
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
