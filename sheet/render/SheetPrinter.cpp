@@ -130,6 +130,27 @@ QPageLayout pageLayoutFor(const PageSetup& s, std::optional<std::pair<double, do
                        QMarginsF(l, t, r, b), QPageLayout::Millimeter);
 }
 
+namespace {
+
+// Maps a page laid out for `page` onto `paper` (painter coordinates from
+// each one's paint area), centred and reduced to fit, never enlarged.
+QTransform fitOnto(const QPageLayout& page, const QPageLayout& paper, int dpi)
+{
+    const QRectF pageFull = page.fullRectPixels(dpi), pagePaint = page.paintRectPixels(dpi);
+    const QRectF paperFull = paper.fullRectPixels(dpi), paperPaint = paper.paintRectPixels(dpi);
+    if (pageFull.isEmpty() || paperFull.isEmpty())
+        return QTransform();
+    const double f = std::min(
+        {1.0, paperFull.width() / pageFull.width(), paperFull.height() / pageFull.height()});
+    const QPointF offset((paperFull.width() - pageFull.width() * f) / 2,
+                         (paperFull.height() - pageFull.height() * f) / 2);
+    return QTransform::fromTranslate(pagePaint.left(), pagePaint.top()) *
+           QTransform::fromScale(f, f) *
+           QTransform::fromTranslate(offset.x() - paperPaint.left(), offset.y() - paperPaint.top());
+}
+
+} // namespace
+
 QPageLayout layoutAfterDialog(const QPageLayout& offered, const QPageLayout& returned)
 {
     if (offered.pageSize().id() != QPageSize::Custom ||
@@ -166,7 +187,7 @@ bool PageWriter::startPage(const QPageLayout& layout, QString* error)
             return false;
         }
     } else {
-        if (!(device_.pageLayout() == layout))
+        if (!(device_.pageLayout() == layout) && !firstPaperOnly_)
             device_.setPageLayout(layout);
         if (!device_.newPage()) {
             failed_ = true;
@@ -175,6 +196,12 @@ bool PageWriter::startPage(const QPageLayout& layout, QString* error)
             return false;
         }
     }
+    if (pages_ == 0)
+        firstPaper_ = layout;
+    // Compared with the paper asked for: a device may adjust what it was given.
+    pageFit_ = firstPaperOnly_ && !(layout == firstPaper_)
+                   ? fitOnto(layout, device_.pageLayout(), device_.logicalDpiX())
+                   : QTransform();
     ++pages_;
     return true;
 }
@@ -231,7 +258,7 @@ bool PageWriter::addSheet(const Document& doc, int sheetIndex, const SheetPrintO
         const PrintedPage pg = plan.page(n - 1);
         const CellRange& cr = pg.cells;
         p.save();
-        p.setTransform(base);
+        p.setTransform(base * pageFit_);
         p.scale(k * plan.scale, k * plan.scale);
         p.translate(pg.origin);
         // The title rows first, then the page's own rows below them.
@@ -267,7 +294,7 @@ bool PageWriter::addSheet(const Document& doc, int sheetIndex, const SheetPrintO
 
         if (plan.footerHeight > 0) {
             p.save();
-            p.setTransform(base);
+            p.setTransform(base * pageFit_);
             p.scale(k, k);
             p.setPen(Qt::black);
             const QRectF foot(0, plan.area.height() - plan.footerHeight, plan.area.width(),

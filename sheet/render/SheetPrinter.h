@@ -9,6 +9,7 @@
 #include <QPageLayout>
 #include <QPainter>
 #include <QString>
+#include <QTransform>
 
 #include <optional>
 
@@ -63,6 +64,11 @@ public:
     // nothing. For previews, which hold every page in memory.
     void setPageLimit(int pages) { limit_ = pages; }
     bool limitReached() const { return limited_; }
+    // Every page on the paper of the first: a page set up for other paper
+    // (a landscape table in a batch of portrait ones) is drawn on it whole,
+    // reduced to fit where it is larger. For Qt's preview, which shows every
+    // page on the one paper its printer holds.
+    void keepFirstPaper() { firstPaperOnly_ = true; }
     // The look-alike characters drawn so far, for correctPdfText().
     const LookAlikeRecord& lookAlikes() const { return lookAlikes_; }
 
@@ -76,6 +82,9 @@ private:
     int limit_ = 0;
     bool limited_ = false;
     bool failed_ = false;
+    bool firstPaperOnly_ = false;
+    QPageLayout firstPaper_;
+    QTransform pageFit_; // the page's own paper onto the device's
     LookAlikeRecord lookAlikes_;
 };
 

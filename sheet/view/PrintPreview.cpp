@@ -45,9 +45,13 @@ PreviewOutcome runPrintPreview(QPrinter& printer, const QString& title, const Pa
     dialog.setWindowTitle(shownTitle);
     // Readable at once: as large as the window it comes from, the page as
     // wide as the window.
-    if (const QWidget* from = parent ? parent->window() : nullptr)
+    if (const QWidget* from = parent ? parent->window() : nullptr) {
         dialog.resize(from->size());
-    else if (const QScreen* screen = dialog.screen())
+        // A maximised window fills the screen: a frame of its size around
+        // the preview would reach past the screen's edge.
+        if (from->isMaximized())
+            dialog.setWindowState(dialog.windowState() | Qt::WindowMaximized);
+    } else if (const QScreen* screen = dialog.screen())
         dialog.resize(screen->availableSize() * 4 / 5);
     if (auto* fitWidth = dialog.findChild<QAction*>(QStringLiteral("fitWidthAction")))
         fitWidth->trigger();
@@ -61,8 +65,10 @@ PreviewOutcome runPrintPreview(QPrinter& printer, const QString& title, const Pa
             chosen = now;
         const bool preview = paintsPreview(*target);
         PageWriter writer(*target);
-        if (preview)
+        if (preview) {
             writer.setPageLimit(kMaxPreviewPages);
+            writer.keepFirstPaper();
+        }
         PdfFaces faces;
         QString error;
         bool ok = paint(writer, chosen, faces, &error);

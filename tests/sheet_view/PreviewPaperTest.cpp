@@ -15,6 +15,7 @@
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
@@ -191,5 +192,51 @@ TEST(PreviewIsThePaper, SamePixelsAsThePdf)
             dir.setAutoRemove(false);
             ADD_FAILURE() << "images kept in " << dir.path().toStdString();
         }
+    }
+}
+
+// Qt's preview shows every page on one paper, the first's: a landscape table
+// previewed after a portrait one is drawn on it whole, reduced to fit, its
+// texts neither cut off nor drawn past the paper's edge.
+TEST(PreviewIsThePaper, PagesOfOtherPaperFitTheFirstPaper)
+{
+    zksheet::Document doc;
+    for (const bool landscape : {false, true}) {
+        zksheet::Sheet& s = fixtures::addSheet(
+            doc, landscape ? QStringLiteral("wide") : QStringLiteral("tall"), 4, 2);
+        s.page.landscape = landscape;
+        // Four columns as wide as the sheet's own paper holds.
+        for (int c = 0; c < 4; ++c) {
+            s.setColWidth(c, landscape ? 230 : 150);
+            fixtures::put(s, c, 0, QStringLiteral("%1COL%2").arg(s.name.toUpper()).arg(c));
+        }
+        s.invalidateCaches();
+    }
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("one-paper.pdf"));
+    {
+        QPdfWriter device(pdf);
+        device.setResolution(1200);
+        zksheet::view::PageWriter writer(device);
+        writer.keepFirstPaper();
+        for (int sheet = 0; sheet < 2; ++sheet)
+            ASSERT_TRUE(writer.addSheet(doc, sheet, {}));
+        ASSERT_TRUE(writer.finish());
+    }
+    const QList<QSizeF> sizes = zktest::PdfPageSizes(pdf);
+    ASSERT_EQ(sizes.size(), 2);
+    EXPECT_EQ(sizes[1], sizes[0]);
+    EXPECT_LT(sizes[0].width(), sizes[0].height());
+    QStringList seen;
+    for (const zktest::PdfWord& w : zktest::PdfWords(pdf)) {
+        SCOPED_TRACE(w.text.toStdString());
+        EXPECT_TRUE(QRectF(QPointF(0, 0), sizes[0]).contains(w.box));
+        seen << QStringLiteral("%1:%2").arg(w.page).arg(w.text);
+    }
+    for (int c = 0; c < 4; ++c) {
+        EXPECT_TRUE(seen.contains(QStringLiteral("1:TALLCOL%1").arg(c)))
+            << seen.join(u' ').toStdString();
+        EXPECT_TRUE(seen.contains(QStringLiteral("2:WIDECOL%1").arg(c)))
+            << seen.join(u' ').toStdString();
     }
 }
