@@ -37,7 +37,12 @@ void RemoveFolder()
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const bool cleanup = [] { return std::atexit(RemoveFolder) == 0; }();
+    // The folder's name is made before the exit handler is registered, so
+    // that it is destroyed after the handler has run.
+    static const bool cleanup = [] {
+        Folder();
+        return std::atexit(RemoveFolder) == 0;
+    }();
     (void)cleanup;
     const enginediff::Script script = enginediff::GenerateScript(data, size);
     const std::string report = enginediff::RunDifferential(script, Folder());

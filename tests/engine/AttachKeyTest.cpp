@@ -128,11 +128,19 @@ TEST(AttachKey, VacuumKeepsTheVolumeEnciphered)
     {
         Db d(v.main);
         ASSERT_EQ(d.exec("DELETE FROM treenode WHERE ID > 50; VACUUM"), SQLITE_OK) << d.message;
+        // The cipher starts afresh on every page, so pages cannot be copied
+        // to another size: the volume keeps its own, at this VACUUM and the next.
+        ASSERT_EQ(
+            d.exec("PRAGMA page_size=4096; VACUUM; DELETE FROM treenode WHERE ID > 40; VACUUM"),
+            SQLITE_OK)
+            << d.message;
+        EXPECT_EQ(d.one("PRAGMA page_size"), "1024");
     }
     const auto raw = ReadFile(v.main);
     const std::string hdr = "ZKDB Version";
     EXPECT_EQ(std::search(raw.begin(), raw.end(), hdr.begin(), hdr.end()), raw.end());
     Db d(v.main);
-    EXPECT_EQ(d.one("SELECT count(*) FROM treenode"), "50");
+    EXPECT_EQ(d.one("SELECT count(*) FROM treenode"), "40");
+    EXPECT_EQ(d.one("PRAGMA page_size"), "1024");
     EXPECT_EQ(d.one("PRAGMA integrity_check"), "ok");
 }

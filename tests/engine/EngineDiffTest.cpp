@@ -118,6 +118,14 @@ const HandScript kScripts[] = {
       "ALTER TABLE \x01master RENAME TO m", "ALTER TABLE t RENAME TO \x01t",
       "CREATE VIEW \x01v AS SELECT 1", "SELECT name, sql IS NULL FROM \x01master ORDER BY 1",
       "SELECT * FROM \x01temp_master", "SELECT * FROM \x01nothing"}},
+    {"integer texts at the edges of the integer range",
+     {"CREATE TABLE n(a NUMERIC, b INTEGER, c REAL, d)",
+      "INSERT INTO n SELECT v, v, v, v FROM (SELECT '9223372036854775807' AS v UNION ALL SELECT "
+      "'9223372036854775808' UNION ALL SELECT '-9223372036854775808' UNION ALL SELECT "
+      "'-9223372036854775809' UNION ALL SELECT '18446744073709551616' UNION ALL SELECT "
+      "'1e19' UNION ALL SELECT ' 42 ')",
+      "SELECT typeof(a), a, typeof(b), b, typeof(c), c, d + 0, CAST(d AS INTEGER), "
+      "CAST(d AS NUMERIC) FROM n ORDER BY rowid"}},
     {"other text encodings",
      {"PRAGMA encoding='UTF-16le'", "CREATE TABLE u(t TEXT COLLATE NOCASE)",
       "INSERT INTO u VALUES('汉字'), ('Abc'), (printf('%.*c', 3000, 'w')), ('abc')",

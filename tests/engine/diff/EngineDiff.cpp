@@ -39,8 +39,6 @@ constexpr std::size_t kValueShown = 200;
 
 const std::string kVolumeKey = "ZKDIFF-TEST-KEY1";
 
-const std::string kPageSizeKept = "error 8: attempt to write a readonly database\n";
-
 // Messages that the adaptation words differently on purpose: the reference's
 // text, then the volume engine's.
 constexpr std::array<std::pair<std::string_view, std::string_view>, 3> kOwnMessages = {{
@@ -265,7 +263,7 @@ std::string Clip(const std::string& text)
 }
 
 // What a reopened database holds: its check, its schema and every table's rows.
-std::string Contents(Subject& s, bool sorted)
+std::string Contents(Subject& s)
 {
     const std::string p = s.api->prefix;
     std::string out = Outcome(s, "PRAGMA integrity_check");
@@ -278,7 +276,7 @@ std::string Contents(Subject& s, bool sorted)
         std::string quoted = table;
         ReplaceAll(quoted, "\"", "\"\"");
         const std::string text = Outcome(s, "SELECT * FROM \"" + quoted + "\"");
-        rows[Normalized(s, table)] = sorted ? SortedRows(text) : text;
+        rows[Normalized(s, table)] = text;
     }
     for (const auto& [table, text] : rows)
         out += table + ":\n" + text;
@@ -419,9 +417,9 @@ std::string RunDifferential(const Script& script, const std::string& dir)
         return report;
     };
 
-    // The library will not copy an enciphered database to another page size
-    // (its copy writes some pages to the file directly), so VACUUM after a
-    // new page size is refused there and the volume keeps its pages; the
+    // The cipher is laid on each page from its start, so an enciphered
+    // database cannot be copied to another page size: its VACUUM keeps the
+    // page size, as the library does for every enciphered database. The
     // contents still agree, but the two volume files no longer compare.
     bool pageSizeKept = false;
     for (std::size_t n = 0; n < script.statements.size(); ++n) {
@@ -433,12 +431,20 @@ std::string RunDifferential(const Script& script, const std::string& dir)
             for (std::string& outcome : seen)
                 outcome = SortedRows(outcome);
         }
-        // The new page size stays pending, so a later VACUUM is refused too.
-        if ((pageSizeKept || sql.starts_with("PRAGMA page_size=")) && sql.ends_with("VACUUM") &&
-            seen[1].empty() && seen[2] == kPageSizeKept) {
-            pageSizeKept = true;
-            seen[2].clear();
+        // PRAGMA incremental_vacuum gives one row for each page that it
+        // frees, so its rows agree only between databases of one page size:
+        // the volume engine's pages go up to 32768 bytes, the library's to
+        // 65536, and an enciphered database keeps its page size.
+        if (sql.starts_with("PRAGMA incremental_vacuum")) {
+            const std::string ownSize = Outcome(subjects[1], "PRAGMA page_size");
+            for (const std::size_t i : {std::size_t(0), std::size_t(2)}) {
+                if (Outcome(subjects[i], "PRAGMA page_size") != ownSize)
+                    seen[i] = seen[1];
+            }
         }
+        if (!pageSizeKept && sql.ends_with("VACUUM"))
+            pageSizeKept = Outcome(subjects[1], "PRAGMA page_size") !=
+                           Outcome(subjects[2], "PRAGMA page_size");
         const std::string report =
             differs("statement " + std::to_string(n + 1) + ": " + RenderPrefix(sql, "zkdb_"), seen);
         if (!report.empty())
@@ -452,8 +458,7 @@ std::string RunDifferential(const Script& script, const std::string& dir)
         Close(subjects[i]);
         if (!Open(subjects[i], problem))
             return problem;
-        // Histories that differ by a refused VACUUM leave rows in another order.
-        contents[i] = Contents(subjects[i], pageSizeKept);
+        contents[i] = Contents(subjects[i]);
         Close(subjects[i]);
     }
     if (std::string report = differs("contents after reopening", contents); !report.empty())
