@@ -5,14 +5,15 @@
 // rows all point at one overflow chain (pictures, names, documents), so that
 // reading them costs far more than the file's size.
 //   volume_fuzz_seeds OUT_DIR
+#include "VolumeCrafting.h"
+
 #include <zkdb.h>
 
-#include <cstdint>
+#include <QByteArray>
+
 #include <cstdio>
-#include <fstream>
-#include <iterator>
+#include <exception>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -83,6 +84,14 @@ const Seed Seeds[] = {
          "CREATE TABLE treenode(ID, ParentID, TreeNodeTypeID, ImageID, NodeName, ObjectID, "
          "treeid COLLATE NOCASE);INSERT INTO treenode VALUES(1, 0, 1, 1, X'6162', 1, '1'),"
          "('2', 0.0, 1, 1, 'b', 2.5, 1), (3, 4294967296, NULL, 1, 'c', 1, 1);"},
+    // A partial index that every per-parent query can use, in a file padded
+    // by a large document: the tree is read parent by parent.
+    {"padded-partial-index",
+     std::string(Tables) + TreeNode +
+         "CREATE INDEX byParent ON treenode(treeid, ParentID, SortNo) WHERE treeid = 1;"
+         "WITH RECURSIVE r(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM r WHERE i < 2000) "
+         "INSERT INTO treenode SELECT i, i / 20, 2, 1, 'n' || i, 0, 1, (i * 7919) % 101 FROM r;"
+         "INSERT INTO Object VALUES(3, zeroblob(400000));"},
     {"analyzed", std::string(Tables) + TreeNode + Rows +
                      "CREATE INDEX s ON treenode(ParentID, SortNo); ANALYZE;"},
     {"object-view", std::string(TreeNode) + Rows +
@@ -104,133 +113,54 @@ const Seed Seeds[] = {
          "1), (2, 1, 2, 'b', 2);"},
 };
 
-// Rows with equal-sized values spilling to overflow pages; the crafting then
-// points every such row of `table` at the first one's chain.
+// Rows that all read one stored value, crafted by the test support: small
+// files that read as many times their size, some past the provider's read
+// budget (64 MB and four times the file).
 struct SharedChainSeed
 {
     const char* name;
-    const char* table;
-    std::string sql;
+    enum Kind
+    {
+        Pictures,
+        Names,
+        Documents
+    } kind;
+    int rows;
+    std::size_t valueBytes;
 };
-
-std::string Counter(int rows)
-{
-    return "WITH RECURSIVE r(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM r WHERE i < " +
-           std::to_string(rows) + ") ";
-}
 
 const SharedChainSeed SharedChainSeeds[] = {
-    {"shared-pictures", "treenodeimagedict",
-     std::string(TreeNode) + Rows +
-         "CREATE TABLE Object(id INTEGER PRIMARY KEY, Data BLOB);"
-         "CREATE TABLE treenodeimagedict(ID INTEGER PRIMARY KEY, Image BLOB);" +
-         Counter(60) +
-         "INSERT INTO treenodeimagedict SELECT i, X'89504E470D0A1A0A' || zeroblob(3000) FROM r;"},
-    {"shared-names", "treenode",
-     std::string(TreeNode) + Tables + Counter(200) +
-         "INSERT INTO treenode SELECT i, 0, 1, 1, printf('%.*c', 1500, 'n'), 0, 1, i FROM r;"},
-    {"shared-documents", "Object",
-     std::string(TreeNode) +
-         "CREATE TABLE Object(id INTEGER PRIMARY KEY, Data BLOB);"
-         "CREATE TABLE treenodeimagedict(ID INTEGER PRIMARY KEY, Image BLOB);" +
-         Counter(60) + "INSERT INTO Object SELECT i, zeroblob(2500) FROM r;" + Counter(60) +
-         "INSERT INTO treenode SELECT i, 0, 2, 1, 'd' || i, i, 1, i FROM r;"},
+    {"shared-pictures", SharedChainSeed::Pictures, 60, 3000},
+    {"shared-pictures-past-budget", SharedChainSeed::Pictures, 1100, 64000},
+    {"shared-names", SharedChainSeed::Names, 200, 1500},
+    {"shared-names-past-budget", SharedChainSeed::Names, 1300, 60000},
+    {"shared-documents", SharedChainSeed::Documents, 60, 2500},
 };
 
-std::uint32_t Be(const std::vector<std::uint8_t>& b, std::size_t at, int bytes)
+bool WriteShared(const std::string& path, const SharedChainSeed& seed)
 {
-    std::uint32_t v = 0;
-    for (int i = 0; i < bytes; ++i)
-        v = (v << 8) | b.at(at + std::size_t(i));
-    return v;
-}
-
-// A b-tree varint at `at`; advances it.
-std::uint64_t Varint(const std::vector<std::uint8_t>& b, std::size_t& at)
-{
-    std::uint64_t v = 0;
-    for (int i = 0; i < 8; ++i) {
-        const std::uint8_t byte = b.at(at++);
-        v = (v << 7) | (byte & 0x7f);
-        if (!(byte & 0x80))
-            return v;
-    }
-    return (v << 8) | b.at(at++);
-}
-
-// Points the overflow pointer of every leaf cell of the table b-tree at
-// rootPage whose payload is as long as the first spilling one at that cell's
-// chain. Returns how many cells now share it.
-int ShareOverflowChains(const std::string& path, std::uint32_t rootPage)
-{
-    std::vector<std::uint8_t> b;
-    {
-        std::ifstream in(path, std::ios::binary);
-        b.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    const std::size_t pageSize = Be(b, 16, 2) == 1 ? 65536 : Be(b, 16, 2);
-    const std::size_t usable = pageSize - b.at(20);
-    const std::size_t maxLocal = usable - 35;
-    const std::size_t minLocal = (usable - 12) * 32 / 255 - 23;
-    std::uint32_t chain = 0;
-    std::uint64_t chainPayload = 0;
-    int shared = 0;
-    std::vector<std::uint32_t> pages{rootPage};
-    while (!pages.empty()) {
-        const std::uint32_t page = pages.back();
-        pages.pop_back();
-        const std::size_t base = std::size_t(page - 1) * pageSize;
-        const std::size_t header = base + (page == 1 ? 100 : 0);
-        const std::uint8_t type = b.at(header);
-        const std::uint32_t cells = Be(b, header + 3, 2);
-        if (type == 0x05) {
-            pages.push_back(Be(b, header + 8, 4));
-            for (std::uint32_t i = 0; i < cells; ++i)
-                pages.push_back(Be(b, base + Be(b, header + 12 + 2 * i, 2), 4));
-            continue;
+    std::remove(path.c_str());
+    try {
+        switch (seed.kind) {
+        case SharedChainSeed::Pictures:
+            zktest::WriteSharedPicturesVolume(path, seed.rows, seed.valueBytes);
+            break;
+        case SharedChainSeed::Names:
+            zktest::WriteSharedNamesVolume(path, seed.rows, seed.valueBytes);
+            break;
+        case SharedChainSeed::Documents:
+            zktest::WriteSharedDocumentsVolume(path, seed.rows,
+                                               QByteArray(qsizetype(seed.valueBytes), 'd'));
+            break;
         }
-        if (type != 0x0d)
-            continue;
-        for (std::uint32_t i = 0; i < cells; ++i) {
-            std::size_t at = base + Be(b, header + 8 + 2 * i, 2);
-            const std::uint64_t payload = Varint(b, at);
-            Varint(b, at);
-            if (payload <= maxLocal)
-                continue;
-            std::size_t local = minLocal + (payload - minLocal) % (usable - 4);
-            if (local > maxLocal)
-                local = minLocal;
-            const std::size_t pointer = at + local;
-            if (chain == 0) {
-                chain = Be(b, pointer, 4);
-                chainPayload = payload;
-            } else if (payload == chainPayload) {
-                for (int k = 0; k < 4; ++k)
-                    b.at(pointer + std::size_t(k)) = std::uint8_t(chain >> (24 - 8 * k));
-            }
-            ++shared;
-        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s: %s\n", path.c_str(), e.what());
+        return false;
     }
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
-    return out ? shared : 0;
+    return true;
 }
 
-std::uint32_t RootPage(sqlite3* db, const char* table)
-{
-    zkdb_stmt* st = nullptr;
-    std::uint32_t root = 0;
-    if (zkdb_prepare_v2(db, "SELECT rootpage FROM zkdb_master WHERE name = ?1", -1, &st, nullptr) ==
-        SQLITE_OK) {
-        zkdb_bind_text(st, 1, table, -1, SQLITE_STATIC);
-        if (zkdb_step(st) == SQLITE_ROW)
-            root = std::uint32_t(zkdb_column_int64(st, 0));
-    }
-    zkdb_finalize(st);
-    return root;
-}
-
-bool Write(const std::string& path, const std::string& sql, const char* sharedTable = nullptr)
+bool Write(const std::string& path, const std::string& sql)
 {
     std::remove(path.c_str());
     sqlite3* db = nullptr;
@@ -243,15 +173,8 @@ bool Write(const std::string& path, const std::string& sql, const char* sharedTa
     if (rc != SQLITE_OK)
         std::fprintf(stderr, "%s: %s\n", path.c_str(), error ? error : zkdb_errmsg(db));
     zkdb_free(error);
-    const std::uint32_t root = sharedTable ? RootPage(db, sharedTable) : 0;
     zkdb_close(db);
-    if (rc != SQLITE_OK)
-        return false;
-    if (sharedTable && (root == 0 || ShareOverflowChains(path, root) < 2)) {
-        std::fprintf(stderr, "%s: no overflow chain to share\n", path.c_str());
-        return false;
-    }
-    return true;
+    return rc == SQLITE_OK;
 }
 
 } // namespace
@@ -266,6 +189,6 @@ int main(int argc, char** argv)
     for (const Seed& seed : Seeds)
         ok = Write(std::string(argv[1]) + "/" + seed.name + ".zkv4", seed.sql) && ok;
     for (const SharedChainSeed& seed : SharedChainSeeds)
-        ok = Write(std::string(argv[1]) + "/" + seed.name + ".zkv4", seed.sql, seed.table) && ok;
+        ok = WriteShared(std::string(argv[1]) + "/" + seed.name + ".zkv4", seed) && ok;
     return ok ? 0 : 1;
 }
