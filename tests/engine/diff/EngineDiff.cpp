@@ -276,7 +276,9 @@ std::string Contents(Subject& s)
         std::string quoted = table;
         ReplaceAll(quoted, "\"", "\"\"");
         const std::string text = Outcome(s, "SELECT * FROM \"" + quoted + "\"");
-        rows[Normalized(s, table)] = text;
+        // ANALYZE writes its rows table by table in the order of the
+        // schema's hash of names, which the prefix changes.
+        rows[Normalized(s, table)] = table.starts_with(p) ? SortedRows(text) : text;
     }
     for (const auto& [table, text] : rows)
         out += table + ":\n" + text;
