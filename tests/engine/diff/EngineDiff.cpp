@@ -29,9 +29,11 @@ constexpr int kBlob = 4;
 constexpr int kLimitLength = 0;
 
 // Bounds on what one statement may cost, the same in every engine, so that a
-// generated script cannot hang the run or take the machine's memory.
+// generated script cannot hang the run or take the machine's memory. One
+// operation may build a value of tens of kilobytes (printf, replace), so
+// half a million of them already take seconds under the sanitizers.
 constexpr int kProgressEvery = 1000;
-constexpr int kProgressPerStatement = 3000;
+constexpr int kProgressPerStatement = 500;
 constexpr int kMaxValueBytes = 4000000;
 constexpr int kRowsKept = 2000;
 // Longer values are compared by length and hash.
