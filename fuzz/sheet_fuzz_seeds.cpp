@@ -1,4 +1,5 @@
 // Writes seed documents for sheet_reader_fuzz (binary) into OUT_DIR.
+#include "BenchDocument.h"
 #include "SheetDocument.h"
 
 #include <QDir>

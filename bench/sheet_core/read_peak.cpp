@@ -3,6 +3,7 @@
 //   sheet_core_read_peak [rows cols]          (default 1000 100)
 //   sheet_core_read_peak --write FILE [rows cols]
 //   sheet_core_read_peak --read FILE
+#include "BenchDocument.h"
 #include "SheetDocument.h"
 
 #include <QFile>

@@ -1,6 +1,7 @@
 // bench_sheet_core: reading, writing and the JSON form of generated
 // documents (makeBenchDocument). The headline figure is BM_Read/1000/100:
 // a 100,000-cell document (1000 rows × 100 columns), target < 50 ms.
+#include "BenchDocument.h"
 #include "SheetDocument.h"
 
 #include <benchmark/benchmark.h>

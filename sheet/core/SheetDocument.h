@@ -412,8 +412,4 @@ DocumentResult documentFromCsv(const QByteArray& bytes, const QString& sheetName
 // that fails this produces bytes that readDocument() refuses.
 QString validateDocument(const Document& doc);
 
-// Generated test/benchmark document (BenchDocument.cpp): one sheet of
-// rows × cols cells, mixed text/numbers, a few styles, some merges.
-Document makeBenchDocument(int rows, int cols);
-
 } // namespace zksheet

@@ -1,4 +1,5 @@
 // The model's helpers: cell lookup and iteration, merges, geometry.
+#include "BenchDocument.h"
 #include "SheetDocument.h"
 
 #include <gtest/gtest.h>

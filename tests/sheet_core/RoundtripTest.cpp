@@ -1,4 +1,5 @@
 // Round trips JSON -> model -> binary -> model -> JSON, as a table of cases.
+#include "BenchDocument.h"
 #include "SheetDocument.h"
 
 #include <gtest/gtest.h>
