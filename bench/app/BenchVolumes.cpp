@@ -1,8 +1,8 @@
 #include "BenchVolumes.h"
 
+#include "BenchDocument.h"
 #include "SheetDocument.h"
-#include "VolumeFormat.h"
-#include "zkdb.h"
+#include "VolumeWriter.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -25,17 +25,24 @@ fs::path Folder()
     return folder;
 }
 
+// The volumes go through the one volume writer, without a journal: a failed
+// write leaves only the .part file, which the next run replaces.
+fs::path Fresh(const fs::path& file)
+{
+    fs::remove(file);
+    return file;
+}
+
 class Writer
 {
 public:
-    explicit Writer(const fs::path& file) : target(file), temp(file.string() + ".part")
+    explicit Writer(const fs::path& file)
+        : target(file), temp(Fresh(file.string() + ".part")), writer(temp, BenchKey,
+                                                                     {.bKeyedIds = false,
+                                                                      .bTreeIndex = false,
+                                                                      .pageSize = std::nullopt,
+                                                                      .bJournal = false})
     {
-        fs::remove(temp);
-        Check(zkdb_open_v2(temp.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr));
-        Check(zkdb_key(db, BenchKey.data(), static_cast<int>(BenchKey.size())));
-        Exec("PRAGMA journal_mode=OFF");
-        Exec("BEGIN");
-        Exec(LooseVolumeTablesSql);
         for (const QColor colour : {QColor(0xd9a441), QColor(0xf0c674), QColor(0x5b8fd6)}) {
             QImage image(16, 16, QImage::Format_ARGB32);
             image.fill(colour);
@@ -43,79 +50,38 @@ public:
             QBuffer buffer(&png);
             buffer.open(QIODevice::WriteOnly);
             image.save(&buffer, "PNG");
-            zkdb_stmt* s = Prepare("INSERT INTO treenodeimagedict VALUES(NULL, ?)");
-            zkdb_bind_blob(s, 1, png.constData(), static_cast<int>(png.size()), SQLITE_TRANSIENT);
-            Step(s);
-            zkdb_finalize(s);
+            writer.AddPicture(std::nullopt, Bytes(png));
         }
-        node = Prepare("INSERT INTO treenode VALUES(?, ?, ?, ?, ?, ?, 1)");
-        object = Prepare("INSERT INTO Object VALUES(?, ?)");
-    }
-    ~Writer()
-    {
-        zkdb_finalize(node);
-        zkdb_finalize(object);
-        zkdb_close(db);
     }
 
     void Node(int id, int parent, bool bFolder, const std::string& name, int objectId)
     {
-        zkdb_bind_int(node, 1, id);
-        zkdb_bind_int(node, 2, parent);
-        zkdb_bind_int(node, 3, bFolder ? 1 : 2);
-        zkdb_bind_int(node, 4, bFolder ? 1 : 3);
-        zkdb_bind_text(node, 5, name.c_str(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
-        zkdb_bind_int(node, 6, objectId);
-        Step(node);
+        writer.AddNode({.id = id,
+                        .parentId = parent,
+                        .type = bFolder ? FolderNodeType : TableNodeType,
+                        .imageId = bFolder ? 1 : 3,
+                        .name = name,
+                        .objectId = objectId,
+                        .treeId = ProjectTreeId});
     }
-    void Object(int id, const QByteArray& data)
-    {
-        zkdb_bind_int(object, 1, id);
-        zkdb_bind_blob(object, 2, data.constData(), static_cast<int>(data.size()), SQLITE_STATIC);
-        Step(object);
-    }
-    void ZeroObject(int id, int size)
-    {
-        zkdb_bind_int(object, 1, id);
-        zkdb_bind_zeroblob(object, 2, size);
-        Step(object);
-    }
+    void Object(int id, const QByteArray& data) { writer.AddObject(id, Bytes(data)); }
+    void ZeroObject(int id, int size) { writer.AddZeroObject(id, size); }
     void Finish()
     {
-        Exec("COMMIT");
-        zkdb_finalize(node);
-        zkdb_finalize(object);
-        node = object = nullptr;
-        zkdb_close(db);
-        db = nullptr;
+        writer.Commit();
         fs::rename(temp, target);
     }
 
 private:
-    void Check(int rc)
+    static VolumeBytes Bytes(const QByteArray& data)
     {
-        if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
-            throw std::runtime_error(std::string("bench volume: ") + zkdb_errmsg(db));
-    }
-    void Exec(const char* sql) { Check(zkdb_exec(db, sql, nullptr, nullptr, nullptr)); }
-    zkdb_stmt* Prepare(const char* sql)
-    {
-        zkdb_stmt* s = nullptr;
-        Check(zkdb_prepare_v2(db, sql, -1, &s, nullptr));
-        return s;
-    }
-    void Step(zkdb_stmt* s)
-    {
-        Check(zkdb_step(s));
-        zkdb_reset(s);
-        zkdb_clear_bindings(s);
+        return {reinterpret_cast<const std::uint8_t*>(data.constData()),
+                static_cast<std::size_t>(data.size())};
     }
 
     fs::path target;
     fs::path temp;
-    sqlite3* db = nullptr;
-    zkdb_stmt* node = nullptr;
-    zkdb_stmt* object = nullptr;
+    VolumeWriter writer;
 };
 
 } // namespace

@@ -7,12 +7,12 @@
 #include "VolumeFixture.h"
 #include "VolumeFormat.h"
 #include "VolumeKey.h"
+#include "VolumeWriter.h"
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <zkdb.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -41,34 +41,25 @@ class BigVolume
 public:
     BigVolume() : path(dir.File("big.zkv4"))
     {
-        zktest::Connection db(path, zktest::TestKey);
-        db.Exec(VolumeTablesSql);
-        db.Exec("BEGIN");
+        VolumeWriter writer(
+            path, zktest::TestKey,
+            {.bKeyedIds = true, .bTreeIndex = false, .pageSize = std::nullopt, .bJournal = true});
         std::vector<int> ids(NodeCount);
         for (int i = 0; i < NodeCount; ++i)
             ids[static_cast<std::size_t>(i)] = i + 1;
         std::mt19937 random(2024);
         std::shuffle(ids.begin(), ids.end(), random);
-        zkdb_stmt* stmt = nullptr;
-        zkdb_prepare_v2(db.Handle(),
-                        "INSERT INTO treenode(ParentID, TreeNodeTypeID, ImageID, NodeName, "
-                        "ObjectID, treeid, ID) VALUES(?, ?, ?, ?, ?, 1, ?)",
-                        -1, &stmt, nullptr);
         for (const int id : ids) {
-            const int parent = id <= 10 ? 0 : (id - 1) / 10;
             const bool bFolder = id * 10 < NodeCount;
-            const std::string name = "节点 " + std::to_string(id);
-            zkdb_bind_int(stmt, 1, parent);
-            zkdb_bind_int(stmt, 2, bFolder ? 1 : 2);
-            zkdb_bind_int(stmt, 3, bFolder ? 1 : 3);
-            zkdb_bind_text(stmt, 4, name.c_str(), -1, SQLITE_TRANSIENT);
-            zkdb_bind_int(stmt, 5, bFolder ? 0 : id);
-            zkdb_bind_int(stmt, 6, id);
-            zkdb_step(stmt);
-            zkdb_reset(stmt);
+            writer.AddNode({.id = id,
+                            .parentId = id <= 10 ? 0 : (id - 1) / 10,
+                            .type = bFolder ? FolderNodeType : TableNodeType,
+                            .imageId = bFolder ? 1 : 3,
+                            .name = "节点 " + std::to_string(id),
+                            .objectId = bFolder ? 0 : id,
+                            .treeId = ProjectTreeId});
         }
-        zkdb_finalize(stmt);
-        db.Exec("COMMIT");
+        writer.Commit();
     }
 
     zktest::TempFolder dir;

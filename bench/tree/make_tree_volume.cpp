@@ -6,14 +6,13 @@
 // can use). Enciphered under the key in ZKVIEWER_VOLUME_KEY.
 //
 //   make_tree_volume FILE NODES [INDEX [FANOUT]]
-#include "VolumeFixture.h"
 #include "VolumeFormat.h"
-
-#include <zkdb.h>
+#include "VolumeWriter.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -34,40 +33,35 @@ int main(int argc, char** argv)
     const int count = std::atoi(argv[2]);
     const std::string part = path + ".part";
     std::filesystem::remove(part);
-    {
-        zktest::Connection db(part, key);
-        db.Exec("PRAGMA journal_mode=OFF");
-        db.Exec(LooseVolumeTablesSql);
-        db.Exec("BEGIN");
+    try {
+        VolumeWriter writer(
+            part, key,
+            {.bKeyedIds = false, .bTreeIndex = false, .pageSize = std::nullopt, .bJournal = false});
         std::vector<int> ids(static_cast<std::size_t>(count));
         for (int i = 0; i < count; ++i)
             ids[static_cast<std::size_t>(i)] = i + 1;
         std::mt19937 random(2024);
         std::shuffle(ids.begin(), ids.end(), random);
-        zkdb_stmt* stmt = nullptr;
-        zkdb_prepare_v2(db.Handle(), "INSERT INTO treenode VALUES(?, ?, ?, ?, ?, ?, 1)", -1, &stmt,
-                        nullptr);
         for (const int id : ids) {
             const bool bFolder = static_cast<long long>(id) * fanout < count;
-            const std::string name = "节点 " + std::to_string(id);
-            zkdb_bind_int(stmt, 1, id);
-            zkdb_bind_int(stmt, 2, id <= fanout ? 0 : (id - 1) / fanout);
-            zkdb_bind_int(stmt, 3, bFolder ? 1 : 2);
-            zkdb_bind_int(stmt, 4, bFolder ? 1 : 3);
-            zkdb_bind_text(stmt, 5, name.c_str(), -1, SQLITE_TRANSIENT);
-            zkdb_bind_int(stmt, 6, !bFolder && id % 10 == 0 ? id : 0);
-            if (zkdb_step(stmt) != SQLITE_DONE) {
-                std::fprintf(stderr, "make_tree_volume: %s\n", zkdb_errmsg(db.Handle()));
-                return 1;
-            }
-            zkdb_reset(stmt);
+            writer.AddNode({.id = id,
+                            .parentId = id <= fanout ? 0 : (id - 1) / fanout,
+                            .type = bFolder ? FolderNodeType : TableNodeType,
+                            .imageId = bFolder ? 1 : 3,
+                            .name = "节点 " + std::to_string(id),
+                            .objectId = !bFolder && id % 10 == 0 ? id : 0,
+                            .treeId = ProjectTreeId});
         }
-        zkdb_finalize(stmt);
+        // The index after the rows, as a volume from elsewhere may have it.
         if (index == "own")
-            db.Exec(TreeIndexSql);
+            writer.Exec(TreeIndexSql);
         else if (index == "partial")
-            db.Exec("CREATE INDEX treenode_tree1 ON treenode(treeid, ParentID) WHERE treeid = 1;");
-        db.Exec("COMMIT");
+            writer.Exec(
+                "CREATE INDEX treenode_tree1 ON treenode(treeid, ParentID) WHERE treeid = 1;");
+        writer.Commit();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "make_tree_volume: %s\n", e.what());
+        return 1;
     }
     std::filesystem::rename(part, path);
     return 0;

@@ -8,9 +8,8 @@
 #include "Utf.h"
 #include "VolumeFormat.h"
 #include "VolumeKey.h"
+#include "VolumeWriter.h"
 #include "ZkdbError.h"
-
-#include <zkdb.h>
 
 #include <QGuiApplication>
 
@@ -164,59 +163,6 @@ private:
     std::set<fs::path> vAncestors;
 };
 
-struct ConnectionCloser
-{
-    void operator()(sqlite3* db) const noexcept { zkdb_close(db); }
-};
-using Connection = std::unique_ptr<sqlite3, ConnectionCloser>;
-
-struct StatementFinalizer
-{
-    void operator()(zkdb_stmt* stmt) const noexcept { zkdb_finalize(stmt); }
-};
-using Statement = std::unique_ptr<zkdb_stmt, StatementFinalizer>;
-
-[[noreturn]] void Raise(sqlite3* db, int rc)
-{
-    throw EZKDBError("Error executing SQL", zkdb_errmsg(db), rc);
-}
-
-void Exec(sqlite3* db, const char* sql)
-{
-    const int rc = zkdb_exec(db, sql, nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK)
-        Raise(db, rc);
-}
-
-Statement Prepare(sqlite3* db, const char* sql)
-{
-    zkdb_stmt* raw = nullptr;
-    const int rc = zkdb_prepare_v2(db, sql, -1, &raw, nullptr);
-    Statement stmt(raw);
-    if (rc != SQLITE_OK)
-        Raise(db, rc);
-    return stmt;
-}
-
-void Run(sqlite3* db, zkdb_stmt* stmt)
-{
-    const int rc = zkdb_step(stmt);
-    if (rc != SQLITE_DONE)
-        Raise(db, rc);
-    zkdb_reset(stmt);
-    zkdb_clear_bindings(stmt);
-}
-
-void BindBlob(sqlite3* db, zkdb_stmt* stmt, int index, const std::vector<std::uint8_t>& bytes)
-{
-    // An empty document is stored as an empty blob, not as NULL.
-    static const std::uint8_t none = 0;
-    const int rc = zkdb_bind_blob(stmt, index, bytes.empty() ? &none : bytes.data(),
-                                  static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
-    if (rc != SQLITE_OK)
-        Raise(db, rc);
-}
-
 struct BuildCounts
 {
     std::size_t folders = 0;
@@ -245,27 +191,13 @@ std::vector<std::uint8_t> StoredBytes(const SourceNode& source, std::ostream& no
 
 // A file that cannot be read or converted is named on `notes` and left out;
 // the rest is written.
-BuildCounts WriteVolume(sqlite3* db, const std::vector<SourceNode>& nodes,
-                        std::optional<int> pageSize, std::ostream& notes)
+BuildCounts WriteVolume(VolumeWriter& writer, const std::vector<SourceNode>& nodes,
+                        std::ostream& notes)
 {
-    if (pageSize)
-        Exec(db, ("PRAGMA page_size=" + std::to_string(*pageSize)).c_str());
-    Exec(db, "BEGIN");
-    Exec(db, VolumeTablesSql);
-    Exec(db, TreeIndexSql);
+    std::int32_t imageId = 1;
+    for (const auto& png : NodePictures())
+        writer.AddPicture(imageId++, VolumeBytes(png));
 
-    const Statement image = Prepare(db, "INSERT INTO treenodeimagedict(ID, Image) VALUES(?, ?)");
-    int imageId = 1;
-    for (const auto& png : NodePictures()) {
-        zkdb_bind_int(image.get(), 1, imageId++);
-        BindBlob(db, image.get(), 2, png);
-        Run(db, image.get());
-    }
-
-    const Statement node = Prepare(db, "INSERT INTO treenode(ID, ParentID, TreeNodeTypeID, "
-                                       "ImageID, NodeName, ObjectID, treeid) "
-                                       "VALUES(?, ?, ?, ?, ?, ?, ?)");
-    const Statement object = Prepare(db, "INSERT INTO Object(id, Data) VALUES(?, ?)");
     BuildCounts counts;
     std::int32_t nodeId = 0;
     // Node ids stay dense when files are left out: a folder's id by its
@@ -286,23 +218,19 @@ BuildCounts WriteVolume(sqlite3* db, const std::vector<SourceNode>& nodes,
                 continue;
             }
             objectId = static_cast<std::int32_t>(++counts.tables);
-            zkdb_bind_int(object.get(), 1, objectId);
-            BindBlob(db, object.get(), 2, bytes);
-            Run(db, object.get());
+            writer.AddObject(objectId, VolumeBytes(bytes));
         }
         ++nodeId;
         folderIds[at + 1] = nodeId;
-        zkdb_bind_int(node.get(), 1, nodeId);
-        zkdb_bind_int(node.get(), 2, folderIds[size_t(source.parentId)]);
-        zkdb_bind_int(node.get(), 3, source.bFolder ? FolderNodeType : TableNodeType);
-        zkdb_bind_int(node.get(), 4, source.bFolder ? ClosedFolderImage : TableImage);
-        zkdb_bind_text(node.get(), 5, source.name.c_str(), static_cast<int>(source.name.size()),
-                       SQLITE_TRANSIENT);
-        zkdb_bind_int(node.get(), 6, objectId);
-        zkdb_bind_int(node.get(), 7, ProjectTreeId);
-        Run(db, node.get());
+        writer.AddNode({.id = nodeId,
+                        .parentId = folderIds[size_t(source.parentId)],
+                        .type = source.bFolder ? FolderNodeType : TableNodeType,
+                        .imageId = source.bFolder ? ClosedFolderImage : TableImage,
+                        .name = source.name,
+                        .objectId = objectId,
+                        .treeId = ProjectTreeId});
     }
-    Exec(db, "COMMIT");
+    writer.Commit();
     return counts;
 }
 
@@ -346,15 +274,14 @@ int RunBuild(std::span<const std::string> args, CommandIo& io)
     NewFile file(*out);
     BuildCounts counts;
     {
-        sqlite3* raw = nullptr;
-        const int rc = zkdb_open_v2(file.TempPath().c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
-        const Connection db(raw);
-        if (rc != SQLITE_OK)
-            throw EZKDBError("Could not open volume", raw ? zkdb_errmsg(raw) : "out of memory", rc);
-        if (key && zkdb_key(db.get(), key->Data(), static_cast<int>(VolumeKey::Size)) != SQLITE_OK)
-            throw EZKDBError("Could not open volume", zkdb_errmsg(db.get()));
+        const std::string_view keyBytes =
+            key ? std::string_view(reinterpret_cast<const char*>(key->Data()), VolumeKey::Size)
+                : std::string_view();
+        VolumeWriter writer(
+            file.TempPath(), keyBytes,
+            {.bKeyedIds = true, .bTreeIndex = true, .pageSize = pageSize, .bJournal = true});
         key.reset();
-        counts = WriteVolume(db.get(), nodes, pageSize, io.err);
+        counts = WriteVolume(writer, nodes, io.err);
     }
     file.Commit();
     io.out << *out << ": " << counts.folders << " folders, " << counts.tables << " tables\n";
