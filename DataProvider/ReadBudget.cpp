@@ -27,7 +27,7 @@ std::string Size(std::uint64_t bytes)
 } // namespace
 
 EReadBudgetExceeded::EReadBudgetExceeded(const std::string& cause)
-    : EZKDBError("Volume reads too much", cause)
+    : EZKDBError(TZKDBErrorKind::ReadBudgetExceeded, "Volume reads too much", cause)
 {
 }
 

@@ -11,6 +11,7 @@
 #include <zkdb.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
 #include <filesystem>
 #include <system_error>
@@ -103,9 +104,10 @@ void TDataBase::OpenFile(const std::string& str_db_file, const VolumeKey* pKey)
     std::error_code ec;
     const auto status = std::filesystem::status(str_db_file, ec);
     if (!std::filesystem::exists(status))
-        throw EZKDBError("Volume file not found", str_db_file);
+        throw EZKDBError(TZKDBErrorKind::NotFound, "Volume file not found", str_db_file);
     if (std::filesystem::is_directory(status))
-        throw EZKDBError("Volume file not found", str_db_file + " is a folder");
+        throw EZKDBError(TZKDBErrorKind::NotFound, "Volume file not found",
+                         str_db_file + " is a folder");
     if (const auto notVolume = CheckNotAVolume(str_db_file))
         throw ENotAVolume(notVolume->kind, notVolume->reason);
 
@@ -121,6 +123,8 @@ void TDataBase::OpenFile(const std::string& str_db_file, const VolumeKey* pKey)
 
 void TDataBase::EnsureSchemaChecked() const
 {
+    // Every query comes through here; pDB is set by every constructor.
+    assert(pDB != nullptr);
     if (bSchemaChecked)
         return;
     CheckVolumeSchema(*pDB);

@@ -29,7 +29,15 @@ private:
 class EVolumeKeyError : public EZKDBError
 {
 public:
-    using EZKDBError::EZKDBError;
+    // KeyMissing, or KeyFileExposed for a key file that others may read.
+    EVolumeKeyError(const std::string& message, std::string cause = {},
+                    TZKDBErrorKind kind = TZKDBErrorKind::KeyMissing);
+    // The key file named in the message, where there is one.
+    const std::string& KeyFile() const noexcept { return strKeyFile; }
+    EVolumeKeyError& WithKeyFile(std::string path);
+
+private:
+    std::string strKeyFile;
 };
 
 // The volume's tables are not plain stored tables with the columns the fixed

@@ -21,18 +21,22 @@ constexpr std::size_t MaxEnginePathBytes = 512 - 8;
 } // namespace
 
 ENotAVolume::ENotAVolume(Kind kind, const std::string& cause)
-    : EZKDBError("Could not open volume", cause), eKind(kind)
+    : EZKDBError(kind == Kind::PlainSqlite ? TZKDBErrorKind::PlainDatabase
+                                           : TZKDBErrorKind::NotAVolume,
+                 "Could not open volume", cause),
+      eKind(kind)
 {
 }
 
 EVolumeRefused::EVolumeRefused(const std::string& cause)
-    : EZKDBError("Could not open volume", cause)
+    : EZKDBError(TZKDBErrorKind::Refused, "Could not open volume", cause)
 {
 }
 
 EForeignFileBeside::EForeignFileBeside(const std::string& message, const std::string& path,
                                        int code)
-    : EZKDBError(message, "a file that is not a journal lies beside the volume: " + path, code)
+    : EZKDBError(TZKDBErrorKind::ForeignFileBeside, message,
+                 "a file that is not a journal lies beside the volume: " + path, code)
 {
 }
 

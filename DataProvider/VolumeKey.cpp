@@ -10,6 +10,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 void WipeMemory(void* p, std::size_t n) noexcept
 {
@@ -79,7 +80,9 @@ VolumeKey KeyFromFile(const char* path)
     if ((st.st_mode & (S_IRWXG | S_IRWXO)) != 0)
         throw EVolumeKeyError(setting + ": the key file may be read by others",
                               std::string(path) + " has mode " + ModeText(st.st_mode) +
-                                  "; make it private with: chmod 600 " + path);
+                                  "; make it private with: chmod 600 " + path,
+                              TZKDBErrorKind::KeyFileExposed)
+            .WithKeyFile(path);
     // Anything longer than a key, a CR and an LF is wrong anyway; read one byte
     // more so that such a file is rejected rather than cut short.
     WipedBuffer<VolumeKey::Size + 3> buffer;
@@ -103,6 +106,17 @@ VolumeKey KeyFromFile(const char* path)
 }
 
 } // namespace
+
+EVolumeKeyError::EVolumeKeyError(const std::string& message, std::string cause, TZKDBErrorKind kind)
+    : EZKDBError(kind, message, std::move(cause))
+{
+}
+
+EVolumeKeyError& EVolumeKeyError::WithKeyFile(std::string path)
+{
+    strKeyFile = std::move(path);
+    return *this;
+}
 
 VolumeKey VolumeKey::FromText(std::string_view text, std::string_view setting)
 {

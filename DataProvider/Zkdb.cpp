@@ -8,6 +8,7 @@
 #include <zkdb.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
@@ -87,7 +88,7 @@ void RaiseEngineError(sqlite3* db, const char* message, int rc)
     // Read-only, the engine cannot roll back what a writer left unfinished;
     // its own message ("attempt to write a readonly database") would puzzle.
     if (zkdb_extended_errcode(db) == SQLITE_READONLY_ROLLBACK)
-        throw EZKDBError(message,
+        throw EZKDBError(TZKDBErrorKind::UnfinishedWrite, message,
                          "the volume has an unfinished write (a journal beside it) that must be "
                          "rolled back before it can be read",
                          rc);
@@ -217,6 +218,7 @@ TZKDB::TSharedBudget::TSharedBudget(const TZKDB& db, std::optional<std::int64_t>
 
 TZKDB::TSharedBudget::~TSharedBudget()
 {
+    assert(rDB.budget.nShared > 0);
     --rDB.budget.nShared;
     rDB.budget.ops = nSavedOps;
 }
@@ -249,8 +251,11 @@ void TZKDBTable::ReadAll(sqlite3* db, const std::string& sql, const TValueLimits
                          std::uint64_t& tally)
 {
     const StatementPtr stmt = Prepare(db, sql);
-    while (Step(db, stmt.get()))
+    while (Step(db, stmt.get())) {
         ReadRow(stmt.get(), limits, tally);
+        // Every row adds exactly nCols cells, so that the row-major index holds.
+        assert(pValues.size() == static_cast<std::size_t>(nRows) * static_cast<std::size_t>(nCols));
+    }
 }
 
 void TZKDBTable::ReadRow(zkdb_stmt* stmt, const TValueLimits& limits, std::uint64_t& tally)
@@ -336,6 +341,7 @@ bool TZKDBTable::ReadInPlace(zkdb_stmt* stmt, const TValueLimits& limits, std::u
     // One row held; names and types stay those of the first.
     nRows = 1;
     nCurRow = 0;
+    assert(pValues.size() == static_cast<std::size_t>(nCols));
     return true;
 }
 

@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include <algorithm>
+
 namespace {
 
 // The failure inside a place, or null when there is none.
@@ -16,6 +18,14 @@ std::exception_ptr NestedIn(const std::exception& outer)
 {
     const auto* nested = dynamic_cast<const std::nested_exception*>(&outer);
     return nested ? nested->nested_ptr() : nullptr;
+}
+
+// A message of the viewer's own that is Chinese already leads the box itself.
+bool SaysItInChinese(const TErrorText& text)
+{
+    return text.hint.isEmpty() &&
+           std::any_of(text.message.begin(), text.message.end(),
+                       [](QChar c) { return c.script() == QChar::Script_Han; });
 }
 
 } // namespace
@@ -52,10 +62,25 @@ TErrorText DescribeError(std::exception_ptr error)
     return {QStringLiteral("Unknown error"), {}, place, {}};
 }
 
+QString HeadlineText(const TErrorText& text)
+{
+    QStringList lines;
+    if (SaysItInChinese(text))
+        lines << text.message;
+    else if (text.hint.isEmpty())
+        lines << QStringLiteral("操作没有完成：原因见下方的原始说明，请据此处理后再试。");
+    else
+        lines << text.hint;
+    if (!text.place.isEmpty())
+        lines << text.place;
+    return lines.join(u'\n');
+}
+
 QString InformativeText(const TErrorText& text)
 {
     QStringList lines;
-    for (const QString* line : {&text.cause, &text.place, &text.hint})
+    const QString none;
+    for (const QString* line : {SaysItInChinese(text) ? &none : &text.message, &text.cause})
         if (!line->isEmpty())
             lines << *line;
     return lines.join(u'\n');
@@ -64,7 +89,7 @@ QString InformativeText(const TErrorText& text)
 void ShowErrorBox(std::exception_ptr error, QWidget* parent)
 {
     const TErrorText text = DescribeError(error);
-    QMessageBox box(QMessageBox::Critical, AppTitle, text.message, QMessageBox::Ok,
+    QMessageBox box(QMessageBox::Critical, AppTitle, HeadlineText(text), QMessageBox::Ok,
                     parent ? parent : QApplication::activeWindow());
     box.setInformativeText(InformativeText(text));
     box.exec();

@@ -9,8 +9,8 @@ class QWidget;
 // The application's title, which its error box carries too.
 inline const QString AppTitle = QStringLiteral("组卷浏览器");
 
-// What the error box says about a failure: the message and, below it, why,
-// where (the file) and what it means in one Chinese line.
+// What the error box says about a failure: the message and why, where (the
+// file) and what it means in one Chinese line.
 struct TErrorText
 {
     QString message;
@@ -21,8 +21,11 @@ struct TErrorText
 
 // Looks through a TErrorPlace to the failure inside it.
 TErrorText DescribeError(std::exception_ptr error);
-// What the box shows below the message: the cause, the place and the hint,
-// one a line.
+// The box's own text, Chinese first: what failed and what to do (the hint, or
+// a general line where there is none), then the file where there is one.
+QString HeadlineText(const TErrorText& text);
+// What the box shows below it: the message and its cause exactly as they
+// came, one a line.
 QString InformativeText(const TErrorText& text);
 
 // The application's standard error box: critical, titled with the application

@@ -1,10 +1,13 @@
 #include "KeySession.h"
 
+#include "ErrorBox.h"
 #include "ErrorHints.h"
 #include "KeyDialog.h"
+#include "VolumeErrors.h"
 #include "ZkdbError.h"
 
-#include <zkdb.h>
+#include <QMessageBox>
+#include <QPushButton>
 
 #include <cstdlib>
 
@@ -18,7 +21,7 @@ bool KeyInEnvironment()
 // The engine cannot tell a wrong key from a file that is no volume.
 bool WrongKey(const EZKDBError& error)
 {
-    return (error.Code() & 0xff) == SQLITE_NOTADB;
+    return error.Kind() == TZKDBErrorKind::WrongKeyOrForeign;
 }
 
 QString Problem(const EZKDBError& error)
@@ -33,9 +36,21 @@ TKeySession::TKeySession(QWidget* dialogParent) : pParent(dialogParent) {}
 bool TKeySession::Run(const std::function<void(const VolumeKey&)>& open)
 {
     if (KeyInEnvironment()) {
-        const VolumeKey fromEnvironment = VolumeKey::FromEnvironment();
-        open(fromEnvironment);
-        return true;
+        std::optional<VolumeKey> fromEnvironment;
+        try {
+            fromEnvironment.emplace(VolumeKey::FromEnvironment());
+        } catch (const EVolumeKeyError& e) {
+            if (e.Kind() != TZKDBErrorKind::KeyFileExposed)
+                throw;
+            // A key typed in this run stands in for a key file that others may
+            // read; declined, the box has said all there is to say.
+            if (!key && !OfferPrompt(e))
+                return false;
+        }
+        if (fromEnvironment) {
+            open(*fromEnvironment);
+            return true;
+        }
     }
     QString problem;
     if (key) {
@@ -64,6 +79,22 @@ bool TKeySession::Run(const std::function<void(const VolumeKey&)>& open)
         key = std::move(*typed);
         return true;
     }
+}
+
+bool TKeySession::OfferPrompt(const EVolumeKeyError& error) const
+{
+    // Chinese first, the key file named, the exact English text below.
+    const TErrorText text = DescribeError(std::make_exception_ptr(error));
+    QMessageBox box(QMessageBox::Warning, AppTitle,
+                    text.hint + u'\n' + QStringLiteral("密钥文件：") +
+                        QString::fromStdString(error.KeyFile()),
+                    QMessageBox::NoButton, pParent);
+    box.setInformativeText(InformativeText(text));
+    QPushButton* type = box.addButton(QStringLiteral("输入密钥(&K)..."), QMessageBox::AcceptRole);
+    box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(type);
+    box.exec();
+    return box.clickedButton() == type;
 }
 
 std::optional<VolumeKey> TKeySession::Ask(const QString& problem) const

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 
+class EVolumeKeyError;
 class QWidget;
 
 // The volume key for the windows. The environment's settings win when set;
@@ -20,13 +21,17 @@ public:
 
     // Runs open with a key. A key of this run that the volume does not take
     // (wrong key, or not a volume) asks again, saying why, until open succeeds
-    // or the user cancels. false: cancelled, open never succeeded.
+    // or the user cancels. false: cancelled, open never succeeded. A key file
+    // that others may read is refused in a box that names the fix and offers
+    // the prompt, whose key then stands in for the file for the rest of the run.
     bool Run(const std::function<void(const VolumeKey&)>& open);
 
     bool HasKey() const noexcept { return key.has_value(); }
 
 private:
     std::optional<VolumeKey> Ask(const QString& problem) const;
+    // True when the user chose to type the key.
+    bool OfferPrompt(const EVolumeKeyError& error) const;
 
     QWidget* pParent;
     std::optional<VolumeKey> key;

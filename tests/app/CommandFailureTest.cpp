@@ -180,7 +180,7 @@ TEST_F(CommandFailure, EachCommandShowsTheBoxAndWorksOnceTheCauseIsGone)
         ASSERT_TRUE(box->bAnswered);
         EXPECT_EQ(seen.title, QStringLiteral("组卷浏览器"));
         EXPECT_EQ(seen.icon, QMessageBox::Critical);
-        EXPECT_EQ(seen.text, c.text);
+        EXPECT_EQ(seen.message, c.text);
 
         c.mend(v);
         SeenBox none;

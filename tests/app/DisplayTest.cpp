@@ -204,7 +204,7 @@ TEST_F(TableDisplay, FailedDocumentReadShowsTheErrorAndKeepsTheDisplay)
     static_cast<void>(QTest::qWaitFor([&] { return box->bAnswered; }, 5000));
     ASSERT_TRUE(box->bAnswered);
     EXPECT_EQ(seen.title, QStringLiteral("组卷浏览器"));
-    EXPECT_EQ(seen.text, QStringLiteral("Error executing SQL"));
+    EXPECT_EQ(seen.message, QStringLiteral("Error executing SQL"));
     EXPECT_TRUE(Since(v, mark).empty());
     EXPECT_EQ(v.recorder->nSheets, 3);
     EXPECT_TRUE(v.form->cell->IsVisible());
@@ -243,10 +243,11 @@ TEST_F(TableDisplay, StoredObjectThatIsNoTableIsNamedAndTheDisplayStays)
         RunAsEvent(*v.form, [&] { QTest::keyClick(v.Tree(), Qt::Key_Return); });
         static_cast<void>(QTest::qWaitFor([&] { return box->bAnswered; }, 5000));
         ASSERT_TRUE(box->bAnswered) << c.node;
-        EXPECT_EQ(seen.text, QStringLiteral("Not a sheet document"));
-        EXPECT_EQ(seen.informative, QString::fromUtf8(c.cause) + QStringLiteral("\n节点：") +
-                                        QString::fromUtf8(c.node) +
-                                        QStringLiteral("\n这个节点保存的不是表格，无法显示。"));
+        // Chinese first with the node, then the message and cause as they came.
+        EXPECT_EQ(seen.text, QStringLiteral("这个节点保存的不是表格，无法显示。\n节点：") +
+                                 QString::fromUtf8(c.node));
+        EXPECT_EQ(seen.informative,
+                  QStringLiteral("Not a sheet document\n") + QString::fromUtf8(c.cause));
         // The table shown before stays; the control was not touched.
         EXPECT_TRUE(Since(v, mark).empty()) << c.node;
         EXPECT_EQ(v.recorder->nSheets, 2);

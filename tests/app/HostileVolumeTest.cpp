@@ -75,8 +75,8 @@ TEST(HostileVolume, OpeningOneShowsItsCauseAndKeepsThePreviousVolume)
         RunAsEvent(*v.form, [&] { v.form->menu_open->trigger(); });
         static_cast<void>(QTest::qWaitFor([&] { return box->bAnswered; }, 60000));
         ASSERT_TRUE(box->bAnswered);
-        EXPECT_EQ(seen.text, QStringLiteral("Error executing SQL"));
-        EXPECT_TRUE(seen.informative.split(u'\n').value(0).startsWith(c.cause))
+        EXPECT_EQ(seen.message, QStringLiteral("Error executing SQL"));
+        EXPECT_TRUE(seen.informative.split(u'\n').value(1).startsWith(c.cause))
             << seen.informative.toStdString();
 
         EXPECT_EQ(TreeSnapshot(*v.form), tree);

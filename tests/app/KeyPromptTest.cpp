@@ -1,6 +1,7 @@
 // The key prompt: without a key in the environment, opening a volume asks for
 // it; a wrong key asks again, a cancel leaves everything as it was, and the
 // key that worked serves the rest of the run.
+#include "FileBytes.h"
 #include "KeyDialog.h"
 #include "ProjectTree.h"
 #include "SampleVolume.h"
@@ -8,11 +9,13 @@
 #include "TempFolder.h"
 #include "ViewerHarness.h"
 
+#include <QAbstractButton>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
 
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
@@ -147,6 +150,67 @@ TEST_F(KeyPrompt, TheKeyServesTheRestOfTheRunAndTheEnvironmentWins)
         RunAsEvent(*v.form, [&] { v.Open(foreign); });
         EXPECT_EQ(answers.nShown, 0u);
         EXPECT_EQ(v.form->spanel_project->text(), QStringLiteral("当前打开组卷：丙.zkv4"));
+    }
+}
+
+// A key file that others may read is refused in Chinese first, naming the
+// fix; the user may type the key instead, and it serves the rest of the run.
+TEST_F(KeyPrompt, KeyFileOthersMayReadOffersThePromptForThisRun)
+{
+    const std::filesystem::path keyFile = tmp / "volume.key";
+    WriteKeyFile(keyFile, std::string(TestKey) + "\n");
+    std::filesystem::permissions(
+        keyFile, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                     std::filesystem::perms::group_read | std::filesystem::perms::others_read);
+    const ScopedEnv fromFile("ZKVIEWER_VOLUME_KEY_FILE", keyFile.c_str());
+    const QString path = QString::fromStdString(keyFile.string());
+    for (const bool bTypeKey : {false, true}) {
+        SCOPED_TRACE(bTypeKey);
+        Viewer v;
+        SeenBox seen;
+        bool bOffered = false;
+        ModalWatcher offer([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            if (!box)
+                return false;
+            seen =
+                SeenBox{box->windowTitle(), box->text(), box->informativeText(), box->icon(), {}};
+            for (QAbstractButton* button : box->buttons())
+                if (button->text().startsWith(QStringLiteral("输入密钥"))) {
+                    bOffered = true;
+                    if (bTypeKey)
+                        button->click();
+                }
+            if (!bTypeKey)
+                box->reject();
+            return true;
+        });
+        KeyAnswers answers({TestKey});
+        RunAsEvent(*v.form, [&] { v.Open(volume); });
+        ASSERT_TRUE(offer.bAnswered);
+        EXPECT_TRUE(bOffered);
+        const QStringList lines = seen.text.split(u'\n');
+        ASSERT_EQ(lines.size(), 2) << seen.text.toStdString();
+        EXPECT_TRUE(lines[0].startsWith(QStringLiteral("密钥文件别人也能读取")))
+            << lines[0].toStdString();
+        EXPECT_TRUE(lines[0].contains(QStringLiteral("chmod 600 ") + path))
+            << lines[0].toStdString();
+        EXPECT_EQ(lines[1], QStringLiteral("密钥文件：") + path);
+        EXPECT_TRUE(seen.informative.startsWith(
+            QStringLiteral("ZKVIEWER_VOLUME_KEY_FILE: the key file may be read by others\n")))
+            << seen.informative.toStdString();
+        EXPECT_EQ(answers.nShown, bTypeKey ? 1u : 0u);
+        EXPECT_EQ(v.dataModule.pDataBase != nullptr, bTypeKey);
+        if (!bTypeKey)
+            continue;
+        // The typed key opens the next volume without asking again.
+        KeyAnswers none({std::nullopt});
+        SeenBox again;
+        auto box = CatchMessageBox(again);
+        RunAsEvent(*v.form, [&] { v.Open(other); });
+        EXPECT_EQ(none.nShown, 0u);
+        EXPECT_FALSE(box->bAnswered) << again.text.toStdString();
+        EXPECT_EQ(v.form->spanel_project->text(), QStringLiteral("当前打开组卷：乙.zkv4"));
     }
 }
 

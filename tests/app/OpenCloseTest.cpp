@@ -371,14 +371,14 @@ TEST_F(OpenClose, UnreadableFilesShowTheErrorBoxAndChangeNothing)
         ASSERT_TRUE(box->bAnswered) << c.file;
         EXPECT_EQ(seen.title, QStringLiteral("组卷浏览器"));
         EXPECT_EQ(seen.icon, QMessageBox::Critical);
-        // The message and the cause as they are, then the file and what it means.
-        EXPECT_EQ(seen.text, c.message) << c.file;
-        const QStringList lines = seen.informative.split(u'\n');
-        ASSERT_EQ(lines.size(), 3) << seen.informative.toStdString();
-        EXPECT_EQ(lines[0], c.cause) << c.file;
+        // Chinese first: what failed and what to do, then the file; below, the
+        // message and the cause exactly as they came.
+        const QStringList lines = seen.text.split(u'\n');
+        ASSERT_EQ(lines.size(), 2) << seen.text.toStdString();
+        EXPECT_TRUE(lines[0].startsWith(c.hint)) << lines[0].toStdString();
         EXPECT_EQ(lines[1],
                   QStringLiteral("文件：") + QString::fromStdString(c.file.filename().string()));
-        EXPECT_TRUE(lines[2].startsWith(c.hint)) << lines[2].toStdString();
+        EXPECT_EQ(seen.informative, c.message + u'\n' + c.cause) << c.file;
         EXPECT_EQ(StateOf(v), before) << c.file;
 
         // The window goes on.
@@ -433,11 +433,11 @@ TEST_F(OpenClose, RefusedVolumeAndUnopenableFileEachGetTheirOwnHint)
         RunAsEvent(*v.form, [&] { v.Open(c.file); });
         static_cast<void>(QTest::qWaitFor([&] { return box->bAnswered; }, 5000));
         ASSERT_TRUE(box->bAnswered) << c.file;
-        EXPECT_EQ(seen.text, QStringLiteral("Could not open volume"));
-        EXPECT_EQ(seen.informative.toStdString(),
-                  (c.cause + QStringLiteral("\n文件：") +
-                   QString::fromStdString(c.file.filename().string()) + u'\n' + c.hint)
+        EXPECT_EQ(seen.text.toStdString(),
+                  (c.hint + QStringLiteral("\n文件：") +
+                   QString::fromStdString(c.file.filename().string()))
                       .toStdString());
+        EXPECT_EQ(seen.informative, QStringLiteral("Could not open volume\n") + c.cause);
         EXPECT_EQ(v.dataModule.pDataBase, nullptr);
         EXPECT_EQ(v.Tree()->model()->rowCount(), 0);
     }

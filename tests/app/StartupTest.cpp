@@ -1,6 +1,7 @@
 // The main window as it starts: layout, menus, status bar, clock, open dialog
 // and the sheet control's set-up.
 #include "ErrorBox.h"
+#include "ErrorPlace.h"
 #include "ProjectTree.h"
 #include "StatusClock.h"
 #include "Translations.h"
@@ -181,19 +182,48 @@ TEST(StatusClock, FormatsDateAndLongTimeWithoutZone)
             << c.locale;
 }
 
-TEST(ErrorText, MessageAndCauseByKind)
+TEST(ErrorText, ChineseFirstThenTheMessageAsItCame)
 {
-    const TErrorText engine = DescribeError(std::make_exception_ptr(
-        EZKDBError("Error executing SQL", "file is encrypted or is not a database", 26)));
-    EXPECT_EQ(engine.message, QStringLiteral("Error executing SQL"));
-    EXPECT_EQ(engine.cause, QStringLiteral("file is encrypted or is not a database"));
-
-    const TErrorText plain = DescribeError(std::make_exception_ptr(std::runtime_error("断开")));
-    EXPECT_EQ(plain.message, QStringLiteral("断开"));
-    EXPECT_TRUE(plain.cause.isEmpty());
-
-    const TErrorText other = DescribeError(std::make_exception_ptr(42));
-    EXPECT_FALSE(other.message.isEmpty());
+    const auto inVolume = [](auto error) {
+        try {
+            throw error;
+        } catch (...) {
+            try {
+                RethrowInVolumeFile(QStringLiteral("/data/甲.zkv4"));
+            } catch (...) {
+                return std::current_exception();
+            }
+        }
+        return std::exception_ptr();
+    };
+    struct Case
+    {
+        const char* name;
+        std::exception_ptr error;
+        QString headline;
+        QString informative;
+    };
+    const QString file = QStringLiteral("\n文件：甲.zkv4");
+    const Case cases[] = {
+        {"wrong key",
+         inVolume(EZKDBError("Error executing SQL", "file is encrypted or is not a database", 26)),
+         QStringLiteral("密钥不对，或不是组卷文件：请检查密钥，或打开别的文件。") + file,
+         QStringLiteral("Error executing SQL\nfile is encrypted or is not a database")},
+        {"busy", std::make_exception_ptr(EZKDBError("ZKDB is Busy", "database is locked", 5)),
+         QStringLiteral("组卷文件正被别的程序使用：请等它用完或关闭它后再试。"),
+         QStringLiteral("ZKDB is Busy\ndatabase is locked")},
+        {"no words for it", std::make_exception_ptr(std::runtime_error("bad tree")),
+         QStringLiteral("操作没有完成：原因见下方的原始说明，请据此处理后再试。"),
+         QStringLiteral("bad tree")},
+        {"Chinese already", std::make_exception_ptr(std::runtime_error("打印机没有响应")),
+         QStringLiteral("打印机没有响应"), QString()},
+    };
+    for (const Case& c : cases) {
+        const TErrorText text = DescribeError(c.error);
+        EXPECT_EQ(HeadlineText(text), c.headline) << c.name;
+        EXPECT_EQ(InformativeText(text), c.informative) << c.name;
+    }
+    EXPECT_FALSE(DescribeError(std::make_exception_ptr(42)).message.isEmpty());
 }
 
 TEST(Startup, QtStandardDialogsSpeakChinese)

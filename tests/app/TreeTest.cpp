@@ -306,7 +306,7 @@ TEST_F(Tree, ExpandAllStopsOnIdsRepeatedWithoutEnd)
     auto box = CatchMessageBox(seen);
     v.form->menu_expand_all->trigger();
     ASSERT_TRUE(box->bAnswered);
-    EXPECT_EQ(seen.text, QStringLiteral("the tree repeats node ids too often to be walked"));
+    EXPECT_EQ(seen.message, QStringLiteral("the tree repeats node ids too often to be walked"));
     EXPECT_EQ(escaped.nEscaped, 0);
     // Nothing changed, and the window goes on.
     EXPECT_EQ(TreeSnapshot(*v.form), before);
@@ -328,7 +328,7 @@ TEST_F(Tree, FailedFirstExpansionLeavesTheNodeAsItWas)
     RunAsEvent(*v.form, [&] { v.SetExpanded(building, true); });
     static_cast<void>(QTest::qWaitFor([&] { return box->bAnswered; }, 5000));
     ASSERT_TRUE(box->bAnswered);
-    EXPECT_EQ(seen.text, QStringLiteral("Error executing SQL"));
+    EXPECT_EQ(seen.message, QStringLiteral("Error executing SQL"));
     EXPECT_TRUE(seen.informative.contains(QStringLiteral("treenode")))
         << seen.informative.toStdString();
     // Nothing half-read, still closed: it can be tried again.

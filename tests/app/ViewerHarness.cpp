@@ -186,7 +186,9 @@ std::unique_ptr<ModalWatcher> CatchMessageBox(SeenBox& seen)
         auto* box = qobject_cast<QMessageBox*>(modal);
         if (!box)
             return false;
-        seen = SeenBox{box->windowTitle(), box->text(), box->informativeText(), box->icon()};
+        const QString below = box->informativeText();
+        seen = SeenBox{box->windowTitle(), box->text(), below, box->icon(),
+                       (below.isEmpty() ? box->text() : below).section(u'\n', 0, 0)};
         box->done(QMessageBox::Ok);
         return true;
     });

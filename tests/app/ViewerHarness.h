@@ -109,6 +109,9 @@ struct SeenBox
     QString text;
     QString informative;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
+    // The failure's own message: the first line below the Chinese one, or the
+    // box's first line where the message is Chinese itself.
+    QString message;
 };
 
 // Closes the next message box and remembers what it said.

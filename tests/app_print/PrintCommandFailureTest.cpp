@@ -158,7 +158,7 @@ TEST_F(PrintCommandFailure, EachCommandShowsTheBoxAndPrintsOnceTheCauseIsGone)
         ASSERT_TRUE(box->bAnswered);
         EXPECT_EQ(seen.title, QStringLiteral("组卷浏览器"));
         EXPECT_EQ(seen.icon, QMessageBox::Critical);
-        EXPECT_EQ(seen.text, c.text);
+        EXPECT_EQ(seen.message, c.text);
         if (c.left)
             c.left(v, *dialog, v.recorder->Since(mark));
 

@@ -259,7 +259,7 @@ TEST_F(PrintDialog, UnreadableTreeShowsTheErrorBoxAndNoDialog)
     });
     RunAsEvent(v.form.get(), [&] { v.form->menu_print->trigger(); });
     EXPECT_TRUE(box->bAnswered);
-    EXPECT_EQ(seen.text, QStringLiteral("Error executing SQL"));
+    EXPECT_EQ(seen.message, QStringLiteral("Error executing SQL"));
     EXPECT_FALSE(bDialogShown);
     EXPECT_TRUE(v.form->findChildren<TFormPrintProject*>().isEmpty());
 }

@@ -84,11 +84,11 @@ TEST(PrintReadBudget, SharedChainTablesAreRefusedBeforeAnythingPrints)
         const auto save = AnswerFileDialog(tmp / "export.pdf", &chosen);
         RunAsEvent(dialog.get(), command);
         ASSERT_TRUE(box->bAnswered);
-        EXPECT_EQ(seen.text, QStringLiteral("Volume reads too much"));
+        EXPECT_EQ(seen.message, QStringLiteral("Volume reads too much"));
         EXPECT_TRUE(seen.informative.contains(QStringLiteral("share stored data")))
             << seen.informative.toStdString();
-        EXPECT_TRUE(seen.informative.contains(QStringLiteral("共用同一份存储数据")))
-            << seen.informative.toStdString();
+        EXPECT_TRUE(seen.text.startsWith(QStringLiteral("组卷文件里的许多行共用同一份存储数据")))
+            << seen.text.toStdString();
         EXPECT_FALSE(save->bAnswered) << "asked for a file it would not write";
         EXPECT_EQ(FilesIn(out), 0);
         EXPECT_FALSE(std::filesystem::exists(tmp / "export.pdf"));

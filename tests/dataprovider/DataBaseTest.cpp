@@ -133,6 +133,7 @@ TEST_F(DataBaseTest, UnreadableVolumesFailAtTheFirstQueryWithTheEngineCause)
         } catch (const EZKDBError& e) {
             EXPECT_STREQ(e.what(), "Error executing SQL");
             EXPECT_EQ(e.Cause(), "file is encrypted or is not a database");
+            EXPECT_EQ(e.Kind(), TZKDBErrorKind::WrongKeyOrForeign);
         }
     }
 }
@@ -162,6 +163,7 @@ TEST_F(DataBaseTest, UnfinishedWriteIsReportedAndLeftAlone)
     } catch (const EZKDBError& e) {
         EXPECT_STREQ(e.what(), "Error executing SQL");
         EXPECT_NE(e.Cause().find("unfinished write"), std::string::npos) << e.Cause();
+        EXPECT_EQ(e.Kind(), TZKDBErrorKind::UnfinishedWrite);
     }
     EXPECT_EQ(zktest::ReadFile(hot), before);
     EXPECT_EQ(zktest::ReadFile(hot + "-journal"), journal);
@@ -185,6 +187,7 @@ TEST_F(DataBaseTest, MissingFileIsAnErrorNotAnEnd)
             ADD_FAILURE() << "no error for " << missing;
         } catch (const EZKDBError& e) {
             EXPECT_STREQ(e.what(), "Volume file not found");
+            EXPECT_EQ(e.Kind(), TZKDBErrorKind::NotFound);
             EXPECT_NE(e.Cause().find(missing), std::string::npos);
         }
     }

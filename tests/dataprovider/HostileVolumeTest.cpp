@@ -327,6 +327,7 @@ TEST_F(HostileVolumeTest, RowsSharingOneStoredValueStopAtTheReadBudget)
         } catch (const EZKDBError& e) {
             EXPECT_STREQ(e.what(), "Error executing SQL");
             EXPECT_EQ(e.Code(), SQLITE_TOOBIG);
+            EXPECT_EQ(e.Kind(), TZKDBErrorKind::Damaged);
             EXPECT_NE(e.Cause().find(std::string("the ") + c.what + " read come to more than"),
                       std::string::npos)
                 << e.Cause();

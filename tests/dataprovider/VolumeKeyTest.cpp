@@ -131,6 +131,7 @@ TEST(VolumeKeyTest, FromEnvironment)
             EXPECT_NE(message.find(c.mentions), std::string::npos) << message;
             // The value, or a large part of it, never shows.
             EXPECT_EQ(message.find(good.substr(0, 8)), std::string::npos) << message;
+            EXPECT_EQ(e.Kind(), TZKDBErrorKind::KeyMissing);
         }
     }
 }
@@ -175,6 +176,7 @@ TEST(VolumeKeyTest, KeyFileOthersMayReadIsRefused)
             EXPECT_NE(message.find("ZKVIEWER_VOLUME_KEY_FILE"), std::string::npos) << message;
             EXPECT_NE(message.find("chmod 600"), std::string::npos) << message;
             EXPECT_EQ(message.find(good.substr(0, 8)), std::string::npos) << message;
+            EXPECT_EQ(e.Kind(), TZKDBErrorKind::KeyFileExposed);
         }
     }
 }

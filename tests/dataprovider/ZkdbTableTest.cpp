@@ -214,6 +214,7 @@ TEST(ZkdbTableBusyTest, LockedVolumeIsBusyAtOnce)
     } catch (const EZKDBError& e) {
         EXPECT_STREQ(e.what(), "ZKDB is Busy");
         EXPECT_EQ(e.Code(), SQLITE_BUSY);
+        EXPECT_EQ(e.Kind(), TZKDBErrorKind::Busy);
     }
     EXPECT_EQ(zkdb_next_stmt(reader.Handle(), nullptr), nullptr);
 }
