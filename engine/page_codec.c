@@ -11,6 +11,7 @@
 #include "engine_hooks.h"
 #include "zkdb.h"
 
+#include <assert.h>
 #include <nettle/arcfour.h>
 #include <nettle/sha1.h>
 #include <stdint.h>
@@ -101,6 +102,7 @@ static void
 xorKeystream(unsigned char* out, const unsigned char* in, const unsigned char* ks, unsigned n)
 {
     unsigned i = 0;
+    assert(n % 512 == 0 && n <= ZKDB_CIPHER_MAX_PAGE);
     for (; i + 64 <= n; i += 64) {
         ZkBlock a0, a1, b0, b1;
         memcpy(&a0, in + i, 32);

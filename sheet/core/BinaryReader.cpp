@@ -558,6 +558,8 @@ DocumentResult readDocument(const QByteArray& bytes)
         return refuse(e);
     for (const Sheet& sh : doc.sheets)
         sh.buildCaches();
+    // Style 0 is every cell's default: a read document always has it.
+    Q_ASSERT(!doc.styles.empty());
     return DocumentResult::success(std::move(doc));
 }
 
