@@ -2,6 +2,7 @@
 // after that, and a 5,000-row sheet printed to PDF. Each benchmark reports
 // the process's peak resident memory; run one at a time (--benchmark_filter)
 // for a peak of its own. Runs on the offscreen platform.
+#include "BenchDocument.h"
 #include "PageLayout.h"
 #include "PrintToPdf.h"
 #include "SheetPrinter.h"

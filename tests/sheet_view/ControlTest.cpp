@@ -1,4 +1,5 @@
 // The control's operations as the windows call them, and its read-only view.
+#include "BenchDocument.h"
 #include "SheetFixtures.h"
 #include "TCell.h"
 
