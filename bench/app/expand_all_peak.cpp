@@ -5,9 +5,9 @@
 // process's peak resident size. The key comes from ZKVIEWER_VOLUME_KEY.
 //
 //   expand_all_peak FILE
+#include "BenchWindow.h"
 #include "ProjectTree.h"
 #include "ProjectTreeModel.h"
-#include "TCell.h"
 #include "Unit_DataModule.h"
 #include "Unit_MainForm.h"
 
@@ -24,19 +24,15 @@
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    UseOffscreenUnlessSet();
     QApplication app(argc, argv);
     if (argc != 2) {
         std::fprintf(stderr, "usage: expand_all_peak FILE\n");
         return 2;
     }
     TDataModule1 dataModule;
-    TFormMain form(dataModule, std::make_unique<TCell>());
-    form.setWindowState(Qt::WindowNoState);
-    form.resize(1280, 900);
-    form.show();
-    QApplication::processEvents();
+    const std::unique_ptr<TFormMain> window = ShowBenchWindow(dataModule);
+    TFormMain& form = *window;
     QElapsedTimer opening;
     opening.start();
     form.OpenVolume(QString::fromLocal8Bit(argv[1]));

@@ -5,7 +5,7 @@
 // and after the dialog. The key comes from ZKVIEWER_VOLUME_KEY.
 //
 //   print_dialog_peak FILE
-#include "TCell.h"
+#include "BenchWindow.h"
 #include "Unit_DataModule.h"
 #include "Unit_MainForm.h"
 #include "Unit_PrintProjectForm.h"
@@ -33,19 +33,15 @@ long PeakKilobytes()
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    UseOffscreenUnlessSet();
     QApplication app(argc, argv);
     if (argc != 2) {
         std::fprintf(stderr, "usage: print_dialog_peak FILE\n");
         return 2;
     }
     TDataModule1 dataModule;
-    TFormMain form(dataModule, std::make_unique<TCell>());
-    form.setWindowState(Qt::WindowNoState);
-    form.resize(1280, 900);
-    form.show();
-    QApplication::processEvents();
+    const std::unique_ptr<TFormMain> window = ShowBenchWindow(dataModule);
+    TFormMain& form = *window;
     form.OpenVolume(QString::fromLocal8Bit(argv[1]));
     QApplication::processEvents();
     if (!dataModule.pDataBase) {

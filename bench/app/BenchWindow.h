@@ -1,0 +1,28 @@
+// The main window of the peak-memory benchmarks, each a process of its own.
+#pragma once
+
+#include "TCell.h"
+#include "Unit_DataModule.h"
+#include "Unit_MainForm.h"
+
+#include <QApplication>
+
+#include <memory>
+
+// Before the application is made: offscreen unless a platform is set.
+inline void UseOffscreenUnlessSet()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+// The main window over dataModule, 1280×900, shown, its first events through.
+inline std::unique_ptr<TFormMain> ShowBenchWindow(TDataModule1& dataModule)
+{
+    auto form = std::make_unique<TFormMain>(dataModule, std::make_unique<TCell>());
+    form->setWindowState(Qt::WindowNoState);
+    form->resize(1280, 900);
+    form->show();
+    QApplication::processEvents();
+    return form;
+}
