@@ -3,11 +3,24 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <initializer_list>
 #include <string_view>
 
 namespace enginediff {
 
 namespace {
+
+// Joins the pieces in the order written. The elements of a braced list are
+// evaluated left to right, the operands of + in an order the compiler picks
+// (gcc and clang differ), and most pieces take bytes from the input: so that
+// one byte string gives one script, a piece that picks is never an operand of +.
+std::string Cat(std::initializer_list<std::string_view> pieces)
+{
+    std::string out;
+    for (const std::string_view piece : pieces)
+        out += piece;
+    return out;
+}
 
 // Each pick takes bytes from the input; once the input is spent every pick is
 // 0, and choice 0 is always the simplest production, so generation ends.
@@ -69,6 +82,12 @@ constexpr std::size_t kMaxColumns = 8;
 
 // Sizes around the page sizes, so that values need one or more overflow pages.
 constexpr std::array<int, 8> kLargeSizes = {100, 490, 1000, 4000, 9000, 17000, 33000, 66000};
+// Inside an expression a large value is built again for every row that the
+// statement visits (in nested subqueries, for every combination of rows), and
+// the engines' operation budget cannot tell an operation that copies a byte
+// from one that builds 66000 characters one by one: there, values stay near
+// a page, so that no script runs for more than seconds.
+constexpr int kLargeInExpression = 200;
 
 constexpr std::array<std::string_view, 12> kTexts = {"''",        "'a'",        "'abc'",   "'ABC '",
                                                      "'it''s'",   "'汉字名称'", "'a%b_c'", "'0012'",
@@ -167,7 +186,10 @@ private:
 
     std::string large()
     {
-        const std::string n = std::to_string(c_.of(kLargeSizes) + int(c_.below(7)));
+        const int base = c_.of(kLargeSizes);
+        const int size = base + int(c_.below(7));
+        const std::string n =
+            std::to_string(inExpression_ ? std::min(size, kLargeInExpression) : size);
         switch (c_.below(4)) {
         case 0:
             return "zeroblob(" + n + ")";
@@ -182,6 +204,15 @@ private:
 
     std::string expr(const std::vector<std::string>& cols, int depth)
     {
+        const bool outer = inExpression_;
+        inExpression_ = true;
+        std::string out = exprPick(cols, depth);
+        inExpression_ = outer;
+        return out;
+    }
+
+    std::string exprPick(const std::vector<std::string>& cols, int depth)
+    {
         if (depth >= kMaxDepth)
             return cols.empty() || c_.oneIn(3) ? literal() : cols[c_.below(unsigned(cols.size()))];
         switch (c_.below(16)) {
@@ -193,45 +224,45 @@ private:
             return cols.empty() ? literal() : cols[c_.below(unsigned(cols.size()))];
         case 4:
         case 5:
-            return "(" + expr(cols, depth + 1) + " " + std::string(c_.of(kBinary)) + " " +
-                   expr(cols, depth + 1) + ")";
+            return Cat(
+                {"(", expr(cols, depth + 1), " ", c_.of(kBinary), " ", expr(cols, depth + 1), ")"});
         case 6:
             return function(cols, depth);
         case 7:
-            return "CASE WHEN " + expr(cols, depth + 1) + " THEN " + expr(cols, depth + 1) +
-                   " ELSE " + expr(cols, depth + 1) + " END";
+            return Cat({"CASE WHEN ", expr(cols, depth + 1), " THEN ", expr(cols, depth + 1),
+                        " ELSE ", expr(cols, depth + 1), " END"});
         case 8:
-            return "CAST(" + expr(cols, depth + 1) + " AS " +
-                   std::string(c_.of(std::array<std::string_view, 5>{"INTEGER", "TEXT", "REAL",
-                                                                     "BLOB", "NUMERIC"})) +
-                   ")";
+            return Cat({"CAST(", expr(cols, depth + 1), " AS ",
+                        c_.of(std::array<std::string_view, 5>{"INTEGER", "TEXT", "REAL", "BLOB",
+                                                              "NUMERIC"}),
+                        ")"});
         case 9:
-            return "(" + expr(cols, depth + 1) + " BETWEEN " + expr(cols, depth + 1) + " AND " +
-                   expr(cols, depth + 1) + ")";
+            return Cat({"(", expr(cols, depth + 1), " BETWEEN ", expr(cols, depth + 1), " AND ",
+                        expr(cols, depth + 1), ")"});
         case 10:
-            return "(" + expr(cols, depth + 1) + " IN (" + expr(cols, depth + 1) + ", " +
-                   literal() + "))";
+            return Cat({"(", expr(cols, depth + 1), " IN (", expr(cols, depth + 1), ", ", literal(),
+                        "))"});
         case 11:
-            return "(" + expr(cols, depth + 1) + (c_.oneIn(2) ? " LIKE " : " GLOB ") +
-                   std::string(c_.of(
-                       std::array<std::string_view, 5>{"'a%'", "'%B%'", "'_'", "'*x*'", "'汉%'"})) +
-                   ")";
+            return Cat(
+                {"(", expr(cols, depth + 1), c_.oneIn(2) ? " LIKE " : " GLOB ",
+                 c_.of(std::array<std::string_view, 5>{"'a%'", "'%B%'", "'_'", "'*x*'", "'汉%'"}),
+                 ")"});
         case 12:
-            return "(" + expr(cols, depth + 1) +
-                   (c_.oneIn(2)   ? " IS NULL)"
-                    : c_.oneIn(2) ? " NOTNULL)"
-                                  : " COLLATE NOCASE)");
+            return Cat({"(", expr(cols, depth + 1),
+                        c_.oneIn(2)   ? " IS NULL)"
+                        : c_.oneIn(2) ? " NOTNULL)"
+                                      : " COLLATE NOCASE)"});
         case 13:
-            return std::string(c_.oneIn(2) ? "-" : "NOT ") + "(" + expr(cols, depth + 1) + ")";
+            return Cat({c_.oneIn(2) ? "-" : "NOT ", "(", expr(cols, depth + 1), ")"});
         case 14:
             if (const Table* t = table())
-                return "(SELECT " + std::string(c_.oneIn(2) ? "max" : "count") + "(" + column(*t) +
-                       ") FROM " + t->name + " WHERE " + expr(t->columns, depth + 1) + ")";
+                return Cat({"(SELECT ", c_.oneIn(2) ? "max" : "count", "(", column(*t), ") FROM ",
+                            t->name, " WHERE ", expr(t->columns, depth + 1), ")"});
             return literal();
         default:
             if (const Table* t = table())
-                return std::string(c_.oneIn(2) ? "" : "NOT ") + "EXISTS (SELECT 1 FROM " + t->name +
-                       " WHERE " + expr(t->columns, depth + 1) + ")";
+                return Cat({c_.oneIn(2) ? "" : "NOT ", "EXISTS (SELECT 1 FROM ", t->name, " WHERE ",
+                            expr(t->columns, depth + 1), ")"});
             return literal();
         }
     }
@@ -245,7 +276,7 @@ private:
         case 1:
             return "length(" + a + ")";
         case 2:
-            return "substr(" + a + ", " + integer() + ", " + integer() + ")";
+            return Cat({"substr(", a, ", ", integer(), ", ", integer(), ")"});
         case 3:
             return std::string(c_.oneIn(2) ? "upper(" : "lower(") + a + ")";
         case 4:
@@ -267,8 +298,8 @@ private:
         case 12:
             return "trim(" + a + ")";
         case 13:
-            return "printf('%s-%d-%.3f', " + a + ", " + expr(cols, depth + 1) + ", " +
-                   expr(cols, depth + 1) + ")";
+            return Cat({"printf('%s-%d-%.3f', ", a, ", ", expr(cols, depth + 1), ", ",
+                        expr(cols, depth + 1), ")"});
         case 14:
             return "max(" + a + ", " + expr(cols, depth + 1) + ")";
         default:
@@ -313,7 +344,7 @@ private:
             fn = "dense_rank()";
             break;
         case 3:
-            fn = "lag(" + expr(cols, kMaxDepth) + ", " + std::to_string(1 + c_.below(3)) + ")";
+            fn = Cat({"lag(", expr(cols, kMaxDepth), ", ", std::to_string(1 + c_.below(3)), ")"});
             break;
         case 4:
             fn = "lead(" + expr(cols, kMaxDepth) + ")";
@@ -338,8 +369,8 @@ private:
         if (!cols.empty() && c_.oneIn(2))
             over += "PARTITION BY " + cols[c_.below(unsigned(cols.size()))] + " ";
         if (!cols.empty())
-            over +=
-                "ORDER BY " + cols[c_.below(unsigned(cols.size()))] + (c_.oneIn(2) ? " DESC" : "");
+            over += Cat(
+                {"ORDER BY ", cols[c_.below(unsigned(cols.size()))], c_.oneIn(2) ? " DESC" : ""});
         if (c_.oneIn(3))
             over += std::string(c_.of(std::array<std::string_view, 4>{
                 " ROWS BETWEEN 1 PRECEDING AND CURRENT ROW",
@@ -354,7 +385,7 @@ private:
     {
         const Table* t = table();
         if (!t)
-            return "SELECT " + literal() + (width == 2 ? ", " + literal() : "");
+            return Cat({"SELECT ", literal(), width == 2 ? ", " + literal() : ""});
         const int n = width ? width : 1 + int(c_.below(3));
         std::vector<std::string> cols;
         std::string from = t->name;
@@ -369,17 +400,17 @@ private:
                 cols.push_back("a." + col);
             for (const auto& col : u->columns)
                 cols.push_back("b." + col);
-            from = t->name + " a " +
-                   std::string(c_.of(std::array<std::string_view, 4>{"JOIN", "LEFT JOIN",
-                                                                     "CROSS JOIN", "JOIN"})) +
-                   " " + u->name + " b ON " + expr(cols, 1);
+            from = Cat(
+                {t->name, " a ",
+                 c_.of(std::array<std::string_view, 4>{"JOIN", "LEFT JOIN", "CROSS JOIN", "JOIN"}),
+                 " ", u->name, " b ON ", expr(cols, 1)});
         } else if (shape == 2) {
             // A common table expression, now and then recursive.
             if (c_.oneIn(2)) {
-                return "WITH RECURSIVE r(i, s) AS (SELECT 1, " + literal() +
-                       " UNION ALL SELECT i + 1, s || i FROM r WHERE i < " +
-                       std::to_string(1 + c_.below(60)) + ") SELECT " + (n == 2 ? "i, " : "") +
-                       "max(s) OVER (ORDER BY i)" + (n == 3 ? ", i * i" : "") + " FROM r";
+                return Cat({"WITH RECURSIVE r(i, s) AS (SELECT 1, ", literal(),
+                            " UNION ALL SELECT i + 1, s || i FROM r WHERE i < ",
+                            std::to_string(1 + c_.below(60)), ") SELECT ", n == 2 ? "i, " : "",
+                            "max(s) OVER (ORDER BY i)", n == 3 ? ", i * i" : "", " FROM r"});
             }
             const std::string inner = query(depth + 1, 2);
             return "WITH c(x, y) AS (" + inner + ") SELECT " + std::string(n >= 2 ? "x, " : "") +
@@ -415,13 +446,13 @@ private:
         if (grouped) {
             sql += " GROUP BY " + group;
             if (c_.oneIn(2))
-                sql += " HAVING " + aggregate(cols) + " > " + integer();
+                sql += Cat({" HAVING ", aggregate(cols), " > ", integer()});
         }
         if (shape == 6 && depth < 2) {
-            sql += std::string(" ") +
-                   std::string(c_.of(std::array<std::string_view, 4>{"UNION", "UNION ALL",
-                                                                     "INTERSECT", "EXCEPT"})) +
-                   " " + query(depth + 1, n);
+            sql += Cat({" ",
+                        c_.of(std::array<std::string_view, 4>{"UNION", "UNION ALL", "INTERSECT",
+                                                              "EXCEPT"}),
+                        " ", query(depth + 1, n)});
             if (c_.oneIn(2))
                 sql += " ORDER BY 1";
         } else if (c_.oneIn(2)) {
@@ -430,8 +461,8 @@ private:
                 sql += " DESC";
         }
         if (c_.oneIn(4))
-            sql += " LIMIT " + std::to_string(c_.below(10)) +
-                   (c_.oneIn(2) ? " OFFSET " + std::to_string(c_.below(5)) : "");
+            sql += Cat({" LIMIT ", std::to_string(c_.below(10)),
+                        c_.oneIn(2) ? " OFFSET " + std::to_string(c_.below(5)) : ""});
         return sql;
     }
 
@@ -523,7 +554,7 @@ private:
         if (c_.oneIn(4))
             sql += " ON CONFLICT DO " +
                    (c_.oneIn(2) ? std::string("NOTHING")
-                                : "UPDATE SET " + column(t) + " = " + expr(t.columns, 2));
+                                : Cat({"UPDATE SET ", column(t), " = ", expr(t.columns, 2)}));
         return sql;
     }
 
@@ -540,9 +571,8 @@ private:
             const std::string col = "c" + std::to_string(t.columns.size());
             if (t.columns.size() < kMaxColumns)
                 t.columns.push_back(col);
-            return "ALTER TABLE " + t.name + " ADD COLUMN " + col + " " +
-                   std::string(c_.of(kTypes)) +
-                   (c_.oneIn(2) ? " DEFAULT " + literal() : std::string());
+            return Cat({"ALTER TABLE ", t.name, " ADD COLUMN ", col, " ", c_.of(kTypes),
+                        c_.oneIn(2) ? " DEFAULT " + literal() : std::string()});
         }
         default: {
             const std::size_t i = c_.below(unsigned(t.columns.size()));
@@ -656,9 +686,9 @@ private:
         case 6:
             return insert(*t);
         case 7:
-            return "UPDATE " + std::string(c_.oneIn(4) ? "OR REPLACE " : "") + t->name + " SET " +
-                   column(*t) + " = " + expr(t->columns, 1) +
-                   (c_.oneIn(3) ? "" : " WHERE " + expr(t->columns, 1));
+            return Cat({"UPDATE ", c_.oneIn(4) ? "OR REPLACE " : "", t->name, " SET ", column(*t),
+                        " = ", expr(t->columns, 1),
+                        c_.oneIn(3) ? "" : " WHERE " + expr(t->columns, 1)});
         case 8:
             return "DELETE FROM " + t->name + (c_.oneIn(4) ? "" : " WHERE " + expr(t->columns, 1));
         case 9:
@@ -666,8 +696,8 @@ private:
         case 10: {
             const std::string n = name("i");
             model_.indexes.push_back(n);
-            std::string sql = std::string("CREATE ") + (c_.oneIn(3) ? "UNIQUE " : "") + "INDEX " +
-                              n + " ON " + t->name + "(" + column(*t);
+            std::string sql = Cat({"CREATE ", c_.oneIn(3) ? "UNIQUE " : "", "INDEX ", n, " ON ",
+                                   t->name, "(", column(*t)});
             if (c_.oneIn(3))
                 sql += " COLLATE NOCASE";
             if (c_.oneIn(3))
@@ -688,12 +718,12 @@ private:
             const std::string n = name("g");
             model_.triggers.push_back(n);
             const Table* u = table();
-            return "CREATE TRIGGER " + n + (c_.oneIn(2) ? " AFTER " : " BEFORE ") +
-                   (c_.oneIn(2) ? "INSERT" : "DELETE") + " ON " + t->name + " BEGIN " +
-                   (c_.oneIn(2) ? "DELETE FROM " + u->name + " WHERE " + expr(u->columns, 2)
-                                : "UPDATE " + u->name + " SET " + column(*u) + " = " +
-                                      expr(u->columns, 2)) +
-                   "; END";
+            return Cat({"CREATE TRIGGER ", n, c_.oneIn(2) ? " AFTER " : " BEFORE ",
+                        c_.oneIn(2) ? "INSERT" : "DELETE", " ON ", t->name, " BEGIN ",
+                        c_.oneIn(2) ? "DELETE FROM " + u->name + " WHERE " + expr(u->columns, 2)
+                                    : Cat({"UPDATE ", u->name, " SET ", column(*u), " = ",
+                                           expr(u->columns, 2)}),
+                        "; END"});
         }
         case 13:
             return alter(*t);
@@ -726,6 +756,8 @@ private:
     Model model_;
     // Generating the values of many rows at once.
     bool many_ = false;
+    // Generating an expression, which may be evaluated for every row visited.
+    bool inExpression_ = false;
 };
 
 } // namespace
