@@ -185,6 +185,74 @@ TEST(EngineDiff, ReportsADifferenceWithItsStatement)
     EXPECT_NE(report.find("table zkdb_stat1 may not be dropped"), std::string::npos) << report;
 }
 
+// Plain and enciphered files may differ where a page holds nothing (free
+// space, the body of a freeblock); every byte that the b-tree reads must
+// agree. Page 2 holds three rows of 24-byte cells from its end, the middle
+// one deleted into a freeblock.
+TEST(EngineDiff, FilesCompareByTheBytesThatTheirPagesUse)
+{
+    zktest::TempFolder dir;
+    const Script script{1024,
+                        {"PRAGMA page_size=1024", "CREATE TABLE t(a)",
+                         "INSERT INTO t VALUES(printf('%.*c', 20, 'a'))",
+                         "INSERT INTO t VALUES(printf('%.*c', 20, 'b'))",
+                         "INSERT INTO t VALUES(printf('%.*c', 20, 'c'))",
+                         "DELETE FROM t WHERE rowid = 2"}};
+    ASSERT_EQ(RunDifferential(script, dir.Path().string()), "");
+    const std::string plain = (dir.Path() / "plain.zkv4").string();
+    const std::string keyed = (dir.Path() / "enciphered.zkv4").string();
+    const auto original = zktest::ReadFile(keyed);
+    ASSERT_EQ(original.size(), 2048u);
+    const struct
+    {
+        std::size_t at;
+        bool agrees;
+    } cases[] = {
+        {1024 + 512, true},   // free space between the cell pointers and the cells
+        {1024 + 990, true},   // the body of the freeblock
+        {1024 + 977, false},  // the freeblock's link
+        {1024 + 1010, false}, // the first row
+        {1024 + 960, false},  // the third row
+        {1024 + 3, false},    // the page's cell count
+        {1024 + 8, false},    // a cell pointer
+        {1020, false},        // page 1's schema row
+        {600, true},          // page 1's free space
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("byte " + std::to_string(c.at));
+        auto bytes = original;
+        bytes[c.at] ^= 0x40;
+        zktest::WriteFile(keyed, bytes);
+        const std::string report = CompareVolumeFiles(plain, keyed, {2});
+        if (c.agrees)
+            EXPECT_EQ(report, "");
+        else
+            EXPECT_NE(report.find("at byte " + std::to_string(c.at) + " "), std::string::npos)
+                << report;
+    }
+}
+
+// The fuzzer is built with clang and this test with gcc, which take the
+// operands of + in different orders: a seed must replay as the script that
+// the fuzzer ran, whichever compiler built the generator. Inside expressions,
+// which run once per row, large values stay small.
+TEST(EngineDiff, AByteStringGivesTheSameScriptWhicheverCompilerBuiltIt)
+{
+    std::vector<std::uint8_t> bytes(70);
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = std::uint8_t((i * 2654435761u) >> 13);
+    EXPECT_EQ(ScriptText(GenerateScript(bytes.data(), bytes.size())),
+              "PRAGMA page_size=512;\n"
+              "CREATE TABLE t0(c0 BLOB, c1 BLOB, c2 NUMERIC CHECK((-4 BETWEEN c2 AND '0012') OR "
+              "c2 IS NULL));\n"
+              "CREATE VIEW v1 AS WITH RECURSIVE r(i, s) AS (SELECT 1, 100.0 UNION ALL SELECT i + "
+              "1, s || i FROM r WHERE i < 3) SELECT max(s) OVER (ORDER BY i) FROM r;\n"
+              "PRAGMA incremental_vacuum(3);\n"
+              "INSERT INTO t0 VALUES(('it''s' * NOT EXISTS (SELECT 1 FROM t0 WHERE c0)), 0.5, "
+              "NULL), (13, '', NOT EXISTS (SELECT 1 FROM t0 WHERE CASE WHEN "
+              "substr(hex(zeroblob(200)), 1, 200) THEN c0 ELSE c0 END));\n");
+}
+
 TEST(EngineDiff, GeneratedScriptsReplayAlikeAndEndWithTheirInput)
 {
     std::vector<std::uint8_t> bytes(3000);

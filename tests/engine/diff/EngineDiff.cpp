@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -287,6 +288,17 @@ std::string Contents(Subject& s)
     return out;
 }
 
+// The root page of every table and index of a database.
+std::vector<std::uint32_t> RootPages(Subject& s)
+{
+    const std::string rows =
+        Outcome(s, "SELECT rootpage FROM " + std::string(s.api->prefix) + "master");
+    std::vector<std::uint32_t> roots;
+    for (std::size_t at = rows.find("\ni"); at != std::string::npos; at = rows.find("\ni", at + 1))
+        roots.push_back(std::uint32_t(std::strtoul(rows.c_str() + at + 2, nullptr, 10)));
+    return roots;
+}
+
 std::vector<unsigned char> FileBytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -299,27 +311,160 @@ std::uint32_t Be32(const std::vector<unsigned char>& b, std::size_t at)
            (std::uint32_t(b[at + 2]) << 8) | b[at + 3];
 }
 
-// Which pages (counting from 0) the free list holds as leaves.
-std::vector<bool> FreeLeafPages(const std::vector<unsigned char>& file, std::size_t pageSize)
+std::uint32_t Be16(const std::vector<unsigned char>& b, std::size_t at)
 {
-    const std::size_t pages = file.size() / pageSize;
-    std::vector<bool> leaf(pages, false);
-    std::uint32_t trunk = Be32(file, 32);
-    for (std::size_t seen = 0; trunk >= 1 && trunk <= pages && seen < pages; ++seen) {
-        const std::size_t base = std::size_t(trunk - 1) * pageSize;
-        const std::size_t count = std::min<std::size_t>(Be32(file, base + 4), pageSize / 4 - 2);
-        for (std::size_t i = 0; i < count; ++i) {
-            const std::uint32_t page = Be32(file, base + 8 + 4 * i);
-            if (page >= 1 && page <= pages)
-                leaf[page - 1] = true;
-        }
-        trunk = Be32(file, base);
-    }
-    return leaf;
+    return (std::uint32_t(b[at]) << 8) | b[at + 1];
 }
 
-// The enciphered file, deciphered page by page, must be the plain file.
-std::string CompareFiles(const std::string& plainPath, const std::string& keyedPath)
+// Bytes of a file that hold nothing: a page's free space and freeblocks, the
+// tail of a last overflow page, free-list leaves. The pager may take such a
+// page from a part of the file never written, which reads as zeros: plain,
+// the zeros stay, enciphered they decipher to the keystream, and both go back
+// to disk with the page. So these bytes differ by design between the two
+// files; every byte that a b-tree reads must still agree.
+class UnusedBytes
+{
+public:
+    UnusedBytes(const std::vector<unsigned char>& file, std::size_t pageSize)
+        : file_(file), pageSize_(pageSize), usable_(pageSize - file[20]),
+          pages_(file.size() / pageSize), unused_(file.size(), false), seen_(pages_, false)
+    {
+        // Free-list leaf pages are never written, so a file may hold them as
+        // a hole of zeros.
+        std::uint32_t trunk = Be32(file, 32);
+        for (std::size_t n = 0; valid(trunk) && n < pages_; ++n) {
+            const std::size_t base = std::size_t(trunk - 1) * pageSize;
+            const std::size_t count = std::min<std::size_t>(Be32(file, base + 4), usable_ / 4 - 2);
+            for (std::size_t i = 0; i < count; ++i) {
+                const std::uint32_t page = Be32(file, base + 8 + 4 * i);
+                if (valid(page))
+                    mark(std::size_t(page - 1) * pageSize, pageSize, true);
+            }
+            trunk = Be32(file, base);
+        }
+    }
+
+    // Marks the unused parts of the b-tree rooted at page root.
+    void walkTree(std::uint32_t root)
+    {
+        std::vector<std::uint32_t> todo{root};
+        while (!todo.empty()) {
+            const std::uint32_t page = todo.back();
+            todo.pop_back();
+            if (!valid(page) || seen_[page - 1])
+                continue;
+            seen_[page - 1] = true;
+            walkPage(page, todo);
+        }
+    }
+
+    bool unused(std::size_t at) const { return unused_[at]; }
+
+private:
+    bool valid(std::uint32_t page) const { return page >= 1 && page <= pages_; }
+
+    void mark(std::size_t from, std::size_t n, bool value)
+    {
+        std::fill_n(unused_.begin() + std::ptrdiff_t(from), n, value);
+    }
+
+    // A varint at `at` (within the page that ends at `end`): its value and length.
+    std::pair<std::uint64_t, std::size_t> varint(std::size_t at, std::size_t end) const
+    {
+        std::uint64_t v = 0;
+        for (std::size_t i = 0; i < 9 && at + i < end; ++i) {
+            const unsigned char b = file_[at + i];
+            if (i == 8)
+                return {(v << 8) | b, 9};
+            v = (v << 7) | (b & 0x7f);
+            if (!(b & 0x80))
+                return {v, i + 1};
+        }
+        return {v, 9};
+    }
+
+    void walkPage(std::uint32_t page, std::vector<std::uint32_t>& todo)
+    {
+        const std::size_t base = std::size_t(page - 1) * pageSize_;
+        const std::size_t end = base + usable_;
+        const std::size_t header = base + (page == 1 ? 100 : 0);
+        const unsigned type = file_[header];
+        const bool interior = type == 2 || type == 5;
+        const bool table = type == 5 || type == 13;
+        if (type != 2 && type != 5 && type != 10 && type != 13)
+            return;
+        const std::size_t cells = Be16(file_, header + 3);
+        const std::size_t pointers = header + (interior ? 12 : 8);
+        if (pointers + 2 * cells > end)
+            return;
+        mark(base, pageSize_, true);
+        mark(base, pointers + 2 * cells - base, false);
+        if (interior)
+            todo.push_back(Be32(file_, header + 8));
+        // Freeblocks: their link and size are read, the rest is not.
+        std::size_t block = Be16(file_, header + 1);
+        for (std::size_t n = 0; block && n < pageSize_ / 4 && base + block + 4 <= end; ++n) {
+            mark(base + block, 4, false);
+            block = Be16(file_, base + block);
+        }
+        const std::size_t maxLocal = table ? usable_ - 35 : (usable_ - 12) * 64 / 255 - 23;
+        const std::size_t minLocal = (usable_ - 12) * 32 / 255 - 23;
+        for (std::size_t i = 0; i < cells; ++i) {
+            const std::size_t cell = base + Be16(file_, pointers + 2 * i);
+            if (cell < pointers + 2 * cells || cell + 4 > end)
+                continue;
+            std::size_t at = cell;
+            if (interior) {
+                todo.push_back(Be32(file_, at));
+                at += 4;
+            }
+            const auto [payload, n] = varint(at, end);
+            at += n;
+            if (table && interior) {
+                mark(cell, std::min(at, end) - cell, false);
+                continue;
+            }
+            if (table)
+                at += varint(at, end).second;
+            std::size_t local = payload;
+            if (payload > maxLocal) {
+                const std::size_t k = minLocal + (payload - minLocal) % (usable_ - 4);
+                local = k <= maxLocal ? k : minLocal;
+            }
+            const bool overflow = payload > maxLocal;
+            const std::size_t size =
+                std::max<std::size_t>(at + local + (overflow ? 4 : 0) - cell, 4);
+            mark(cell, std::min(cell + size, end) - cell, false);
+            if (overflow && cell + size <= end)
+                walkOverflow(Be32(file_, cell + size - 4), payload - local);
+        }
+    }
+
+    // An overflow chain: only the last page has a tail that holds nothing.
+    void walkOverflow(std::uint32_t page, std::size_t left)
+    {
+        while (left > 0 && valid(page) && !seen_[page - 1]) {
+            seen_[page - 1] = true;
+            const std::size_t base = std::size_t(page - 1) * pageSize_;
+            const std::size_t here = std::min(left, usable_ - 4);
+            mark(base + 4 + here, pageSize_ - 4 - here, true);
+            left -= here;
+            page = Be32(file_, base);
+        }
+    }
+
+    const std::vector<unsigned char>& file_;
+    std::size_t pageSize_;
+    std::size_t usable_;
+    std::size_t pages_;
+    std::vector<bool> unused_;
+    std::vector<bool> seen_;
+};
+
+} // namespace
+
+std::string CompareVolumeFiles(const std::string& plainPath, const std::string& keyedPath,
+                               const std::vector<std::uint32_t>& roots)
 {
     const auto plain = FileBytes(plainPath);
     auto keyed = FileBytes(keyedPath);
@@ -347,16 +492,19 @@ std::string CompareFiles(const std::string& plainPath, const std::string& keyedP
         return "the enciphered file's change counter and its copy differ";
     std::copy(plain.begin() + 24, plain.begin() + 28, keyed.begin() + 24);
     std::copy(plain.begin() + 92, plain.begin() + 96, keyed.begin() + 92);
-    // Free-list leaf pages are never written, so a file may hold them as a
-    // hole of zeros; their bytes mean nothing in either file.
-    const std::vector<bool> unused = FreeLeafPages(plain, pageSize);
+    UnusedBytes unused(plain, pageSize);
+    unused.walkTree(1);
+    for (const std::uint32_t root : roots)
+        unused.walkTree(root);
     for (std::size_t at = 0; at < keyed.size(); ++at) {
-        if (keyed[at] != plain[at] && !unused[at / pageSize])
+        if (keyed[at] != plain[at] && !unused.unused(at))
             return "deciphered, the enciphered file differs from the plain one at byte " +
                    std::to_string(at) + " (page " + std::to_string(at / pageSize + 1) + ")";
     }
     return {};
 }
+
+namespace {
 
 void RemoveFiles(const std::string& path)
 {
@@ -458,18 +606,22 @@ std::string RunDifferential(const Script& script, const std::string& dir)
     // Reopened, every database holds the same; the two volume files are one
     // file but for the cipher.
     std::array<std::string, 3> contents;
+    std::vector<std::uint32_t> roots;
     for (std::size_t i = 0; i < subjects.size(); ++i) {
         Close(subjects[i]);
         if (!Open(subjects[i], problem))
             return problem;
         contents[i] = Contents(subjects[i]);
+        if (i == 1)
+            roots = RootPages(subjects[i]);
         Close(subjects[i]);
     }
     if (std::string report = differs("contents after reopening", contents); !report.empty())
         return report;
     if (!contents[0].starts_with("[integrity_check]\nt'ok'\n"))
         return "the databases do not pass their integrity check:\n" + Clip(contents[0]);
-    return pageSizeKept ? std::string() : CompareFiles(subjects[1].path, subjects[2].path);
+    return pageSizeKept ? std::string()
+                        : CompareVolumeFiles(subjects[1].path, subjects[2].path, roots);
 }
 
 } // namespace enginediff
