@@ -3,11 +3,19 @@
 #include "ISheetControl.h"
 #include "SheetPrinter.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <utility>
+
+namespace {
+
+// Print file names keep 40 characters of the name they are given.
+constexpr int MaxStoppedStem = 36;
+
+} // namespace
 
 TBatchPdf::TBatchPdf(ISheetControl& cell, QString volumeName) : strVolumeName(std::move(volumeName))
 {
@@ -68,7 +76,7 @@ void TBatchPdf::TakeJob()
     vParts.push_back(part);
 }
 
-TBatchPdf::TResult TBatchPdf::Finish()
+TBatchPdf::TResult TBatchPdf::Finish(bool stopped)
 {
     TResult result;
     if (!pCell)
@@ -84,10 +92,17 @@ TBatchPdf::TResult TBatchPdf::Finish()
     bool bReserved = false;
     if (target.isEmpty() || QFileInfo(target).isDir()) {
         const QString folder = target.isEmpty() ? zksheet::view::defaultPdfFolder() : strOwnOutput;
-        target = zksheet::view::reserveUniquePdfPath(folder, strVolumeName, &result.error);
+        // The suffix survives the shortening of long names.
+        const QString name =
+            stopped ? strVolumeName.left(MaxStoppedStem) + StoppedSuffix() : strVolumeName;
+        target = zksheet::view::reserveUniquePdfPath(folder, name, &result.error);
         if (target.isEmpty())
             return result;
         bReserved = true;
+    } else if (stopped) {
+        const QFileInfo own(target);
+        target =
+            own.dir().filePath(own.completeBaseName() + StoppedSuffix() + QStringLiteral(".pdf"));
     }
     zksheet::AssemblyOptions options;
     options.title = strVolumeName;

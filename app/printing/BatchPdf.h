@@ -45,8 +45,10 @@ public:
         QString error;
     };
     // Joins the jobs so far into the batch's file; no file without a job.
+    // The file of a stopped batch says so in its name (…-已停止.pdf).
     // The control prints to its own output again afterwards.
-    TResult Finish();
+    TResult Finish(bool stopped = false);
+    static QString StoppedSuffix() { return QStringLiteral("-已停止"); }
 
 private:
     void RestoreOutput();

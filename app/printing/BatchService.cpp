@@ -97,7 +97,7 @@ TBatchService::TOutcome TBatchService::Print(const std::vector<TBatchTable>& tab
             }
         },
         // The PDF of what printed is written however the batch ended.
-        [&] { outcome.pdf = pdf.Finish(); });
+        [&] { outcome.pdf = pdf.Finish(outcome.bStopped); });
     return outcome;
 }
 

@@ -118,5 +118,17 @@ QPushButton {
 QPushButton:hover { border-color: #7fa6d3; }
 QPushButton:pressed { background: #dbe6f3; }
 QPushButton:default { border-color: #5e8ec6; }
+QPushButton:focus, QToolButton:focus { border-color: #3d78bd; }
+QToolButton {
+    border: 1px solid transparent;
+    border-radius: 3px;
+    padding: 2px 4px;
+    color: #1f2d3d;
+}
+QToolButton:hover { background: #eaf2fb; border-color: #b9c6d6; }
+QToolButton:pressed { background: #dbe6f3; }
+QToolButton:disabled { color: #8a97a8; }
+QToolButton[popupMode="1"] { padding-right: 16px; }
+QToolButton::menu-button { width: 14px; border: none; }
 )css");
 }

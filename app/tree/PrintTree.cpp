@@ -3,6 +3,7 @@
 #include "PrintProjectGlyphs.h"
 #include "ProjectTreeModel.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
@@ -85,4 +86,15 @@ void TPrintTree::mouseDoubleClickEvent(QMouseEvent* event)
     emit mousePressed(event->button(), event->modifiers(), pos);
     if (!bOnState)
         TProjectTree::mouseDoubleClickEvent(event);
+}
+
+void TPrintTree::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier) {
+        if (const QModelIndex node = currentIndex(); node.isValid())
+            emit toggleRequested(node);
+        event->accept();
+        return;
+    }
+    TProjectTree::keyPressEvent(event);
 }

@@ -17,19 +17,23 @@
 #include "Unit_DataModule.h"
 #include "VolumeFormat.h"
 #include "WorkbookExport.h"
+#include "WrappedLabel.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QFrame>
-#include <QLabel>
+#include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QStyle>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <memory>
@@ -42,9 +46,6 @@ namespace {
 
 constexpr int ClientWidth = 688;
 constexpr int ClientHeight = 453;
-constexpr int ToolBarHeight = 32;
-// Where the progress text starts, right of the tool buttons.
-constexpr int ProgressLeft = 336;
 
 // The nodes from the top of the tree down to node, for the batch's bookmarks.
 std::vector<TBatchPdf::TTreeStep> TreePath(const QModelIndex& node)
@@ -64,16 +65,19 @@ std::vector<TBatchPdf::TTreeStep> TreePath(const QModelIndex& node)
 class TFormPrintProject::TBatch
 {
 public:
-    explicit TBatch(TFormPrintProject& form) : rForm(form)
+    // withStop: the batch asks whether to go on before each table, so 停止 shows.
+    explicit TBatch(TFormPrintProject& form, bool withStop = false) : rForm(form)
     {
         rForm.bPrinting = true;
         SetCommandsEnabled(false);
+        rForm.btn_stop->setVisible(withStop);
     }
     TBatch(const TBatch&) = delete;
     TBatch& operator=(const TBatch&) = delete;
     ~TBatch()
     {
         rForm.bPrinting = false;
+        rForm.btn_stop->hide();
         SetCommandsEnabled(true);
         if (rForm.bCloseAfterBatch) {
             rForm.bCloseAfterBatch = false;
@@ -106,6 +110,15 @@ TFormPrintProject::TFormPrintProject(QWidget* owner, TDataModule1& dataModule, I
     setFixedSize(ClientWidth, ClientHeight);
     BuildToolBar();
     BuildTree();
+    BuildStatusLine();
+    BuildKeys();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(spSkinToolBar1);
+    layout->addWidget(tv_project, 1);
+    layout->addWidget(pnl_status);
 
     bStopPrint = false;
     LoadNodeImages();
@@ -118,48 +131,55 @@ void TFormPrintProject::BuildToolBar()
 {
     spSkinToolBar1 = new QWidget(this);
     spSkinToolBar1->setObjectName(QStringLiteral("spSkinToolBar1"));
-    spSkinToolBar1->setGeometry(0, 0, ClientWidth, ToolBarHeight);
+    auto* row = new QHBoxLayout(spSkinToolBar1);
+    row->setContentsMargins(2, 2, 2, 2);
+    row->setSpacing(0);
 
-    const auto button = [this](const char* name, int x, int width, const QString& hint,
-                               const QIcon& glyph) {
+    // Each button says what it does under its glyph; the hints stay as they were.
+    const auto button = [this, row](const char* name, const QString& text, const QString& hint,
+                                    const QIcon& glyph) {
         auto* made = new QToolButton(spSkinToolBar1);
         made->setObjectName(QString::fromLatin1(name));
-        made->setGeometry(x, 0, width, ToolBarHeight);
+        made->setText(text);
         made->setToolTip(hint);
         made->setIcon(glyph);
         made->setIconSize(QSize(PrintGlyphSize, PrintGlyphSize));
-        made->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        made->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         made->setAutoRaise(true);
-        made->setFocusPolicy(Qt::NoFocus);
+        made->setFocusPolicy(Qt::TabFocus);
+        row->addWidget(made);
         return made;
     };
-    const auto bevel = [this](const char* name, int x) {
+    const auto bevel = [this, row](const char* name) {
         auto* made = new QFrame(spSkinToolBar1);
         made->setObjectName(QString::fromLatin1(name));
         made->setFrameShape(QFrame::VLine);
         made->setFrameShadow(QFrame::Sunken);
-        made->setGeometry(x, 4, 8, ToolBarHeight - 8);
+        made->setFixedWidth(8);
+        row->addWidget(made);
         return made;
     };
 
-    tbtn_check_all = button("tbtn_check_all", 0, 32, QStringLiteral("全部选择"), CheckAllGlyph());
-    spSkinBevel1 = bevel("spSkinBevel1", 32);
-    tbtn_uncheck_all =
-        button("tbtn_uncheck_all", 40, 32, QStringLiteral("全部不选"), UncheckAllGlyph());
-    spSkinBevel2 = bevel("spSkinBevel2", 72);
-    tbtn_expand_all =
-        button("tbtn_expand_all", 80, 32, QStringLiteral("全部展开"), ExpandAllGlyph());
-    tbtn_collapse_all =
-        button("tbtn_collapse_all", 112, 32, QStringLiteral("全部折叠"), CollapseAllGlyph());
-    spSkinBevel3 = bevel("spSkinBevel3", 144);
-    tbtn_print = button("tbtn_print", 152, 32, QStringLiteral("打印"), PrintGlyph());
-    spSkinBevel4 = bevel("spSkinBevel4", 184);
-    tbtn_print_format =
-        button("tbtn_print_format", 192, 33, QStringLiteral("套打"), PrintFormatGlyph());
+    tbtn_check_all = button("tbtn_check_all", QStringLiteral("全部选中"),
+                            QStringLiteral("全部选择"), CheckAllGlyph());
+    spSkinBevel1 = bevel("spSkinBevel1");
+    tbtn_uncheck_all = button("tbtn_uncheck_all", QStringLiteral("全部取消"),
+                              QStringLiteral("全部不选"), UncheckAllGlyph());
+    spSkinBevel2 = bevel("spSkinBevel2");
+    tbtn_expand_all = button("tbtn_expand_all", QStringLiteral("全部展开"),
+                             QStringLiteral("全部展开"), ExpandAllGlyph());
+    tbtn_collapse_all = button("tbtn_collapse_all", QStringLiteral("全部折叠"),
+                               QStringLiteral("全部折叠"), CollapseAllGlyph());
+    spSkinBevel3 = bevel("spSkinBevel3");
+    tbtn_print = button("tbtn_print", QStringLiteral("打印"), QStringLiteral("打印"), PrintGlyph());
+    spSkinBevel4 = bevel("spSkinBevel4");
+    tbtn_print_format = button("tbtn_print_format", QStringLiteral("套打"), QStringLiteral("套打"),
+                               PrintFormatGlyph());
 
-    spSkinBevel5 = bevel("spSkinBevel5", 225);
-    tbtn_export_pdf = button("tbtn_export_pdf", 233, 44, QStringLiteral("导出PDF…"),
-                             style()->standardIcon(QStyle::SP_DialogSaveButton));
+    spSkinBevel5 = bevel("spSkinBevel5");
+    const QIcon saveGlyph = style()->standardIcon(QStyle::SP_DialogSaveButton);
+    tbtn_export_pdf = button("tbtn_export_pdf", QStringLiteral("导出PDF…"),
+                             QStringLiteral("导出PDF…"), saveGlyph);
     tbtn_export_pdf->setPopupMode(QToolButton::MenuButtonPopup);
     auto* exportMenu = new QMenu(tbtn_export_pdf);
     act_export_pdf = exportMenu->addAction(QStringLiteral("导出PDF…"));
@@ -167,27 +187,27 @@ void TFormPrintProject::BuildToolBar()
     act_export_xlsx = exportMenu->addAction(QStringLiteral("导出Excel…"));
     tbtn_export_pdf->setMenu(exportMenu);
     tbtn_export_pdf->setDefaultAction(act_export_pdf);
-    tbtn_export_pdf->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+    tbtn_export_pdf->setIcon(saveGlyph);
     tbtn_export_pdf->setToolTip(QStringLiteral("导出PDF…"));
 
-    spSkinBevel6 = bevel("spSkinBevel6", 277);
-    tbtn_preview = button("tbtn_preview", 285, 44, QStringLiteral("打印预览"),
-                          style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    spSkinBevel6 = bevel("spSkinBevel6");
+    const QIcon previewGlyph = style()->standardIcon(QStyle::SP_FileDialogContentsView);
+    tbtn_preview = button("tbtn_preview", QStringLiteral("打印预览"), QStringLiteral("打印预览"),
+                          previewGlyph);
     tbtn_preview->setPopupMode(QToolButton::MenuButtonPopup);
     auto* previewMenu = new QMenu(tbtn_preview);
     act_preview = previewMenu->addAction(QStringLiteral("打印预览"));
     act_preview_format = previewMenu->addAction(QStringLiteral("套打预览"));
     tbtn_preview->setMenu(previewMenu);
     tbtn_preview->setDefaultAction(act_preview);
-    tbtn_preview->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    tbtn_preview->setIcon(previewGlyph);
     tbtn_preview->setToolTip(QStringLiteral("打印预览"));
-
-    lbl_progress = new QLabel(spSkinToolBar1);
-    lbl_progress->setObjectName(QStringLiteral("lbl_progress"));
-    lbl_progress->setGeometry(ProgressLeft, 0, ClientWidth - ProgressLeft - 4, ToolBarHeight);
-    lbl_progress->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    for (QToolButton* withMenu : {tbtn_export_pdf, tbtn_preview})
+        withMenu->installEventFilter(this);
+    row->addStretch(1);
 
     // Never seen; Esc presses it. Not a default button, so Enter does not.
+    // Outside the row's layout, at its own place.
     Button1 = new QPushButton(spSkinToolBar1);
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setGeometry(-10, 16, 1, 1);
@@ -224,15 +244,67 @@ void TFormPrintProject::BuildTree()
 {
     tv_project = new TPrintTree(this);
     tv_project->setObjectName(QStringLiteral("tv_project"));
-    tv_project->setGeometry(0, ToolBarHeight, ClientWidth, ClientHeight - ToolBarHeight);
     SetUpProjectTreeView(tv_project, new TProjectTreeModel(true));
 
     connect(tv_project, &TPrintTree::mousePressed, this,
             Guarded(this, &TFormPrintProject::tv_projectMouseDown));
+    connect(tv_project, &TPrintTree::toggleRequested, this,
+            Guarded(this, &TFormPrintProject::ToggleCheck));
     connect(tv_project, &QTreeView::expanded, this,
             Guarded(this, &TFormPrintProject::tv_projectExpandedOrCollapsed));
     connect(tv_project, &QTreeView::collapsed, this,
             Guarded(this, &TFormPrintProject::tv_projectExpandedOrCollapsed));
+}
+
+void TFormPrintProject::BuildStatusLine()
+{
+    pnl_status = new QWidget(this);
+    pnl_status->setObjectName(QStringLiteral("pnl_status"));
+    auto* row = new QHBoxLayout(pnl_status);
+    row->setContentsMargins(6, 3, 6, 3);
+    lbl_progress = new TWrappedLabel(pnl_status);
+    lbl_progress->setObjectName(QStringLiteral("lbl_progress"));
+    row->addWidget(lbl_progress, 1);
+    btn_stop = new QPushButton(QStringLiteral("停止"), pnl_status);
+    btn_stop->setObjectName(QStringLiteral("btn_stop"));
+    btn_stop->setAutoDefault(false);
+    btn_stop->hide();
+    row->addWidget(btn_stop, 0, Qt::AlignTop);
+    connect(btn_stop, &QPushButton::clicked, this,
+            Guarded(this, &TFormPrintProject::btn_stopClick));
+}
+
+void TFormPrintProject::BuildKeys()
+{
+    const auto key = [this](const QKeySequence& sequence, void (TFormPrintProject::*handler)()) {
+        auto* shortcut = new QShortcut(sequence, this);
+        connect(shortcut, &QShortcut::activated, this, Guarded(this, handler));
+    };
+    key(QKeySequence(Qt::CTRL | Qt::Key_P), &TFormPrintProject::tbtn_printClick);
+    key(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P), &TFormPrintProject::tbtn_print_formatClick);
+
+    // Left to right along the tool bar, then the tree, then 停止.
+    QWidget* previous = nullptr;
+    for (QWidget* next : std::initializer_list<QWidget*>{
+             tbtn_check_all, tbtn_uncheck_all, tbtn_expand_all, tbtn_collapse_all, tbtn_print,
+             tbtn_print_format, tbtn_export_pdf, tbtn_preview, tv_project, btn_stop}) {
+        if (previous)
+            setTabOrder(previous, next);
+        previous = next;
+    }
+}
+
+bool TFormPrintProject::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress &&
+        (watched == tbtn_export_pdf || watched == tbtn_preview)) {
+        const auto* press = static_cast<QKeyEvent*>(event);
+        if (press->key() == Qt::Key_Down || press->key() == Qt::Key_F4) {
+            static_cast<QToolButton*>(watched)->showMenu();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TFormPrintProject::showEvent(QShowEvent* event)
@@ -244,6 +316,10 @@ void TFormPrintProject::showEvent(QShowEvent* event)
             frame.moveCenter(display->availableGeometry().center());
             move(frame.topLeft());
         }
+        // The keys work at once: the tree has the focus and a current node.
+        if (!tv_project->currentIndex().isValid())
+            tv_project->setCurrentIndex(tv_project->model()->index(0, 0));
+        tv_project->setFocus();
     }
     QDialog::showEvent(event);
 }
@@ -292,8 +368,12 @@ void TFormPrintProject::tv_projectMouseDown(Qt::MouseButton /*button*/,
     // until it is over.
     if (bPrinting || !tv_project->IsOnStateIcon(pos))
         return;
-    const QModelIndex node = tv_project->indexAt(pos);
-    if (!node.isValid())
+    ToggleCheck(tv_project->indexAt(pos));
+}
+
+void TFormPrintProject::ToggleCheck(const QModelIndex& node)
+{
+    if (bPrinting || !node.isValid())
         return;
     TProjectTreeModel* model = tv_project->ProjectModel();
     model->SetStateIndex(node, model->StateIndex(node) == TProjectTreeModel::StateChecked
@@ -364,6 +444,12 @@ void TFormPrintProject::Button1Click()
         done(QDialog::Rejected);
 }
 
+void TFormPrintProject::btn_stopClick()
+{
+    if (bPrinting)
+        bStopPrint = true;
+}
+
 void TFormPrintProject::reject()
 {
     Button1->click();
@@ -416,6 +502,8 @@ void TFormPrintProject::PrintBatch(bool overlay)
     // the batch needs the one control to itself.
     if (bPrinting || !pCell || !DataModule1.pDataBase)
         return;
+    // A batch stopped by 停止 left the dialog open; this one starts afresh.
+    bStopPrint = false;
     // The marks hold still during a batch, so the tables that pass the test
     // when the walk reaches them are those that pass it now, until a stop.
     const std::vector<TBatchTable> tables = CheckedTables();
@@ -423,7 +511,7 @@ void TFormPrintProject::PrintBatch(bool overlay)
         return;
     TBatchService service = Service();
     service.CheckFits(tables);
-    const TBatch batch(*this);
+    const TBatch batch(*this, true);
     TBatchService::TOutcome outcome;
     RunWithClosingStep(
         [&] {
@@ -500,6 +588,7 @@ void TFormPrintProject::PreviewChecked(bool overlay)
 {
     if (bPrinting || !pCell || !DataModule1.pDataBase)
         return;
+    bStopPrint = false;
     std::vector<TBatchTable> tables = CheckedTables();
     const QString kind = overlay ? QStringLiteral("套打预览") : QStringLiteral("打印预览");
     if (tables.empty()) {

@@ -13,16 +13,19 @@
 class ISheetControl;
 class QAction;
 class QFrame;
-class QLabel;
 class QPushButton;
 class QToolButton;
 class TDataModule1;
 class TPrintTree;
+class TWrappedLabel;
 
 // The project print dialog "打印工程": the volume's whole tree with a check box
 // at every node, and two batch commands that print every checked table
 // through the main window's sheet control, normally or in overlay mode. Esc
-// stops a running batch and closes the dialog.
+// stops a running batch and closes the dialog; 停止 stops it and keeps the
+// dialog with its marks. Everything works from the keyboard: Tab reaches each
+// tool button, Space toggles the current node's mark, Ctrl+P prints and
+// Ctrl+Shift+P prints in overlay mode.
 class TFormPrintProject : public QDialog
 {
     Q_OBJECT
@@ -86,8 +89,11 @@ public:
     QAction* act_preview = nullptr;
     QAction* act_preview_format = nullptr;
     QPushButton* Button1 = nullptr;
-    // Where a batch stands ("正在打印 3/17：name") and what it came to.
-    QLabel* lbl_progress = nullptr;
+    // Below the tree: where a batch stands ("正在打印 3/17：name") and what it
+    // came to, in as many lines as it needs, and 停止 while a batch prints.
+    QWidget* pnl_status = nullptr;
+    TWrappedLabel* lbl_progress = nullptr;
+    QPushButton* btn_stop = nullptr;
     TPrintTree* tv_project = nullptr;
 
     // The node pictures of the volume, by position (the tree's model holds them).
@@ -96,11 +102,15 @@ public:
 public slots:
     void tv_projectMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, QPoint pos);
     void tv_projectExpandedOrCollapsed(const QModelIndex& node);
+    // The mark of node toggled as a click on its box toggles it.
+    void ToggleCheck(const QModelIndex& node);
     void tbtn_check_allClick();
     void tbtn_uncheck_allClick();
     void tbtn_expand_allClick();
     void tbtn_collapse_allClick();
     void Button1Click();
+    // Stops a running batch after its table in hand; the dialog stays.
+    void btn_stopClick();
     void tbtn_printClick();
     void tbtn_print_formatClick();
     void ExportPdf(bool overlay);
@@ -116,12 +126,16 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Down (or Alt+Down, F4) on a tool button with a menu opens the menu.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     class TBatch;
 
     void BuildToolBar();
     void BuildTree();
+    void BuildStatusLine();
+    void BuildKeys();
     void SetAllStates(int state);
     bool PassesTest(const QModelIndex& node) const;
     void PrintBatch(bool overlay);

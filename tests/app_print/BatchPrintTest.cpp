@@ -6,7 +6,10 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMenu>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>
@@ -272,6 +275,10 @@ TEST_F(BatchPrint, OtherCommandsDuringTheEventPassLeaveTheControlAlone)
                 dialog->tbtn_check_allClick();
                 dialog->tbtn_uncheck_allClick();
                 SendClick(DialogTree(*dialog)->viewport(), Qt::LeftButton, otherIcon);
+                // Nor do the keys.
+                DialogTree(*dialog)->setCurrentIndex(other);
+                QTest::keyClick(DialogTree(*dialog), Qt::Key_Space);
+                QTest::keyClick(DialogTree(*dialog), Qt::Key_P, Qt::ControlModifier);
             },
             Qt::QueuedConnection);
     };
@@ -428,4 +435,126 @@ TEST_F(BatchPrint, StoppedBatchSaysHowManyTablesPrinted)
     ASSERT_TRUE(batch->bAnswered);
     EXPECT_EQ(Read(), (QStringList{"甲一", "甲一附", "甲二"}));
     EXPECT_EQ(v.form->spanel_msg->text(), QStringLiteral("打印已停止：已打印 3 个表格（共 8 个）"));
+}
+
+// Space on a node toggles its mark exactly as a click on its box does, with
+// the same marks set above and below it.
+TEST_F(BatchPrint, SpaceTogglesAsAClickOnTheBox)
+{
+    for (const char* path : {"甲楼", "甲楼/甲一", "甲楼/甲一/甲一附", "乙楼/无对象/乙一", "三页"}) {
+        SCOPED_TRACE(path);
+        const QStringList labels = QString::fromUtf8(path).split('/');
+        const auto clicked = v.Dialog();
+        const auto keyed = v.Dialog();
+        for (int round = 0; round < 2; ++round) {
+            PressStateIcon(*clicked, DialogNode(*clicked, labels));
+            DialogTree(*keyed)->setCurrentIndex(DialogNode(*keyed, labels));
+            QTest::keyClick(DialogTree(*keyed), Qt::Key_Space);
+            EXPECT_EQ(CheckedNodes(*keyed), CheckedNodes(*clicked)) << "round " << round;
+        }
+        // Space on a node with children only toggles; it does not open it.
+        EXPECT_FALSE(DialogTree(*keyed)->isExpanded(DialogNode(*keyed, labels)));
+    }
+}
+
+// Nothing needs the mouse: the tree has the focus when the dialog opens,
+// arrows and + move and open it, Space ticks, Ctrl+P and Ctrl+Shift+P print
+// the ticked tables, Tab reaches every tool button in order and Space presses
+// it, Down opens a button's menu.
+TEST_F(BatchPrint, KeyboardOnlyTicksAndPrints)
+{
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+    QWidget* tree = DialogTree(*dialog);
+    ASSERT_EQ(QApplication::focusWidget(), tree);
+    const auto press = [](int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(key), modifiers);
+    };
+    press(Qt::Key_Plus); // 甲楼 opens
+    press(Qt::Key_Down); // 甲一
+    press(Qt::Key_Down); // 甲二
+    press(Qt::Key_Space);
+    press(Qt::Key_Down); // 乙楼
+    press(Qt::Key_Down); // 三页
+    press(Qt::Key_Space);
+    EXPECT_EQ(CheckedNodes(*dialog), "甲楼, 甲楼/甲二, 三页");
+
+    press(Qt::Key_P, Qt::ControlModifier);
+    EXPECT_EQ(Read(), (QStringList{"甲二", "三页"}));
+    const std::size_t mark = v.recorder->calls.size();
+    press(Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(Read(), (QStringList{"甲二", "三页", "甲二", "三页"}));
+    const std::vector<std::string> overlaid = v.recorder->Since(mark);
+    EXPECT_NE(std::find(overlaid.begin(), overlaid.end(), "PrintPara(0,1,0,0)"), overlaid.end());
+    EXPECT_TRUE(dialog->isVisible());
+
+    std::vector<QString> reached;
+    for (int i = 0; i < 9; ++i) {
+        press(Qt::Key_Tab);
+        reached.push_back(QApplication::focusWidget()->objectName());
+    }
+    EXPECT_EQ(reached,
+              (std::vector<QString>{"tbtn_check_all", "tbtn_uncheck_all", "tbtn_expand_all",
+                                    "tbtn_collapse_all", "tbtn_print", "tbtn_print_format",
+                                    "tbtn_export_pdf", "tbtn_preview", "tv_project"}));
+
+    press(Qt::Key_Tab); // 全部选中
+    press(Qt::Key_Space);
+    EXPECT_NE(CheckedNodes(*dialog).find("乙楼/乙二"), std::string::npos);
+    press(Qt::Key_Tab); // 全部取消
+    press(Qt::Key_Space);
+    EXPECT_EQ(CheckedNodes(*dialog), "");
+
+    for (int i = 0; i < 6; ++i)
+        press(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), dialog->tbtn_preview);
+    QWidget* opened = nullptr;
+    QTimer::singleShot(0, [&] {
+        opened = QApplication::activePopupWidget();
+        if (opened)
+            opened->close();
+    });
+    press(Qt::Key_Down);
+    EXPECT_EQ(opened, dialog->tbtn_preview->menu());
+}
+
+// 停止 shows while a batch prints and stops it after the table in hand, as
+// Esc does, but the dialog stays open with its marks, and the next batch
+// prints everything again.
+TEST_F(BatchPrint, StopEndsTheBatchAndKeepsTheDialogAndItsMarks)
+{
+    for (const bool overlay : {false, true}) {
+        SCOPED_TRACE(overlay ? "overlay" : "normal");
+        dialog = v.Dialog();
+        dialog->tbtn_check_all->click();
+        const std::string marks = CheckedNodes(*dialog);
+        dialog->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+        EXPECT_FALSE(dialog->btn_stop->isVisible());
+        v.recorder->readNames.clear();
+        bool bStopShown = false;
+        v.recorder->onRead = [&](int) {
+            if (v.recorder->readNames.size() != 2)
+                return;
+            bStopShown = dialog->btn_stop->isVisible();
+            QMetaObject::invokeMethod(
+                dialog->btn_stop, [&] { QTest::mouseClick(dialog->btn_stop, Qt::LeftButton); },
+                Qt::QueuedConnection);
+        };
+        QToolButton* print = overlay ? dialog->tbtn_print_format : dialog->tbtn_print;
+        print->click();
+        v.recorder->onRead = nullptr;
+        EXPECT_TRUE(bStopShown);
+        EXPECT_EQ(Read(), (QStringList{"甲一", "甲一附"}));
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_FALSE(dialog->btn_stop->isVisible());
+        EXPECT_EQ(CheckedNodes(*dialog), marks);
+        EXPECT_EQ(dialog->lbl_progress->text(),
+                  QStringLiteral("打印已停止：已打印 2 个表格（共 8 个）"));
+
+        v.recorder->readNames.clear();
+        print->click();
+        EXPECT_EQ(Read(), (QStringList{"甲一", "甲一附", "甲二", "乙一", "乙二", "三页"}));
+        EXPECT_EQ(dialog->lbl_progress->text(), QStringLiteral("已打印 6 个表格"));
+    }
 }

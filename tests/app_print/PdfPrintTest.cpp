@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPrinterInfo>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -189,6 +190,53 @@ TEST(PdfBatchNoPrinter, OneFileInTheDocumentsFolderNamedInTheStatusBar)
 // 导出PDF…: the checked tables in tree order in one file chosen in a save
 // dialog, the tree as bookmarks, overlay output without the form text, and a
 // closing message that names the file.
+// A batch stopped with 停止 still writes what printed, in a file whose name
+// says it is partial, beside the output folder's other files or beside the
+// output file; the status line names it.
+TEST_F(PdfBatch, StoppedBatchNamesItsFilePartial)
+{
+    const std::filesystem::path ownFile = tmp / "own.pdf";
+    for (const bool toFile : {false, true}) {
+        SCOPED_TRACE(toFile ? "output file" : "output folder");
+        std::filesystem::remove_all(out);
+        std::filesystem::create_directory(out);
+        if (toFile)
+            v.realCell->SetPdfOutput(QString::fromStdString(ownFile.string()));
+        dialog->show();
+        // Stopped while the second table loads: it still prints, the third does not.
+        const auto stop = QObject::connect(dialog.get(), &TFormPrintProject::StatusMessage,
+                                           dialog.get(), [this](const QString& text) {
+                                               if (text.startsWith(QStringLiteral("正在打印 2/")))
+                                                   QMetaObject::invokeMethod(dialog->btn_stop,
+                                                                             &QPushButton::click,
+                                                                             Qt::QueuedConnection);
+                                           });
+        dialog->tbtn_print->click();
+        QObject::disconnect(stop);
+        std::filesystem::path file;
+        if (toFile) {
+            file = tmp / "own-已停止.pdf";
+            EXPECT_FALSE(std::filesystem::exists(ownFile));
+        } else {
+            const std::vector<std::filesystem::path> jobs = Jobs();
+            ASSERT_EQ(jobs.size(), 1u);
+            file = jobs.front();
+            EXPECT_TRUE(
+                QRegularExpression(QStringLiteral("^\\d{8}-\\d{6}-\\d{3}-pdf-已停止\\.pdf$"))
+                    .match(QString::fromStdString(file.filename().string()))
+                    .hasMatch())
+                << file.filename();
+        }
+        ASSERT_TRUE(std::filesystem::exists(file));
+        EXPECT_EQ(dialog->lbl_progress->text(),
+                  QStringLiteral("打印已停止：已打印 2 个表格（共 3 个），已写入 %1")
+                      .arg(QDir::toNativeSeparators(QString::fromStdString(file.string()))));
+        // 表A and 表B's two sheets, not 表C.
+        EXPECT_EQ(PdfPages(file), 3);
+        EXPECT_FALSE(PdfText(file).contains(QStringLiteral("CHARLIE4714")));
+    }
+}
+
 TEST_F(PdfBatch, ExportWritesCheckedTablesToOneBookmarkedPdf)
 {
     PressStateIcon(*dialog, DialogNode(*dialog, {QStringLiteral("二楼"), QStringLiteral("表B")}));

@@ -7,7 +7,9 @@
 #include "ViewerHarness.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFrame>
+#include <QLayout>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -46,29 +48,45 @@ TEST_F(PrintDialog, FormAsDefined)
     EXPECT_FALSE(dialog->windowFlags() & Qt::WindowMinMaxButtonsHint);
     EXPECT_FALSE(dialog->testAttribute(Qt::WA_DeleteOnClose));
 
+    // The tool bar says what each button does under its glyph, left to right,
+    // the hints kept; every button lies whole inside the dialog.
     struct Button
     {
         QToolButton* button;
-        QRect geometry;
+        const char* text;
         const char* hint;
     };
     const Button buttons[] = {
-        {dialog->tbtn_check_all, {0, 0, 32, 32}, "全部选择"},
-        {dialog->tbtn_uncheck_all, {40, 0, 32, 32}, "全部不选"},
-        {dialog->tbtn_expand_all, {80, 0, 32, 32}, "全部展开"},
-        {dialog->tbtn_collapse_all, {112, 0, 32, 32}, "全部折叠"},
-        {dialog->tbtn_print, {152, 0, 32, 32}, "打印"},
-        {dialog->tbtn_print_format, {192, 0, 33, 32}, "套打"},
+        {dialog->tbtn_check_all, "全部选中", "全部选择"},
+        {dialog->tbtn_uncheck_all, "全部取消", "全部不选"},
+        {dialog->tbtn_expand_all, "全部展开", "全部展开"},
+        {dialog->tbtn_collapse_all, "全部折叠", "全部折叠"},
+        {dialog->tbtn_print, "打印", "打印"},
+        {dialog->tbtn_print_format, "套打", "套打"},
+        {dialog->tbtn_export_pdf, "导出PDF…", "导出PDF…"},
+        {dialog->tbtn_preview, "打印预览", "打印预览"},
     };
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
     std::vector<QImage> glyphs;
+    int right = -1;
     for (const Button& b : buttons) {
         SCOPED_TRACE(b.hint);
-        EXPECT_EQ(b.button->geometry(), b.geometry);
+        const QRect at(b.button->mapTo(dialog.get(), QPoint(0, 0)), b.button->size());
+        EXPECT_GE(at.left(), right + 1);
+        EXPECT_TRUE(dialog->rect().contains(at)) << at.x() << "," << at.y();
+        right = at.right();
+        EXPECT_EQ(b.button->text(), QString::fromUtf8(b.text));
+        EXPECT_EQ(b.button->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+        // The text is not cut.
+        EXPECT_GE(b.button->width(), b.button->fontMetrics().horizontalAdvance(b.button->text()));
         EXPECT_EQ(b.button->toolTip(), QString::fromUtf8(b.hint));
         EXPECT_EQ(b.button->iconSize(), QSize(24, 24));
+        EXPECT_EQ(b.button->focusPolicy(), Qt::TabFocus);
         const QImage glyph = b.button->icon().pixmap(24, 24).toImage();
         EXPECT_EQ(glyph.size(), QSize(24, 24));
-        glyphs.push_back(glyph);
+        if (glyphs.size() < 6)
+            glyphs.push_back(glyph);
     }
     // Six different pictures.
     for (std::size_t i = 0; i < glyphs.size(); ++i)
@@ -83,7 +101,11 @@ TEST_F(PrintDialog, FormAsDefined)
     EXPECT_FALSE(dialog->Button1->autoDefault());
     EXPECT_FALSE(dialog->Button1->isDefault());
 
-    EXPECT_EQ(DialogTree(*dialog)->geometry().top(), 32);
+    // The tree below the tool bar, the status line below the tree.
+    EXPECT_GE(DialogTree(*dialog)->geometry().top(), dialog->tbtn_print->geometry().bottom());
+    EXPECT_GE(dialog->lbl_progress->mapTo(dialog.get(), QPoint(0, 0)).y(),
+              DialogTree(*dialog)->geometry().bottom());
+    EXPECT_FALSE(dialog->btn_stop->isVisible());
     EXPECT_EQ(DialogTree(*dialog)->indentation(), 19);
     EXPECT_EQ(DialogTree(*dialog)->font().family(), QStringLiteral("Arial"));
     EXPECT_EQ(DialogTree(*dialog)->font().pixelSize(), 14);
@@ -262,4 +284,29 @@ TEST_F(PrintDialog, UnreadableTreeShowsTheErrorBoxAndNoDialog)
     EXPECT_EQ(seen.message, QStringLiteral("Error executing SQL"));
     EXPECT_FALSE(bDialogShown);
     EXPECT_TRUE(v.form->findChildren<TFormPrintProject*>().isEmpty());
+}
+
+// The status line is never cut at the dialog's edge: a long message, with a
+// path that has no blank to break at, takes more lines instead, and the tree
+// makes room for them.
+TEST_F(PrintDialog, StatusLineWrapsLongMessagesWithinTheDialog)
+{
+    PrintViewer v;
+    v.Open(sample);
+    const auto dialog = v.Dialog();
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+    const int treeHeight = DialogTree(*dialog)->height();
+    const QString path = QStringLiteral("/home/用户/文档/zkviewer-prints/") + QString(120, u'长') +
+                         QStringLiteral("/20261215-221100-001-组卷-已停止.pdf");
+    TWrappedLabel* line = dialog->lbl_progress;
+    line->setText(QStringLiteral("打印已停止：已打印 2 个表格（共 8 个），已写入 ") + path);
+    // The label, then the dialog, lays itself out again.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [line] { return line->height() >= line->heightForWidth(line->width()); }, 2000));
+    const QRect at(line->mapTo(dialog.get(), QPoint(0, 0)), line->size());
+    EXPECT_TRUE(dialog->rect().contains(at));
+    EXPECT_GE(line->LineCount(line->width()), 3);
+    EXPECT_LE(line->WidestLine(line->width()), line->width());
+    EXPECT_LT(DialogTree(*dialog)->height(), treeHeight);
 }

@@ -13,6 +13,7 @@
 #include "Unit_MainForm.h"
 #include "Unit_PrintProjectForm.h"
 #include "ViewerHarness.h"
+#include "WrappedLabel.h"
 
 #include <QEvent>
 #include <QModelIndex>
