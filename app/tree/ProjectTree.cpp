@@ -8,6 +8,7 @@
 #include <QStyleOptionViewItem>
 #include <QToolTip>
 
+#include <algorithm>
 #include <unordered_set>
 
 TProjectTree::TProjectTree(QWidget* parent) : QTreeView(parent)
@@ -80,6 +81,21 @@ QModelIndex TProjectTree::SelectedNode() const
 void TProjectTree::SelectNode(const QModelIndex& node)
 {
     selectionModel()->setCurrentIndex(node, QItemSelectionModel::ClearAndSelect);
+}
+
+int TProjectTree::WidestShownName() const
+{
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    int widest = 0;
+    for (QModelIndex node = indexAt(QPoint(0, 0)); node.isValid(); node = indexBelow(node)) {
+        const QRect row = visualRect(node);
+        if (row.top() >= viewport()->height())
+            break;
+        widest = std::max(widest, row.left() + horizontalOffset() +
+                                      itemDelegateForIndex(node)->sizeHint(option, node).width());
+    }
+    return widest;
 }
 
 QString TProjectTree::CutOffName(const QModelIndex& node) const

@@ -53,6 +53,9 @@ public:
     // Makes node the current and the only selected node.
     void SelectNode(const QModelIndex& node);
 
+    // The width, in the viewport, that the rows in view need to show their
+    // names whole (indentation and pictures included).
+    int WidestShownName() const;
     // The node's full name when the pane cuts it off; empty when it fits.
     QString CutOffName(const QModelIndex& node) const;
 

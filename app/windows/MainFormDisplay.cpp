@@ -29,8 +29,11 @@ void TFormMain::tv_projectDblClick()
     }
     if (!bShown)
         return;
-    // Previews are titled with the table's name as the tree shows it.
-    cell->setTableName(QString::fromStdString(data->NodeName));
+    // Previews, the title and the status bar name the table as the tree shows it.
+    strShownTable = QString::fromStdString(data->NodeName);
+    cell->setTableName(strShownTable);
+    ShowWindowTitle();
+    ShowShownTable();
     tv_project->setFocus();
 }
 

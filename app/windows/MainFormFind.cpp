@@ -12,6 +12,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QItemSelectionModel>
+#include <QLabel>
 #include <QToolBar>
 
 #include <algorithm>
@@ -50,6 +52,11 @@ void TFormMain::BuildFindBar()
     addToolBar(Qt::BottomToolBarArea, tbar_find);
     tbar_find->hide();
 
+    // The hint after a find goes when another node becomes the current one.
+    connect(tv_project->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
+        if (spanel_msg->text() == FindHint())
+            ShowShownTable();
+    });
     connect(find_bar, &TFindBar::FindRequested, this,
             [this](bool forward) { RunHandler([this, forward] { FindAgain(forward); }); });
     connect(find_bar, &TFindBar::Closed, this, [this] { RunHandler([this] { CloseFind(); }); });
@@ -108,6 +115,11 @@ bool TFormMain::FindInTree(const QString& text, bool forward)
             if (const QModelIndex node = RevealNode(*hit, tree); node.isValid()) {
                 tv_project->SelectNode(node);
                 tv_project->scrollTo(node);
+                // The hit is only selected: say how to see it.
+                if (const std::int32_t object = tv_project->ProjectModel()->ObjectID(node);
+                    object > 0 && object != iShownObject) {
+                    ShowStatusMessage(FindHint());
+                }
                 const bool bWentRound =
                     forward ? !(from < hit->positions) : !(hit->positions < from);
                 find_bar->ShowResult(bWentRound ? WentRound(forward) : QString());

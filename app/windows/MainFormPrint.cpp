@@ -13,12 +13,15 @@
 
 namespace {
 
-// The middle panel names the last PDF written and keeps it until the next print.
-void ShowWrittenPdf(QLabel& panel, const ISheetControl& control)
+// The middle panel names the last PDF written and keeps it until the next
+// print or table; without one it names the table in view again.
+void ShowWrittenPdf(TFormMain& form, const ISheetControl& control)
 {
     const QString file = control.lastPdfFile();
-    panel.setText(file.isEmpty() ? QString()
-                                 : QStringLiteral("已写入 %1").arg(QDir::toNativeSeparators(file)));
+    if (file.isEmpty())
+        form.ShowShownTable();
+    else
+        form.ShowStatusMessage(QStringLiteral("已写入 %1").arg(QDir::toNativeSeparators(file)));
 }
 
 // The commands that act on the table in view say so when there is none,
@@ -56,7 +59,7 @@ void TFormMain::menu_print_cellClick()
         return;
     spanel_msg->clear();
     cell->PrintSheet(1, cell->GetCurSheet());
-    ShowWrittenPdf(*spanel_msg, *cell);
+    ShowWrittenPdf(*this, *cell);
 }
 
 void TFormMain::menu_print_formatClick()
@@ -65,7 +68,7 @@ void TFormMain::menu_print_formatClick()
         return;
     spanel_msg->clear();
     RunOverlaid(*cell, [&] { cell->PrintSheet(1, cell->GetCurSheet()); });
-    ShowWrittenPdf(*spanel_msg, *cell);
+    ShowWrittenPdf(*this, *cell);
 }
 
 void TFormMain::menu_print_previewClick()
@@ -74,7 +77,7 @@ void TFormMain::menu_print_previewClick()
         return;
     spanel_msg->clear();
     cell->PrintPreview(cell->GetCurSheet());
-    ShowWrittenPdf(*spanel_msg, *cell);
+    ShowWrittenPdf(*this, *cell);
 }
 
 void TFormMain::menu_format_previewClick()
@@ -84,7 +87,7 @@ void TFormMain::menu_format_previewClick()
     spanel_msg->clear();
     // The preview shows exactly the pages the overlay print prints.
     RunOverlaid(*cell, [&] { cell->PrintPreview(cell->GetCurSheet()); });
-    ShowWrittenPdf(*spanel_msg, *cell);
+    ShowWrittenPdf(*this, *cell);
 }
 
 void TFormMain::menu_printClick()

@@ -8,9 +8,34 @@
 #include "Unit_MainForm.h"
 #include "VolumeFormat.h"
 
+#include <QGroupBox>
+#include <QScrollBar>
+#include <QSplitter>
+
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <utility>
+
+namespace {
+
+// The tree pane a volume opens with: wide enough for the names in view, but
+// never narrower than this nor wider than two fifths of the window.
+constexpr int TreePaneMinWidth = 220;
+
+} // namespace
+
+void TFormMain::FitTreePane()
+{
+    QScrollBar* bar = tv_project->verticalScrollBar();
+    // Frames and margins around the rows, and room for a scroll bar to come.
+    const int chrome = grp_project->width() - tv_project->viewport()->width() +
+                       (bar->isVisible() ? 0 : bar->sizeHint().width());
+    const int most = std::max(TreePaneMinWidth, width() * 2 / 5);
+    const int pane = std::clamp(tv_project->WidestShownName() + chrome, TreePaneMinWidth, most);
+    const int total = spSkinSplitter1->width() - spSkinSplitter1->handleWidth();
+    spSkinSplitter1->setSizes({pane, std::max(0, total - pane)});
+}
 
 const std::vector<QIcon>& TFormMain::ImageList1() const
 {

@@ -338,6 +338,22 @@ void TFormMain::ShowStatusMessage(const QString& text)
     spanel_msg->setText(text);
 }
 
+void TFormMain::ShowShownTable()
+{
+    spanel_msg->setText(strShownTable.isEmpty() ? QString()
+                                                : QStringLiteral("当前表格：") + strShownTable);
+}
+
+void TFormMain::ShowWindowTitle()
+{
+    QString title = AppTitle;
+    if (DataModule1.pDataBase && !DataModule1.strVolumePath.isEmpty())
+        title += QStringLiteral(" – ") + QFileInfo(DataModule1.strVolumePath).fileName();
+    if (!strShownTable.isEmpty())
+        title += QStringLiteral(" – ") + strShownTable;
+    setWindowTitle(title);
+}
+
 void TFormMain::menu_coseClick()
 {
     spanel_msg->clear();
@@ -395,12 +411,15 @@ void TFormMain::OpenVolume(const QString& path)
     AddTopLevelNodes(roots, whole ? *DataModule1.KnownWholeTree() : rootChildren);
     spanel_project->setText(QStringLiteral("当前打开组卷：") + QFileInfo(path).fileName());
     ShowStatusMessage(QStringLiteral("已打开组卷 %1").arg(QFileInfo(path).fileName()));
+    ShowWindowTitle();
+    FitTreePane();
     tv_project->setFocus();
 }
 
 void TFormMain::CloseVolume()
 {
     iShownObject = 0;
+    strShownTable.clear();
     DataModule1.ForgetWholeTree();
     cell->DeleteSheet(0, cell->GetTotalSheets());
     cell->SetVisible(false);
@@ -409,6 +428,7 @@ void TFormMain::CloseVolume()
     tv_project->ProjectModel()->Clear();
     DataModule1.pDataBase.reset();
     DataModule1.strVolumePath.clear();
+    ShowWindowTitle();
 }
 
 void TFormMain::FormClose()

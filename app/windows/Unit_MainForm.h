@@ -60,6 +60,14 @@ public:
     // The middle panel: what the viewer did last ("已打开组卷 甲.zkv4", a print
     // job, a batch's result). The close command empties it.
     void ShowStatusMessage(const QString& text);
+    // The middle panel names the table in view ("当前表格：name"), or is
+    // emptied when none is; a print's or export's message stands until then.
+    void ShowShownTable();
+    // What the middle panel says after a find selected a table not in view.
+    static QString FindHint() { return QStringLiteral("按 Enter 显示该表格"); }
+    // The window's title: the program, the volume's file and the table in view,
+    // as far as they are open.
+    void ShowWindowTitle();
     // The clock panel at the given moment, wide enough for its text.
     void ShowClock(const QDateTime& now);
     // The zoom panel: the shown table's zoom (1.0 is 100 %).
@@ -183,6 +191,8 @@ private:
     // shows an expand button exactly when it has children.
     static TTreeNodeRows ReadChildrenOf(const TDataBase& db, const std::vector<TTreeNodeRow>& rows);
     void AddTopLevelNodes(const std::vector<TTreeNodeRow>& roots, const TTreeNodeRows& children);
+    // Gives the tree pane the width of the names in view, within bounds.
+    void FitTreePane();
     void OnItemExpanded(const QModelIndex& node);
     void OnItemCollapsed(const QModelIndex& node);
     // Expands node if it has children, or collapses it, and applies the picture rule.
@@ -208,6 +218,8 @@ private:
     QString strLastFolder;
     TKeySession keys;
     std::unique_ptr<TFileTypeNames> fileTypes;
-    // The table the control shows (0: none), shown again after a batch.
+    // The table the control shows (0: none), shown again after a batch, and
+    // its node's name.
     std::int32_t iShownObject = 0;
+    QString strShownTable;
 };

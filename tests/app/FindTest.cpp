@@ -244,3 +244,37 @@ TEST_F(Find, ParentLinksThatLoopEndTheSearch)
     ASSERT_TRUE(v.form->FindInTree(QStringLiteral("again"), true));
     EXPECT_EQ(v.Tree()->currentIndex(), v.Node({"甲", "乙", "甲again"}));
 }
+
+// A hit that is a table other than the one in view is only selected; the
+// status bar says how to show it, Enter in the tree shows it, and the hint
+// goes when another node becomes the current one.
+TEST_F(Find, HitOnAnotherTableSaysEnterShowsIt)
+{
+    const auto sample = tmp / "sample.zkv4";
+    WriteVolume(sample, SampleVolume());
+    Viewer v;
+    Show(v);
+    v.Open(sample);
+    v.DoubleClick({"两页表"});
+    QLabel* panel = v.form->spanel_msg;
+    ASSERT_EQ(panel->text(), QStringLiteral("当前表格：两页表"));
+
+    // The table in view, and a folder: nothing to say.
+    ASSERT_TRUE(v.form->FindInTree(QStringLiteral("两页"), true));
+    EXPECT_EQ(panel->text(), QStringLiteral("当前表格：两页表"));
+    ASSERT_TRUE(v.form->FindInTree(QStringLiteral("竣工"), true));
+    EXPECT_EQ(panel->text(), QStringLiteral("当前表格：两页表"));
+
+    ASSERT_TRUE(v.form->FindInTree(QStringLiteral("三页"), true));
+    EXPECT_EQ(Current(v), QStringLiteral("三页表"));
+    EXPECT_EQ(panel->text(), QStringLiteral("按 Enter 显示该表格"));
+    v.Tree()->setFocus();
+    QTest::keyClick(v.Tree(), Qt::Key_Return);
+    EXPECT_EQ(v.form->windowTitle(), QStringLiteral("组卷浏览器 – sample.zkv4 – 三页表"));
+    EXPECT_EQ(panel->text(), QStringLiteral("当前表格：三页表"));
+
+    ASSERT_TRUE(v.form->FindInTree(QStringLiteral("两页"), true));
+    EXPECT_EQ(panel->text(), QStringLiteral("按 Enter 显示该表格"));
+    QTest::keyClick(v.Tree(), Qt::Key_Up);
+    EXPECT_EQ(panel->text(), QStringLiteral("当前表格：三页表"));
+}

@@ -1,6 +1,7 @@
-// The status bar: the clock fits its panel whatever the locale spells, the
-// middle panel says what the viewer did last, and the zoom panel follows the
-// table in view.
+// The status bar and the title: the clock fits its panel whatever the locale
+// spells, the middle panel says what the viewer did last or names the table
+// in view, the title names the volume and the table, and the zoom panel
+// follows the table in view.
 #include "SampleVolume.h"
 #include "StatusClock.h"
 #include "TCell.h"
@@ -114,4 +115,40 @@ TEST(StatusBar, ZoomKeysWorkWhereverTheFocusIs)
         QTest::keyClick(s.target, s.key, Qt::ControlModifier);
         EXPECT_EQ(v.form->spanel_zoom->text(), QString::fromUtf8(s.panel)) << s.panel;
     }
+}
+
+// Open, show, print, show another, close: the title and the middle panel say
+// what is shown; a batch's message lasts until another table is shown.
+TEST(StatusBar, TitleAndMiddlePanelNameTheVolumeAndTheTableInView)
+{
+    TempFolder tmp;
+    const auto first = tmp / "甲.zkv4";
+    const auto second = tmp / "b.zkv4";
+    WriteVolume(first, SampleVolume());
+    WriteVolume(second, SampleVolume());
+    Viewer v;
+    const auto seen = [&v] {
+        return (v.form->windowTitle() + QStringLiteral(" | ") + v.form->spanel_msg->text())
+            .toStdString();
+    };
+    EXPECT_EQ(seen(), "组卷浏览器 | ");
+    v.Open(first);
+    EXPECT_EQ(seen(), "组卷浏览器 – 甲.zkv4 | 已打开组卷 甲.zkv4");
+    v.DoubleClick({"三页表"});
+    EXPECT_EQ(seen(), "组卷浏览器 – 甲.zkv4 – 三页表 | 当前表格：三页表");
+    // A print of the table in view that wrote no file names the table again.
+    v.form->menu_print_cellClick();
+    EXPECT_EQ(seen(), "组卷浏览器 – 甲.zkv4 – 三页表 | 当前表格：三页表");
+    v.form->ShowStatusMessage(QStringLiteral("已打印 2 个表格"));
+    EXPECT_EQ(seen(), "组卷浏览器 – 甲.zkv4 – 三页表 | 已打印 2 个表格");
+    v.DoubleClick({"两页表"});
+    EXPECT_EQ(seen(), "组卷浏览器 – 甲.zkv4 – 两页表 | 当前表格：两页表");
+    // A node without a table leaves what is shown.
+    v.DoubleClick({"顶层空"});
+    EXPECT_EQ(seen(), "组卷浏览器 – 甲.zkv4 – 两页表 | 当前表格：两页表");
+    v.Open(second);
+    EXPECT_EQ(seen(), "组卷浏览器 – b.zkv4 | 已打开组卷 b.zkv4");
+    v.DoubleClick({"三页表"});
+    v.form->menu_coseClick();
+    EXPECT_EQ(seen(), "组卷浏览器 | ");
 }

@@ -1,11 +1,13 @@
 // The tree pane's manners: a double-click anywhere acts on the selected node,
-// and a name cut off by the pane shows in full as a tooltip.
+// a name cut off by the pane shows in full as a tooltip, and a volume opens
+// with the pane as wide as its names, within bounds.
 #include "ProjectTree.h"
 #include "SampleVolume.h"
 #include "TempFolder.h"
 #include "ViewerHarness.h"
 
 #include <QApplication>
+#include <QGroupBox>
 #include <QHelpEvent>
 #include <QTest>
 #include <QToolTip>
@@ -71,5 +73,60 @@ TEST(TreePane, CutOffNamesShowInFullAsATooltip)
         QApplication::sendEvent(tree->viewport(), &help);
         EXPECT_EQ(QToolTip::isVisible() ? QToolTip::text() : QString(), c.tip) << c.row;
         QToolTip::hideText();
+    }
+}
+
+// On opening, the pane takes the width of the widest name in view, but at
+// least 220 pixels and at most two fifths of the window.
+TEST(TreePane, OpensAsWideAsItsNamesWithinBounds)
+{
+    enum class Width
+    {
+        Least,
+        Names,
+        Most
+    };
+    struct Case
+    {
+        std::string longest;
+        Width width;
+    };
+    const Case cases[] = {
+        {"短", Width::Least},
+        {"一二三四五六七八九十一二三四", Width::Names},
+        {"一个名字很长很长很长很长很长很长很长很长很长很长很长很长很长很长的表格节点", Width::Most},
+    };
+    TempFolder tmp;
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.longest);
+        const auto file = tmp / ("w" + std::to_string(++n) + ".zkv4");
+        VolumeSpec spec;
+        spec.images = {{1, PngBytes(Qt::blue)}};
+        spec.nodes = {{1, 0, 2, 1, "短", 0}, {2, 0, 2, 1, c.longest, 0}};
+        WriteVolume(file, spec);
+        Viewer v;
+        v.form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(v.form.get()));
+        v.Open(file);
+        QApplication::processEvents();
+        const int pane = v.form->grp_project->width();
+        const int most = v.form->width() * 2 / 5;
+        ASSERT_GT(most, 220);
+        const QModelIndex longest = v.Tree()->model()->index(1, 0);
+        switch (c.width) {
+        case Width::Least:
+            EXPECT_EQ(pane, 220);
+            break;
+        case Width::Names:
+            EXPECT_GT(pane, 220);
+            EXPECT_LT(pane, most);
+            EXPECT_EQ(v.Tree()->CutOffName(longest), QString());
+            break;
+        case Width::Most:
+            EXPECT_EQ(pane, most);
+            EXPECT_EQ(v.Tree()->CutOffName(longest), QString::fromStdString(c.longest));
+            break;
+        }
     }
 }
