@@ -1,21 +1,28 @@
-// Takes the README's picture of the viewer: the main window with a volume
-// open, a branch expanded and one table shown, saved as PNG. Run under Xvfb
-// by scripts/screenshot; the viewer itself takes no file from its command line.
+// Takes the README's pictures of the viewer: the main window with a volume
+// open, a branch expanded and one table shown, and, when a second picture is
+// named, the print dialog over it with that table's folder ticked, each saved
+// as PNG. Run under Xvfb by scripts/screenshot; the viewer itself takes no
+// file from its command line.
 #include "AppSetup.h"
+#include "PrintTree.h"
 #include "ProjectTree.h"
+#include "ProjectTreeModel.h"
 #include "TCell.h"
 #include "Unit_DataModule.h"
 #include "Unit_MainForm.h"
+#include "Unit_PrintProjectForm.h"
 #include "ViewerApplication.h"
 
 #include <QEventLoop>
 #include <QPixmap>
 #include <QScreen>
 #include <QTimer>
+#include <QToolButton>
 
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -48,9 +55,11 @@ void Settle(int ms)
 int main(int argc, char* argv[])
 {
     TViewerApplication app(argc, argv);
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: zkviewer_screenshot VOLUME.zkv4 OUT.png 'folder/.../table'\n"
-                             "       (an empty table path leaves the home panel in view)\n");
+    if (argc != 4 && argc != 5) {
+        std::fprintf(
+            stderr,
+            "usage: zkviewer_screenshot VOLUME.zkv4 OUT.png 'folder/.../table' [DIALOG.png]\n"
+            "       (an empty table path leaves the home panel in view)\n");
         return 2;
     }
     try {
@@ -74,10 +83,36 @@ int main(int argc, char* argv[])
             form.tv_projectDblClick();
         }
         Settle(800);
-        const QPixmap shot = form.screen()->grabWindow(0);
-        if (!shot.save(QString::fromLocal8Bit(argv[2]), "PNG")) {
-            std::fprintf(stderr, "zkviewer_screenshot: cannot write %s\n", argv[2]);
+        const auto save = [&form](const char* file) {
+            if (form.screen()->grabWindow(0).save(QString::fromLocal8Bit(file), "PNG"))
+                return true;
+            std::fprintf(stderr, "zkviewer_screenshot: cannot write %s\n", file);
+            return false;
+        };
+        if (!save(argv[2]))
             return 1;
+        if (argc == 5) {
+            TFormPrintProject dialog(&form, dataModule, form.cell.get(), true, true);
+            dialog.tbtn_expand_all->click();
+            TPrintTree* tree = dialog.findChild<TPrintTree*>(QStringLiteral("tv_project"));
+            // The shown table's folder ticked, as a click on its box ticks it;
+            // both trees hold the nodes in the same order.
+            std::vector<int> rows;
+            for (QModelIndex at = form.tv_project->currentIndex().parent(); at.isValid();
+                 at = at.parent())
+                rows.insert(rows.begin(), at.row());
+            QModelIndex folder;
+            for (const int row : rows)
+                folder = tree->model()->index(row, 0, folder);
+            if (!folder.isValid())
+                folder = tree->model()->index(0, 0);
+            tree->ProjectModel()->SetStateIndex(folder, TProjectTreeModel::StateChecked);
+            dialog.SetChildChecks(folder);
+            dialog.UpdateParentChecks(folder);
+            dialog.show();
+            Settle(800);
+            if (!save(argv[4]))
+                return 1;
         }
         return 0;
     } catch (const std::exception& e) {
