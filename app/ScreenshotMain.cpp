@@ -17,7 +17,6 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QTimer>
-#include <QToolButton>
 
 #include <cstdio>
 #include <exception>
@@ -26,9 +25,9 @@
 
 namespace {
 
-QModelIndex FindNode(TFormMain& form, const QStringList& labels)
+QModelIndex FindNode(TProjectTree& tree, const QStringList& labels)
 {
-    const QAbstractItemModel* model = form.tv_project->model();
+    const QAbstractItemModel* model = tree.model();
     QModelIndex node;
     for (const QString& label : labels) {
         QModelIndex next;
@@ -37,7 +36,7 @@ QModelIndex FindNode(TFormMain& form, const QStringList& labels)
                 next = model->index(i, 0, node);
         if (!next.isValid())
             return {};
-        form.tv_project->expand(next);
+        tree.expand(next);
         node = next;
     }
     return node;
@@ -71,15 +70,16 @@ int main(int argc, char* argv[])
         form.show();
         Settle(300);
         form.OpenVolume(QString::fromLocal8Bit(argv[1]));
+        auto* tree = form.findChild<TProjectTree*>(QStringLiteral("tv_project"));
         const QString path = QString::fromLocal8Bit(argv[3]);
         if (!path.isEmpty()) {
-            const QModelIndex table = FindNode(form, path.split(u'/'));
+            const QModelIndex table = FindNode(*tree, path.split(u'/'));
             if (!table.isValid()) {
                 std::fprintf(stderr, "zkviewer_screenshot: no node %s\n", argv[3]);
                 return 1;
             }
-            form.tv_project->collapse(table);
-            form.tv_project->SelectNode(table);
+            tree->collapse(table);
+            tree->SelectNode(table);
             form.tv_projectDblClick();
         }
         Settle(800);
@@ -92,21 +92,20 @@ int main(int argc, char* argv[])
         if (!save(argv[2]))
             return 1;
         if (argc == 5) {
-            TFormPrintProject dialog(&form, dataModule, form.cell.get(), true, true);
-            dialog.tbtn_expand_all->click();
-            TPrintTree* tree = dialog.findChild<TPrintTree*>(QStringLiteral("tv_project"));
+            TFormPrintProject dialog(&form, dataModule, &form.Control(), true, true);
+            dialog.tbtn_expand_allClick();
+            auto* ticks = dialog.findChild<TPrintTree*>(QStringLiteral("tv_project"));
             // The shown table's folder ticked, as a click on its box ticks it;
             // both trees hold the nodes in the same order.
             std::vector<int> rows;
-            for (QModelIndex at = form.tv_project->currentIndex().parent(); at.isValid();
-                 at = at.parent())
+            for (QModelIndex at = tree->currentIndex().parent(); at.isValid(); at = at.parent())
                 rows.insert(rows.begin(), at.row());
             QModelIndex folder;
             for (const int row : rows)
-                folder = tree->model()->index(row, 0, folder);
+                folder = ticks->model()->index(row, 0, folder);
             if (!folder.isValid())
-                folder = tree->model()->index(0, 0);
-            tree->ProjectModel()->SetStateIndex(folder, TProjectTreeModel::StateChecked);
+                folder = ticks->model()->index(0, 0);
+            ticks->ProjectModel()->SetStateIndex(folder, TProjectTreeModel::StateChecked);
             dialog.SetChildChecks(folder);
             dialog.UpdateParentChecks(folder);
             dialog.show();

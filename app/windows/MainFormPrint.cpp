@@ -24,21 +24,21 @@ void ShowWrittenPdf(TFormMain& form, const ISheetControl& control)
         form.ShowStatusMessage(QStringLiteral("已写入 %1").arg(QDir::toNativeSeparators(file)));
 }
 
+} // namespace
+
 // The commands that act on the table in view say so when there is none,
 // rather than doing nothing; their menu items stay enabled.
-bool TableShown(TFormMain& form)
+bool TFormMain::TableShown()
 {
-    if (form.tv_project->model()->rowCount() > 0 && form.cell->IsVisible())
+    if (tv_project->model()->rowCount() > 0 && cell->IsVisible())
         return true;
-    form.ShowStatusMessage(QStringLiteral("没有显示的表格"));
+    ShowStatusMessage(QStringLiteral("没有显示的表格"));
     return false;
 }
 
-} // namespace
-
 void TFormMain::menu_print_setupClick()
 {
-    if (!TableShown(*this))
+    if (!TableShown())
         return;
     cell->PrintPageSetup();
 }
@@ -55,7 +55,7 @@ void TFormMain::menu_page_setupClick()
 
 void TFormMain::menu_print_cellClick()
 {
-    if (!TableShown(*this))
+    if (!TableShown())
         return;
     spanel_msg->clear();
     cell->PrintSheet(1, cell->GetCurSheet());
@@ -64,7 +64,7 @@ void TFormMain::menu_print_cellClick()
 
 void TFormMain::menu_print_formatClick()
 {
-    if (!TableShown(*this))
+    if (!TableShown())
         return;
     spanel_msg->clear();
     RunOverlaid(*cell, [&] { cell->PrintSheet(1, cell->GetCurSheet()); });
@@ -73,7 +73,7 @@ void TFormMain::menu_print_formatClick()
 
 void TFormMain::menu_print_previewClick()
 {
-    if (!TableShown(*this))
+    if (!TableShown())
         return;
     spanel_msg->clear();
     cell->PrintPreview(cell->GetCurSheet());
@@ -82,7 +82,7 @@ void TFormMain::menu_print_previewClick()
 
 void TFormMain::menu_format_previewClick()
 {
-    if (!TableShown(*this))
+    if (!TableShown())
         return;
     spanel_msg->clear();
     // The preview shows exactly the pages the overlay print prints.

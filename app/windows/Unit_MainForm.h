@@ -92,8 +92,47 @@ public:
     void ShowColumnLabels(bool show);
     void ShowRowLabels(bool show);
 
-    // ---- components, named as the form names them
     TDataModule1& DataModule1;
+    // The sheet control the window owns and shows in its right pane.
+    ISheetControl& Control() const noexcept { return *cell; }
+
+    // The node pictures of the open volume, by position (the tree's model holds them).
+    const std::vector<QIcon>& ImageList1() const;
+
+public slots:
+    void menu_openClick();
+    void menu_coseClick();
+    void menu_print_setupClick();
+    // 页面设置: the run's page set-up for every later print and preview.
+    void menu_page_setupClick();
+    void menu_print_cellClick();
+    void menu_print_formatClick();
+    // Previews of what print current and overlay print would print.
+    void menu_print_previewClick();
+    void menu_format_previewClick();
+    void menu_printClick();
+    void menu_export_xlsxClick();
+    void menu_exitClick();
+    void menu_expand_allClick();
+    void menu_expandClick();
+    void menu_collapse_allClick();
+    void menu_collaspeClick();
+    void menu_rowClick();
+    void menu_colClick();
+
+    void tv_projectExpanding(const QModelIndex& node);
+    void tv_projectExpandedOrCollapsed(const QModelIndex& node);
+    void tv_projectDblClick();
+    void tv_projectKeyDown(int key, Qt::KeyboardModifiers shift);
+    void Timer1Timer();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // ---- components, named as the form names them; others find them by
+    // their object names.
     std::unique_ptr<ISheetControl> cell;
 
     QMenu* menu_file = nullptr;
@@ -142,41 +181,6 @@ public:
     QTimer* Timer1 = nullptr;
     QFileDialog* dialog_open = nullptr;
 
-    // The node pictures of the open volume, by position (the tree's model holds them).
-    const std::vector<QIcon>& ImageList1() const;
-
-public slots:
-    void menu_openClick();
-    void menu_coseClick();
-    void menu_print_setupClick();
-    // 页面设置: the run's page set-up for every later print and preview.
-    void menu_page_setupClick();
-    void menu_print_cellClick();
-    void menu_print_formatClick();
-    // Previews of what print current and overlay print would print.
-    void menu_print_previewClick();
-    void menu_format_previewClick();
-    void menu_printClick();
-    void menu_export_xlsxClick();
-    void menu_exitClick();
-    void menu_expand_allClick();
-    void menu_expandClick();
-    void menu_collapse_allClick();
-    void menu_collaspeClick();
-    void menu_rowClick();
-    void menu_colClick();
-
-    void tv_projectExpanding(const QModelIndex& node);
-    void tv_projectExpandedOrCollapsed(const QModelIndex& node);
-    void tv_projectDblClick();
-    void tv_projectKeyDown(int key, Qt::KeyboardModifiers shift);
-    void Timer1Timer();
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
     void BuildMenus();
     void BuildPanes();
     void BuildStatusBar();
@@ -211,6 +215,8 @@ private:
     // view's nodes do not match the path (the file changed since tree was read).
     QModelIndex RevealNode(const TNodePath& path, const TTreeNodeRows& tree);
 
+    // Whether a table is in view; says so in the status bar when none is.
+    bool TableShown();
     // Reads a table into the control and shows it; false when there is none.
     bool ShowTable(std::int32_t objectId);
 

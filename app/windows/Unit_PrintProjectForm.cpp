@@ -183,8 +183,11 @@ void TFormPrintProject::BuildToolBar()
     tbtn_export_pdf->setPopupMode(QToolButton::MenuButtonPopup);
     auto* exportMenu = new QMenu(tbtn_export_pdf);
     act_export_pdf = exportMenu->addAction(QStringLiteral("导出PDF…"));
+    act_export_pdf->setObjectName(QStringLiteral("act_export_pdf"));
     act_export_pdf_format = exportMenu->addAction(QStringLiteral("套打导出PDF…"));
+    act_export_pdf_format->setObjectName(QStringLiteral("act_export_pdf_format"));
     act_export_xlsx = exportMenu->addAction(QStringLiteral("导出Excel…"));
+    act_export_xlsx->setObjectName(QStringLiteral("act_export_xlsx"));
     tbtn_export_pdf->setMenu(exportMenu);
     tbtn_export_pdf->setDefaultAction(act_export_pdf);
     tbtn_export_pdf->setIcon(saveGlyph);
@@ -197,7 +200,9 @@ void TFormPrintProject::BuildToolBar()
     tbtn_preview->setPopupMode(QToolButton::MenuButtonPopup);
     auto* previewMenu = new QMenu(tbtn_preview);
     act_preview = previewMenu->addAction(QStringLiteral("打印预览"));
+    act_preview->setObjectName(QStringLiteral("act_preview"));
     act_preview_format = previewMenu->addAction(QStringLiteral("套打预览"));
+    act_preview_format->setObjectName(QStringLiteral("act_preview_format"));
     tbtn_preview->setMenu(previewMenu);
     tbtn_preview->setDefaultAction(act_preview);
     tbtn_preview->setIcon(previewGlyph);

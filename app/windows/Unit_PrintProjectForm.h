@@ -64,38 +64,6 @@ public:
     // The stop request of a running batch: cleared when the dialog is built, set by Esc.
     bool bStopPrint = false;
 
-    QWidget* spSkinToolBar1 = nullptr;
-    QToolButton* tbtn_check_all = nullptr;
-    QFrame* spSkinBevel1 = nullptr;
-    QToolButton* tbtn_uncheck_all = nullptr;
-    QFrame* spSkinBevel2 = nullptr;
-    QToolButton* tbtn_expand_all = nullptr;
-    QToolButton* tbtn_collapse_all = nullptr;
-    QFrame* spSkinBevel3 = nullptr;
-    QToolButton* tbtn_print = nullptr;
-    QFrame* spSkinBevel4 = nullptr;
-    QToolButton* tbtn_print_format = nullptr;
-    // 导出PDF…: the checked tables into one bookmarked PDF, normally or in
-    // overlay mode, as the two print buttons print them.
-    QFrame* spSkinBevel5 = nullptr;
-    QToolButton* tbtn_export_pdf = nullptr;
-    QAction* act_export_pdf = nullptr;
-    QAction* act_export_pdf_format = nullptr;
-    QAction* act_export_xlsx = nullptr;
-    // 预览…: the checked tables as one document, as either print button
-    // would print them.
-    QFrame* spSkinBevel6 = nullptr;
-    QToolButton* tbtn_preview = nullptr;
-    QAction* act_preview = nullptr;
-    QAction* act_preview_format = nullptr;
-    QPushButton* Button1 = nullptr;
-    // Below the tree: where a batch stands ("正在打印 3/17：name") and what it
-    // came to, in as many lines as it needs, and 停止 while a batch prints.
-    QWidget* pnl_status = nullptr;
-    TWrappedLabel* lbl_progress = nullptr;
-    QPushButton* btn_stop = nullptr;
-    TPrintTree* tv_project = nullptr;
-
     // The node pictures of the volume, by position (the tree's model holds them).
     const std::vector<QIcon>& ImageList1() const;
 
@@ -130,6 +98,39 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // ---- the form's components; others find them by their object names.
+    QWidget* spSkinToolBar1 = nullptr;
+    QToolButton* tbtn_check_all = nullptr;
+    QFrame* spSkinBevel1 = nullptr;
+    QToolButton* tbtn_uncheck_all = nullptr;
+    QFrame* spSkinBevel2 = nullptr;
+    QToolButton* tbtn_expand_all = nullptr;
+    QToolButton* tbtn_collapse_all = nullptr;
+    QFrame* spSkinBevel3 = nullptr;
+    QToolButton* tbtn_print = nullptr;
+    QFrame* spSkinBevel4 = nullptr;
+    QToolButton* tbtn_print_format = nullptr;
+    // 导出PDF…: the checked tables into one bookmarked PDF, normally or in
+    // overlay mode, as the two print buttons print them.
+    QFrame* spSkinBevel5 = nullptr;
+    QToolButton* tbtn_export_pdf = nullptr;
+    QAction* act_export_pdf = nullptr;
+    QAction* act_export_pdf_format = nullptr;
+    QAction* act_export_xlsx = nullptr;
+    // 预览…: the checked tables as one document, as either print button
+    // would print them.
+    QFrame* spSkinBevel6 = nullptr;
+    QToolButton* tbtn_preview = nullptr;
+    QAction* act_preview = nullptr;
+    QAction* act_preview_format = nullptr;
+    QPushButton* Button1 = nullptr;
+    // Below the tree: where a batch stands ("正在打印 3/17：name") and what it
+    // came to, in as many lines as it needs, and 停止 while a batch prints.
+    QWidget* pnl_status = nullptr;
+    TWrappedLabel* lbl_progress = nullptr;
+    QPushButton* btn_stop = nullptr;
+    TPrintTree* tv_project = nullptr;
+
     class TBatch;
 
     void BuildToolBar();

@@ -1,6 +1,7 @@
 // The main window of the peak-memory benchmarks, each a process of its own.
 #pragma once
 
+#include "ProjectTree.h"
 #include "TCell.h"
 #include "Unit_DataModule.h"
 #include "Unit_MainForm.h"
@@ -25,4 +26,10 @@ inline std::unique_ptr<TFormMain> ShowBenchWindow(TDataModule1& dataModule)
     form->show();
     QApplication::processEvents();
     return form;
+}
+
+// The window's tree view, found by its object name.
+inline TProjectTree* ProjectTreeOf(const TFormMain& form)
+{
+    return form.findChild<TProjectTree*>(QStringLiteral("tv_project"));
 }

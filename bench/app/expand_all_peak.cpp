@@ -46,22 +46,22 @@ int main(int argc, char** argv)
     QElapsedTimer timer;
     timer.start();
     form.menu_expand_allClick();
-    form.tv_project->viewport()->repaint();
+    ProjectTreeOf(form)->viewport()->repaint();
     const qint64 elapsed = timer.elapsed();
 
     // Scrolling: a screen of rows painted at places spread over the tree.
-    QScrollBar* bar = form.tv_project->verticalScrollBar();
+    QScrollBar* bar = ProjectTreeOf(form)->verticalScrollBar();
     std::vector<qint64> paints;
     for (int step = 1; step <= 20; ++step) {
         bar->setValue(static_cast<int>(static_cast<qint64>(bar->maximum()) * step / 21));
         QElapsedTimer paint;
         paint.start();
-        form.tv_project->viewport()->repaint();
+        ProjectTreeOf(form)->viewport()->repaint();
         paints.push_back(paint.nsecsElapsed());
     }
     std::sort(paints.begin(), paints.end());
 
-    const auto nodes = static_cast<long>(form.tv_project->ProjectModel()->NodeCount());
+    const auto nodes = static_cast<long>(ProjectTreeOf(form)->ProjectModel()->NodeCount());
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     std::printf("open: %lld ms; ", static_cast<long long>(openMs));

@@ -52,7 +52,7 @@ int main(int argc, char** argv)
 
     QElapsedTimer timer;
     timer.start();
-    TFormPrintProject dialog(&form, dataModule, form.cell.get(), false, false);
+    TFormPrintProject dialog(&form, dataModule, &form.Control(), false, false);
     dialog.show();
     auto* tree = dialog.findChild<QTreeView*>(QStringLiteral("tv_project"));
     tree->viewport()->repaint();

@@ -1,6 +1,7 @@
 // The viewer's speed where volumes are large: opening to the first tree,
 // expanding everything, finding a node by name, and showing a large table.
 #include "BenchVolumes.h"
+#include "BenchWindow.h"
 #include "ProjectTree.h"
 #include "ProjectTreeModel.h"
 #include "TCell.h"
@@ -46,7 +47,7 @@ void BM_OpenOneGigabyteVolume(benchmark::State& state)
         state.ResumeTiming();
         w.form.OpenVolume(file);
     }
-    state.counters["top_nodes"] = w.form.tv_project->model()->rowCount();
+    state.counters["top_nodes"] = ProjectTreeOf(w.form)->model()->rowCount();
 }
 BENCHMARK(BM_OpenOneGigabyteVolume)->Unit(benchmark::kMillisecond)->Iterations(20);
 
@@ -63,7 +64,7 @@ void BM_Open100kNodeTreeNoIndex(benchmark::State& state)
         w.form.OpenVolume(file);
     }
     state.counters["nodes_read"] =
-        static_cast<double>(w.form.tv_project->ProjectModel()->NodeCount());
+        static_cast<double>(ProjectTreeOf(w.form)->ProjectModel()->NodeCount());
 }
 BENCHMARK(BM_Open100kNodeTreeNoIndex)->Unit(benchmark::kMillisecond)->Iterations(10);
 
@@ -79,9 +80,9 @@ void BM_ExpandAll100kNodesNoIndex(benchmark::State& state)
         state.ResumeTiming();
         w.form.menu_expand_allClick();
         // Until the expanded tree has been laid out and painted.
-        w.form.tv_project->viewport()->repaint();
+        ProjectTreeOf(w.form)->viewport()->repaint();
         state.PauseTiming();
-        nodes = static_cast<int>(w.form.tv_project->ProjectModel()->NodeCount());
+        nodes = static_cast<int>(ProjectTreeOf(w.form)->ProjectModel()->NodeCount());
         state.ResumeTiming();
     }
     state.counters["nodes"] = nodes;
@@ -96,10 +97,10 @@ void BM_CollapseAll100kNodesNoIndex(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         w.form.menu_expand_allClick();
-        w.form.tv_project->viewport()->repaint();
+        ProjectTreeOf(w.form)->viewport()->repaint();
         state.ResumeTiming();
         w.form.menu_collapse_allClick();
-        w.form.tv_project->viewport()->repaint();
+        ProjectTreeOf(w.form)->viewport()->repaint();
     }
 }
 BENCHMARK(BM_CollapseAll100kNodesNoIndex)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -111,13 +112,13 @@ void BM_FirstExpansionOf99ChildrenNoIndex(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         w.form.OpenVolume(file);
-        const QModelIndex top = w.form.tv_project->model()->index(0, 0);
-        w.form.tv_project->expand(top);
-        const QModelIndex folder = w.form.tv_project->model()->index(0, 0, top);
+        const QModelIndex top = ProjectTreeOf(w.form)->model()->index(0, 0);
+        ProjectTreeOf(w.form)->expand(top);
+        const QModelIndex folder = ProjectTreeOf(w.form)->model()->index(0, 0, top);
         state.ResumeTiming();
         // Reads one level ahead: the grandchildren of 99 tables.
-        w.form.tv_project->expand(folder);
-        w.form.tv_project->viewport()->repaint();
+        ProjectTreeOf(w.form)->expand(folder);
+        ProjectTreeOf(w.form)->viewport()->repaint();
     }
 }
 BENCHMARK(BM_FirstExpansionOf99ChildrenNoIndex)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -150,14 +151,14 @@ void BM_FindFirstHitAmong100kNodesNoIndex(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         w.form.OpenVolume(file);
-        w.form.tv_project->SelectNode(w.form.tv_project->model()->index(0, 0));
+        ProjectTreeOf(w.form)->SelectNode(ProjectTreeOf(w.form)->model()->index(0, 0));
         QApplication::processEvents();
         state.ResumeTiming();
         if (!w.form.FindInTree(text, !bLast))
             state.SkipWithError("not found");
-        w.form.tv_project->viewport()->repaint();
+        ProjectTreeOf(w.form)->viewport()->repaint();
         state.PauseTiming();
-        const QModelIndex hit = w.form.tv_project->currentIndex();
+        const QModelIndex hit = ProjectTreeOf(w.form)->currentIndex();
         found = hit.parent().isValid()
                     ? hit.parent().parent().data().toString() + u'/' + hit.data().toString()
                     : hit.data().toString();
@@ -176,13 +177,13 @@ void BM_ShowTableOf100kCells(benchmark::State& state)
     const QString file = PathOf(appbench::LargeTableVolume());
     Window w;
     w.form.OpenVolume(file);
-    w.form.tv_project->SelectNode(w.form.tv_project->model()->index(0, 0));
+    ProjectTreeOf(w.form)->SelectNode(ProjectTreeOf(w.form)->model()->index(0, 0));
     for (auto _ : state) {
         w.form.tv_projectDblClick();
         // Until the first screen of the table has been painted.
-        w.form.cell->widget()->repaint();
+        w.form.Control().widget()->repaint();
     }
-    auto* cell = static_cast<TCell*>(w.form.cell.get());
+    auto* cell = static_cast<TCell*>(&w.form.Control());
     state.counters["cells"] = static_cast<double>(cell->document().sheets.at(0).cells.size());
 }
 BENCHMARK(BM_ShowTableOf100kCells)->Unit(benchmark::kMillisecond)->Iterations(10);

@@ -1,5 +1,6 @@
 // Opening the project print dialog on a volume of 100,000 nodes without any
 // index: the whole tree must come from one query, not one full scan per node.
+#include "NamedChild.h"
 #include "PrintTree.h"
 #include "SampleVolume.h"
 #include "TempFolder.h"
@@ -71,7 +72,7 @@ void BM_OpenPrintDialog(benchmark::State& state)
         dialog->show();
         QApplication::processEvents();
         state.PauseTiming();
-        if (dialog->tv_project->model()->rowCount() != 10)
+        if (zktest::Named<TPrintTree>(*dialog, "tv_project")->model()->rowCount() != 10)
             state.SkipWithError("the tree is not complete");
         dialog.reset();
         state.ResumeTiming();

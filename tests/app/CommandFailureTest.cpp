@@ -1,6 +1,7 @@
 // A failing command of the main window, given as a user gives it: the error
 // box comes from the command's own handler, and once the cause is gone the
 // same command works in the same window.
+#include "NamedChild.h"
 #include "ProjectTree.h"
 #include "ProjectTreeModel.h"
 #include "SampleVolume.h"
@@ -102,14 +103,15 @@ TEST_F(CommandFailure, EachCommandShowsTheBoxAndWorksOnceTheCauseIsGone)
          [&](Viewer&) { otherKey.emplace("ZKVIEWER_VOLUME_KEY", "another-key-0001"); },
          [&](Viewer& v) {
              const auto answer = AnswerFileDialog(other);
-             v.form->menu_open->trigger();
+             Named<QAction>(*v.form, "menu_open")->trigger();
          },
          sqlFailed, [&](Viewer&) { otherKey.reset(); },
          [](Viewer& v) {
-             EXPECT_EQ(v.form->spanel_project->text(), QStringLiteral("当前打开组卷：other.zkv4"));
+             EXPECT_EQ(Named<QLabel>(*v.form, "spanel_project")->text(),
+                       QStringLiteral("当前打开组卷：other.zkv4"));
          }},
         {"close the volume", controlRefuses("DeleteSheet"),
-         [](Viewer& v) { v.form->menu_cose->trigger(); }, refused, controlMended,
+         [](Viewer& v) { Named<QAction>(*v.form, "menu_cose")->trigger(); }, refused, controlMended,
          [](Viewer& v) {
              EXPECT_EQ(v.dataModule.pDataBase, nullptr);
              EXPECT_EQ(v.Tree()->model()->rowCount(), 0);
@@ -125,7 +127,8 @@ TEST_F(CommandFailure, EachCommandShowsTheBoxAndWorksOnceTheCauseIsGone)
              EXPECT_FALSE(v.form->isVisible());
              EXPECT_EQ(v.dataModule.pDataBase, nullptr);
          }},
-        {"expand all", treeAway, [](Viewer& v) { v.form->menu_expand_all->trigger(); }, sqlFailed,
+        {"expand all", treeAway,
+         [](Viewer& v) { Named<QAction>(*v.form, "menu_expand_all")->trigger(); }, sqlFailed,
          treeBack,
          [](Viewer& v) {
              EXPECT_TRUE(v.Node({"一号楼", "基础", "开工报告"}).isValid());
@@ -133,7 +136,7 @@ TEST_F(CommandFailure, EachCommandShowsTheBoxAndWorksOnceTheCauseIsGone)
         {"expand the selected node", treeAway,
          [](Viewer& v) {
              v.Tree()->SelectNode(v.Node({"竣工资料"}));
-             v.form->menu_expand->trigger();
+             Named<QAction>(*v.form, "menu_expand")->trigger();
          },
          sqlFailed, treeBack,
          [](Viewer& v) {
@@ -151,15 +154,15 @@ TEST_F(CommandFailure, EachCommandShowsTheBoxAndWorksOnceTheCauseIsGone)
         {"Enter on a table", objectsAway, [](Viewer& v) { PressOn(v, {"两页表"}, Qt::Key_Return); },
          sqlFailed, objectsBack, [](Viewer& v) { EXPECT_EQ(v.recorder->nSheets, 2); }},
         {"row labels", controlRefuses("ShowSideLabel"),
-         [](Viewer& v) { v.form->menu_row->trigger(); }, refused, controlMended,
+         [](Viewer& v) { Named<QAction>(*v.form, "menu_row")->trigger(); }, refused, controlMended,
          [](Viewer& v) {
-             EXPECT_TRUE(v.form->menu_row->isChecked());
+             EXPECT_TRUE(Named<QAction>(*v.form, "menu_row")->isChecked());
              EXPECT_TRUE(Has(v, "ShowSideLabel(1,2)"));
          }},
         {"column labels", controlRefuses("ShowTopLabel"),
-         [](Viewer& v) { v.form->menu_col->trigger(); }, refused, controlMended,
+         [](Viewer& v) { Named<QAction>(*v.form, "menu_col")->trigger(); }, refused, controlMended,
          [](Viewer& v) {
-             EXPECT_TRUE(v.form->menu_col->isChecked());
+             EXPECT_TRUE(Named<QAction>(*v.form, "menu_col")->isChecked());
              EXPECT_TRUE(Has(v, "ShowTopLabel(1,2)"));
          }},
     };

@@ -2,6 +2,7 @@
 // Enter as double-click, the label settings on every sheet, and scroll bars
 // that work on long tables.
 #include "AppStyle.h"
+#include "NamedChild.h"
 #include "ProjectTree.h"
 #include "ProjectTreeModel.h"
 #include "SampleVolume.h"
@@ -66,13 +67,13 @@ TEST_F(TableDisplay, ControlShownBeforeTheLoadAndSetUpAfterIt)
                                       EditingOff,
                                       {"GetTotalSheets()", "ShowTopLabel(0,0)", "GetTotalSheets()",
                                        "ShowSideLabel(0,0)"}}));
-    EXPECT_TRUE(v.form->panelHome->isHidden());
+    EXPECT_TRUE(Named<TWelcomePanel>(*v.form, "panelHome")->isHidden());
     EXPECT_EQ(v.form->focusWidget(), v.Tree());
 
     // Column labels switched on with the menu: every sheet of the next table follows.
     mark = v.recorder->calls.size();
-    v.form->menu_col->trigger();
-    EXPECT_TRUE(v.form->menu_col->isChecked());
+    Named<QAction>(*v.form, "menu_col")->trigger();
+    EXPECT_TRUE(Named<QAction>(*v.form, "menu_col")->isChecked());
     EXPECT_EQ(Since(v, mark), (std::vector<std::string>{"GetTotalSheets()", "ShowTopLabel(1,0)"}));
     mark = v.recorder->calls.size();
     v.DoubleClick({"三页表"});
@@ -88,15 +89,15 @@ TEST_F(TableDisplay, LabelSwitchWithNoTableOnlyMovesTheMark)
 {
     Viewer v;
     const std::size_t mark = v.recorder->calls.size();
-    v.form->menu_row->trigger();
-    EXPECT_TRUE(v.form->menu_row->isChecked());
-    v.form->menu_row->trigger();
-    EXPECT_FALSE(v.form->menu_row->isChecked());
+    Named<QAction>(*v.form, "menu_row")->trigger();
+    EXPECT_TRUE(Named<QAction>(*v.form, "menu_row")->isChecked());
+    Named<QAction>(*v.form, "menu_row")->trigger();
+    EXPECT_FALSE(Named<QAction>(*v.form, "menu_row")->isChecked());
     v.form->menu_rowClick();
-    EXPECT_TRUE(v.form->menu_row->isChecked());
+    EXPECT_TRUE(Named<QAction>(*v.form, "menu_row")->isChecked());
     for (const std::string& call : Since(v, mark))
         EXPECT_EQ(call, "GetTotalSheets()");
-    EXPECT_FALSE(v.form->cell->IsVisible());
+    EXPECT_FALSE(v.form->Control().IsVisible());
 }
 
 TEST_F(TableDisplay, NodesWithoutADocumentChangeNothing)
@@ -116,7 +117,7 @@ TEST_F(TableDisplay, NodesWithoutADocumentChangeNothing)
         const std::size_t mark = v.recorder->calls.size();
         v.DoubleClick(labels);
         EXPECT_TRUE(Since(v, mark).empty()) << labels.join('/').toStdString();
-        EXPECT_TRUE(v.form->cell->IsVisible());
+        EXPECT_TRUE(v.form->Control().IsVisible());
         EXPECT_EQ(v.recorder->nReads, 1);
     }
     // Nothing selected: nothing happens either.
@@ -138,7 +139,7 @@ TEST_F(TableDisplay, EnterActsAsDoubleClickAndKeepsItsUsualEffect)
         QTest::keyClick(v.Tree(), key);
         EXPECT_EQ(v.recorder->nReads, 1);
         EXPECT_EQ(v.recorder->nSheets, 3);
-        EXPECT_TRUE(v.form->cell->IsVisible());
+        EXPECT_TRUE(v.form->Control().IsVisible());
         EXPECT_EQ(activated.count(), 1);
 
         // Other keys only browse.
@@ -168,8 +169,8 @@ TEST_F(TableDisplay, LabelsOnEverySheetOfTheRealControlSurviveFurtherLoads)
                  v.realCell->AllowDragChart() || v.realCell->AllowDragdrop() ||
                  v.realCell->AllowExtend());
 
-    v.form->menu_col->trigger();
-    v.form->menu_row->trigger();
+    Named<QAction>(*v.form, "menu_col")->trigger();
+    Named<QAction>(*v.form, "menu_row")->trigger();
     EXPECT_EQ(labels(true), (std::vector<bool>{true, true, true}));
     EXPECT_EQ(labels(false), (std::vector<bool>{true, true, true}));
 
@@ -178,7 +179,7 @@ TEST_F(TableDisplay, LabelsOnEverySheetOfTheRealControlSurviveFurtherLoads)
     EXPECT_EQ(labels(true), (std::vector<bool>{true, true}));
     EXPECT_EQ(labels(false), (std::vector<bool>{true, true}));
 
-    v.form->menu_col->trigger();
+    Named<QAction>(*v.form, "menu_col")->trigger();
     v.DoubleClick({"三页表"});
     EXPECT_EQ(labels(true), (std::vector<bool>{false, false, false}));
     EXPECT_EQ(labels(false), (std::vector<bool>{true, true, true}));
@@ -186,7 +187,7 @@ TEST_F(TableDisplay, LabelsOnEverySheetOfTheRealControlSurviveFurtherLoads)
     // Closing empties the control and shows the home panel again.
     v.form->menu_coseClick();
     EXPECT_EQ(v.realCell->GetTotalSheets(), 0);
-    EXPECT_FALSE(v.form->cell->IsVisible());
+    EXPECT_FALSE(v.form->Control().IsVisible());
 }
 
 TEST_F(TableDisplay, FailedDocumentReadShowsTheErrorAndKeepsTheDisplay)
@@ -207,7 +208,7 @@ TEST_F(TableDisplay, FailedDocumentReadShowsTheErrorAndKeepsTheDisplay)
     EXPECT_EQ(seen.message, QStringLiteral("Error executing SQL"));
     EXPECT_TRUE(Since(v, mark).empty());
     EXPECT_EQ(v.recorder->nSheets, 3);
-    EXPECT_TRUE(v.form->cell->IsVisible());
+    EXPECT_TRUE(v.form->Control().IsVisible());
 }
 
 TEST_F(TableDisplay, StoredObjectThatIsNoTableIsNamedAndTheDisplayStays)
@@ -251,7 +252,7 @@ TEST_F(TableDisplay, StoredObjectThatIsNoTableIsNamedAndTheDisplayStays)
         // The table shown before stays; the control was not touched.
         EXPECT_TRUE(Since(v, mark).empty()) << c.node;
         EXPECT_EQ(v.recorder->nSheets, 2);
-        EXPECT_TRUE(v.form->cell->IsVisible());
+        EXPECT_TRUE(v.form->Control().IsVisible());
     }
 }
 

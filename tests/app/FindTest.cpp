@@ -1,6 +1,7 @@
 // Find in the main window: node names over the whole tree (opening the way to
 // a hit no one has opened yet), and text in the cells of the table in view.
 #include "FindBar.h"
+#include "NamedChild.h"
 #include "ProjectTree.h"
 #include "ProjectTreeModel.h"
 #include "SampleVolume.h"
@@ -113,9 +114,10 @@ TEST_F(Find, NextWrapsPreviousGoesBackAndAMissSaysSo)
 
     // Ctrl+F in the tree: the bar searches the tree.
     QTest::keyClick(v.Tree(), Qt::Key_F, Qt::ControlModifier);
-    ASSERT_FALSE(v.form->tbar_find->isHidden());
-    EXPECT_EQ(v.form->find_bar->lbl_target->text(), QStringLiteral("在组卷树中查找："));
-    QLineEdit* edit = v.form->find_bar->edit_text;
+    ASSERT_FALSE(Named<QToolBar>(*v.form, "tbar_find")->isHidden());
+    EXPECT_EQ(Named<TFindBar>(*v.form, "find_bar")->lbl_target->text(),
+              QStringLiteral("在组卷树中查找："));
+    QLineEdit* edit = Named<TFindBar>(*v.form, "find_bar")->edit_text;
     EXPECT_EQ(QApplication::focusWidget(), edit);
     edit->insert(QStringLiteral("记录"));
 
@@ -139,7 +141,9 @@ TEST_F(Find, NextWrapsPreviousGoesBackAndAMissSaysSo)
     for (const Step& s : steps) {
         QTest::keyClick(edit, s.key, s.modifiers);
         EXPECT_EQ(Current(v), QString::fromUtf8(s.node)) << s.node;
-        EXPECT_EQ(v.form->find_bar->lbl_result->text(), QString::fromUtf8(s.result)) << s.node;
+        EXPECT_EQ(Named<TFindBar>(*v.form, "find_bar")->lbl_result->text(),
+                  QString::fromUtf8(s.result))
+            << s.node;
     }
 
     // Case does not matter.
@@ -150,18 +154,20 @@ TEST_F(Find, NextWrapsPreviousGoesBackAndAMissSaysSo)
     // Nothing has it: it says so, and the selection stays.
     edit->setText(QStringLiteral("竣工"));
     QTest::keyClick(edit, Qt::Key_Return);
-    EXPECT_EQ(v.form->find_bar->lbl_result->text(), QStringLiteral("找不到“竣工”"));
+    EXPECT_EQ(Named<TFindBar>(*v.form, "find_bar")->lbl_result->text(),
+              QStringLiteral("找不到“竣工”"));
     EXPECT_EQ(Current(v), QStringLiteral("Report A"));
 
     // Esc closes the bar and gives the tree its focus back.
     QTest::keyClick(edit, Qt::Key_Escape);
-    EXPECT_TRUE(v.form->tbar_find->isHidden());
+    EXPECT_TRUE(Named<QToolBar>(*v.form, "tbar_find")->isHidden());
     EXPECT_EQ(QApplication::focusWidget(), v.Tree());
 
     // F3 searches again and brings the bar back to say what came of it.
     QTest::keyClick(v.Tree(), Qt::Key_F3);
-    EXPECT_FALSE(v.form->tbar_find->isHidden());
-    EXPECT_EQ(v.form->find_bar->lbl_result->text(), QStringLiteral("找不到“竣工”"));
+    EXPECT_FALSE(Named<QToolBar>(*v.form, "tbar_find")->isHidden());
+    EXPECT_EQ(Named<TFindBar>(*v.form, "find_bar")->lbl_result->text(),
+              QStringLiteral("找不到“竣工”"));
 }
 
 TEST_F(Find, NodeAddedSinceTheTreeWasReadIsFound)
@@ -184,15 +190,17 @@ TEST_F(Find, TableFindGoesAcrossTheSheetsOfTheTableInView)
     v.Open(sample);
     // No table shown yet.
     EXPECT_FALSE(v.form->FindInTable(QStringLiteral("42"), true));
-    EXPECT_EQ(v.form->find_bar->lbl_result->text(), QStringLiteral("没有显示表格"));
+    EXPECT_EQ(Named<TFindBar>(*v.form, "find_bar")->lbl_result->text(),
+              QStringLiteral("没有显示表格"));
 
     v.DoubleClick({"三页表"});
     ASSERT_EQ(QApplication::focusWidget(), v.Tree());
     // Ctrl+F in the table: the bar searches the table.
     v.realCell->setFocus();
     QTest::keyClick(v.realCell, Qt::Key_F, Qt::ControlModifier);
-    EXPECT_EQ(v.form->find_bar->lbl_target->text(), QStringLiteral("在表格中查找："));
-    QLineEdit* edit = v.form->find_bar->edit_text;
+    EXPECT_EQ(Named<TFindBar>(*v.form, "find_bar")->lbl_target->text(),
+              QStringLiteral("在表格中查找："));
+    QLineEdit* edit = Named<TFindBar>(*v.form, "find_bar")->edit_text;
     edit->setText(QStringLiteral("42"));
 
     // Each of the three sheets has 42 at B2; the cursor starts at A1 of the first.
@@ -214,12 +222,15 @@ TEST_F(Find, TableFindGoesAcrossTheSheetsOfTheTableInView)
         QTest::keyClick(edit, Qt::Key_Return, s.forward ? Qt::NoModifier : Qt::ShiftModifier);
         EXPECT_EQ(v.realCell->GetCurSheet(), s.sheet) << s.sheet;
         EXPECT_EQ(v.realCell->cursorCell(), QPoint(1, 1)) << s.sheet;
-        EXPECT_EQ(v.form->find_bar->lbl_result->text(), QString::fromUtf8(s.result)) << s.sheet;
+        EXPECT_EQ(Named<TFindBar>(*v.form, "find_bar")->lbl_result->text(),
+                  QString::fromUtf8(s.result))
+            << s.sheet;
     }
     // Sheet names are not cells.
     edit->setText(QStringLiteral("附表x"));
     QTest::keyClick(edit, Qt::Key_Return);
-    EXPECT_EQ(v.form->find_bar->lbl_result->text(), QStringLiteral("找不到“附表x”"));
+    EXPECT_EQ(Named<TFindBar>(*v.form, "find_bar")->lbl_result->text(),
+              QStringLiteral("找不到“附表x”"));
     EXPECT_EQ(v.realCell->GetCurSheet(), 1);
 
     // Esc gives the table its focus back.
@@ -256,7 +267,7 @@ TEST_F(Find, HitOnAnotherTableSaysEnterShowsIt)
     Show(v);
     v.Open(sample);
     v.DoubleClick({"两页表"});
-    QLabel* panel = v.form->spanel_msg;
+    QLabel* panel = Named<QLabel>(*v.form, "spanel_msg");
     ASSERT_EQ(panel->text(), QStringLiteral("当前表格：两页表"));
 
     // The table in view, and a folder: nothing to say.

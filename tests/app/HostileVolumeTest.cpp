@@ -2,6 +2,7 @@
 // something that is not a journal beside the volume. Each gives the error box
 // naming its cause; the volume open before stays, and the file is unchanged.
 #include "FileBytes.h"
+#include "NamedChild.h"
 #include "SampleVolume.h"
 #include "TempFolder.h"
 #include "ViewerHarness.h"
@@ -72,7 +73,7 @@ TEST(HostileVolume, OpeningOneShowsItsCauseAndKeepsThePreviousVolume)
         SeenBox seen;
         auto box = CatchMessageBox(seen);
         auto answer = AnswerFileDialog(file);
-        RunAsEvent(*v.form, [&] { v.form->menu_open->trigger(); });
+        RunAsEvent(*v.form, [&] { Named<QAction>(*v.form, "menu_open")->trigger(); });
         static_cast<void>(QTest::qWaitFor([&] { return box->bAnswered; }, 60000));
         ASSERT_TRUE(box->bAnswered);
         EXPECT_EQ(seen.message, QStringLiteral("Error executing SQL"));
@@ -81,7 +82,8 @@ TEST(HostileVolume, OpeningOneShowsItsCauseAndKeepsThePreviousVolume)
 
         EXPECT_EQ(TreeSnapshot(*v.form), tree);
         EXPECT_EQ(v.dataModule.pDataBase.get(), db);
-        EXPECT_EQ(v.form->spanel_project->text(), QStringLiteral("当前打开组卷：good.zkv4"));
+        EXPECT_EQ(Named<QLabel>(*v.form, "spanel_project")->text(),
+                  QStringLiteral("当前打开组卷：good.zkv4"));
         EXPECT_EQ(ReadFile(file), bytes);
     }
 }

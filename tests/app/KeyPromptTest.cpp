@@ -3,6 +3,7 @@
 // key that worked serves the rest of the run.
 #include "FileBytes.h"
 #include "KeyDialog.h"
+#include "NamedChild.h"
 #include "ProjectTree.h"
 #include "SampleVolume.h"
 #include "SecretField.h"
@@ -130,7 +131,8 @@ TEST_F(KeyPrompt, TheKeyServesTheRestOfTheRunAndTheEnvironmentWins)
         KeyAnswers answers({std::nullopt});
         RunAsEvent(*v.form, [&] { v.Open(other); });
         EXPECT_EQ(answers.nShown, 0u);
-        EXPECT_EQ(v.form->spanel_project->text(), QStringLiteral("当前打开组卷：乙.zkv4"));
+        EXPECT_EQ(Named<QLabel>(*v.form, "spanel_project")->text(),
+                  QStringLiteral("当前打开组卷：乙.zkv4"));
     }
     // A volume under another key asks again; a cancel keeps what is open.
     const std::filesystem::path foreign = tmp / "丙.zkv4";
@@ -141,7 +143,8 @@ TEST_F(KeyPrompt, TheKeyServesTheRestOfTheRunAndTheEnvironmentWins)
         EXPECT_EQ(answers.nShown, 1u);
         ASSERT_EQ(answers.problems.size(), 1u);
         EXPECT_TRUE(answers.problems[0].startsWith(QStringLiteral("密钥不对"))) << "";
-        EXPECT_EQ(v.form->spanel_project->text(), QStringLiteral("当前打开组卷：乙.zkv4"));
+        EXPECT_EQ(Named<QLabel>(*v.form, "spanel_project")->text(),
+                  QStringLiteral("当前打开组卷：乙.zkv4"));
     }
     // The environment's key wins over the key of the run: a wrong one is an error.
     {
@@ -149,7 +152,8 @@ TEST_F(KeyPrompt, TheKeyServesTheRestOfTheRunAndTheEnvironmentWins)
         KeyAnswers answers({std::nullopt});
         RunAsEvent(*v.form, [&] { v.Open(foreign); });
         EXPECT_EQ(answers.nShown, 0u);
-        EXPECT_EQ(v.form->spanel_project->text(), QStringLiteral("当前打开组卷：丙.zkv4"));
+        EXPECT_EQ(Named<QLabel>(*v.form, "spanel_project")->text(),
+                  QStringLiteral("当前打开组卷：丙.zkv4"));
     }
 }
 
@@ -210,7 +214,8 @@ TEST_F(KeyPrompt, KeyFileOthersMayReadOffersThePromptForThisRun)
         RunAsEvent(*v.form, [&] { v.Open(other); });
         EXPECT_EQ(none.nShown, 0u);
         EXPECT_FALSE(box->bAnswered) << again.text.toStdString();
-        EXPECT_EQ(v.form->spanel_project->text(), QStringLiteral("当前打开组卷：乙.zkv4"));
+        EXPECT_EQ(Named<QLabel>(*v.form, "spanel_project")->text(),
+                  QStringLiteral("当前打开组卷：乙.zkv4"));
     }
 }
 

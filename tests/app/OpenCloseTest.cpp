@@ -1,5 +1,6 @@
 // Opening and closing volumes: the open dialog, replacing and closing, and the
 // error box for files that cannot be read.
+#include "NamedChild.h"
 #include "ProjectTree.h"
 #include "ProjectTreeModel.h"
 #include "SampleVolume.h"
@@ -67,8 +68,9 @@ protected:
     };
     static State StateOf(const Viewer& v)
     {
-        return {TreeSnapshot(*v.form), v.dataModule.pDataBase.get(), v.form->spanel_project->text(),
-                v.recorder->calls.size(), v.form->cell->IsVisible()};
+        return {TreeSnapshot(*v.form), v.dataModule.pDataBase.get(),
+                Named<QLabel>(*v.form, "spanel_project")->text(), v.recorder->calls.size(),
+                v.form->Control().IsVisible()};
     }
 
     // Opens first, opens a branch and shows a table, so there is state to keep.
@@ -77,7 +79,7 @@ protected:
         v.Open(first);
         v.SetExpanded(v.Node({"一号楼"}), true);
         v.DoubleClick({"一号楼", "基础", "开工报告"});
-        ASSERT_TRUE(v.form->cell->IsVisible());
+        ASSERT_TRUE(v.form->Control().IsVisible());
     }
 
     TempFolder tmp;
@@ -101,7 +103,8 @@ TEST_F(OpenClose, DialogOpensTheChosenFileAndRemembersItsFolder)
     ASSERT_TRUE(answer->bAnswered);
     EXPECT_EQ(start, QString::fromStdString((home / "Documents").string()));
 
-    EXPECT_EQ(v.form->spanel_project->text(), QStringLiteral("当前打开组卷：甲.zkv4"));
+    EXPECT_EQ(Named<QLabel>(*v.form, "spanel_project")->text(),
+              QStringLiteral("当前打开组卷：甲.zkv4"));
     // The top level and its children are read, nothing deeper: each node
     // shows an expand button exactly when it has children.
     EXPECT_EQ(TreeSnapshot(*v.form), "一号楼 img=0 closed id=1 parent=0 type=1 image=1 object=0\n"
@@ -213,7 +216,8 @@ TEST_F(OpenClose, EnterOnTheCompletionListLeavesNoListBehind)
     });
     RunAsEvent(*v.form, [&] { v.form->menu_openClick(); });
     ASSERT_TRUE(bListShown);
-    EXPECT_EQ(v.form->spanel_project->text(), QStringLiteral("当前打开组卷：b.zkv4"));
+    EXPECT_EQ(Named<QLabel>(*v.form, "spanel_project")->text(),
+              QStringLiteral("当前打开组卷：b.zkv4"));
     QTest::qWait(50);
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
     for (QWidget* window : QApplication::topLevelWidgets())
@@ -246,24 +250,25 @@ TEST_F(OpenClose, SecondOpenReplacesTheFirst)
                                            v.recorder->calls.begin() + static_cast<long>(mark) + 3);
     EXPECT_EQ(closing,
               (std::vector<std::string>{"GetTotalSheets()", "DeleteSheet(0,1)", "SetVisible(0)"}));
-    EXPECT_FALSE(v.form->cell->IsVisible());
-    EXPECT_FALSE(v.form->panelHome->isHidden());
-    EXPECT_EQ(v.form->spanel_project->text(), QStringLiteral("当前打开组卷：b.zkv4"));
+    EXPECT_FALSE(v.form->Control().IsVisible());
+    EXPECT_FALSE(Named<TWelcomePanel>(*v.form, "panelHome")->isHidden());
+    EXPECT_EQ(Named<QLabel>(*v.form, "spanel_project")->text(),
+              QStringLiteral("当前打开组卷：b.zkv4"));
 }
 
 TEST_F(OpenClose, CloseCommandWithNothingOpen)
 {
     Viewer v;
-    v.form->spanel_project->setText(QStringLiteral("x"));
-    v.form->spanel_msg->setText(QStringLiteral("y"));
+    Named<QLabel>(*v.form, "spanel_project")->setText(QStringLiteral("x"));
+    Named<QLabel>(*v.form, "spanel_msg")->setText(QStringLiteral("y"));
     v.recorder->calls.clear();
     v.form->menu_coseClick();
-    EXPECT_TRUE(v.form->spanel_project->text().isEmpty());
-    EXPECT_TRUE(v.form->spanel_msg->text().isEmpty());
+    EXPECT_TRUE(Named<QLabel>(*v.form, "spanel_project")->text().isEmpty());
+    EXPECT_TRUE(Named<QLabel>(*v.form, "spanel_msg")->text().isEmpty());
     ASSERT_GE(v.recorder->calls.size(), 2u);
     EXPECT_EQ(v.recorder->calls[1], "DeleteSheet(0,0)");
     EXPECT_EQ(v.dataModule.pDataBase, nullptr);
-    EXPECT_FALSE(v.form->panelHome->isHidden());
+    EXPECT_FALSE(Named<TWelcomePanel>(*v.form, "panelHome")->isHidden());
 }
 
 TEST_F(OpenClose, CloseCommandAndWindowCloseLetTheVolumeGo)
@@ -277,10 +282,10 @@ TEST_F(OpenClose, CloseCommandAndWindowCloseLetTheVolumeGo)
             v.form->menu_coseClick();
         EXPECT_EQ(v.dataModule.pDataBase, nullptr) << bWindow;
         EXPECT_EQ(v.Tree()->model()->rowCount(), 0);
-        EXPECT_FALSE(v.form->cell->IsVisible());
-        EXPECT_FALSE(v.form->panelHome->isHidden());
+        EXPECT_FALSE(v.form->Control().IsVisible());
+        EXPECT_FALSE(Named<TWelcomePanel>(*v.form, "panelHome")->isHidden());
         // Only the close command empties the panels.
-        EXPECT_EQ(v.form->spanel_project->text().isEmpty(), !bWindow);
+        EXPECT_EQ(Named<QLabel>(*v.form, "spanel_project")->text().isEmpty(), !bWindow);
     }
 }
 
@@ -366,7 +371,7 @@ TEST_F(OpenClose, UnreadableFilesShowTheErrorBoxAndChangeNothing)
         auto box = CatchMessageBox(seen);
         auto answer = AnswerFileDialog(c.file);
         // Through the menu command, as an event: its handler shows the box.
-        RunAsEvent(*v.form, [&] { v.form->menu_open->trigger(); });
+        RunAsEvent(*v.form, [&] { Named<QAction>(*v.form, "menu_open")->trigger(); });
         static_cast<void>(QTest::qWaitFor([&] { return box->bAnswered; }, 5000));
         ASSERT_TRUE(box->bAnswered) << c.file;
         EXPECT_EQ(seen.title, QStringLiteral("组卷浏览器"));
@@ -383,8 +388,10 @@ TEST_F(OpenClose, UnreadableFilesShowTheErrorBoxAndChangeNothing)
 
         // The window goes on.
         v.Open(second);
-        EXPECT_EQ(v.form->spanel_project->text(), QStringLiteral("当前打开组卷：b.zkv4"));
-        EXPECT_EQ(v.form->spanel_msg->text(), QStringLiteral("已打开组卷 b.zkv4"));
+        EXPECT_EQ(Named<QLabel>(*v.form, "spanel_project")->text(),
+                  QStringLiteral("当前打开组卷：b.zkv4"));
+        EXPECT_EQ(Named<QLabel>(*v.form, "spanel_msg")->text(),
+                  QStringLiteral("已打开组卷 b.zkv4"));
     }
 }
 
@@ -433,10 +440,9 @@ TEST_F(OpenClose, RefusedVolumeAndUnopenableFileEachGetTheirOwnHint)
         RunAsEvent(*v.form, [&] { v.Open(c.file); });
         static_cast<void>(QTest::qWaitFor([&] { return box->bAnswered; }, 5000));
         ASSERT_TRUE(box->bAnswered) << c.file;
-        EXPECT_EQ(seen.text.toStdString(),
-                  (c.hint + QStringLiteral("\n文件：") +
-                   QString::fromStdString(c.file.filename().string()))
-                      .toStdString());
+        EXPECT_EQ(seen.text.toStdString(), (c.hint + QStringLiteral("\n文件：") +
+                                            QString::fromStdString(c.file.filename().string()))
+                                               .toStdString());
         EXPECT_EQ(seen.informative, QStringLiteral("Could not open volume\n") + c.cause);
         EXPECT_EQ(v.dataModule.pDataBase, nullptr);
         EXPECT_EQ(v.Tree()->model()->rowCount(), 0);
@@ -484,9 +490,10 @@ TEST_F(OpenClose, OpenDialogNamesVolumesAndFoldersInChinese)
 {
     std::filesystem::create_directory(tmp / "子目录");
     Viewer v;
-    auto* model = v.form->dialog_open->findChild<QFileSystemModel*>();
+    auto* model = Named<QFileDialog>(*v.form, "dialog_open")->findChild<QFileSystemModel*>();
     ASSERT_NE(model, nullptr);
-    v.form->dialog_open->setDirectory(QString::fromStdString(tmp.Path().string()));
+    Named<QFileDialog>(*v.form, "dialog_open")
+        ->setDirectory(QString::fromStdString(tmp.Path().string()));
     constexpr int TypeColumn = 2; // name, size, type, date
     const auto typeOf = [&](const std::filesystem::path& path) {
         const QModelIndex index = model->index(QString::fromStdString(path.string()), TypeColumn);

@@ -2,6 +2,7 @@
 // and the sheet control's set-up.
 #include "ErrorBox.h"
 #include "ErrorPlace.h"
+#include "NamedChild.h"
 #include "ProjectTree.h"
 #include "StatusClock.h"
 #include "Translations.h"
@@ -63,16 +64,18 @@ TEST(Startup, WindowLayoutAndPanes)
     EXPECT_EQ(f.windowTitle(), QStringLiteral("组卷浏览器"));
     EXPECT_EQ(f.minimumSize(), QSize(800, 600));
     EXPECT_TRUE(f.windowState() & Qt::WindowMaximized);
-    EXPECT_EQ(f.grp_project->title(), QStringLiteral("组卷管理器"));
-    EXPECT_EQ(f.tv_project->parentWidget(), f.grp_project);
-    EXPECT_EQ(f.tv_project->indentation(), 19);
-    EXPECT_EQ(f.tv_project->editTriggers(), QAbstractItemView::NoEditTriggers);
-    EXPECT_EQ(f.tv_project->model()->rowCount(), 0);
+    EXPECT_EQ(zktest::Named<QGroupBox>(f, "grp_project")->title(), QStringLiteral("组卷管理器"));
+    EXPECT_EQ(zktest::Named<TProjectTree>(f, "tv_project")->parentWidget(),
+              zktest::Named<QGroupBox>(f, "grp_project"));
+    EXPECT_EQ(zktest::Named<TProjectTree>(f, "tv_project")->indentation(), 19);
+    EXPECT_EQ(zktest::Named<TProjectTree>(f, "tv_project")->editTriggers(),
+              QAbstractItemView::NoEditTriggers);
+    EXPECT_EQ(zktest::Named<TProjectTree>(f, "tv_project")->model()->rowCount(), 0);
 
     f.show();
-    EXPECT_EQ(f.grp_project->width(), 217);
-    EXPECT_TRUE(f.panelHome->isVisible());
-    EXPECT_FALSE(f.cell->IsVisible());
+    EXPECT_EQ(zktest::Named<QGroupBox>(f, "grp_project")->width(), 217);
+    EXPECT_TRUE(zktest::Named<TWelcomePanel>(f, "panelHome")->isVisible());
+    EXPECT_FALSE(f.Control().IsVisible());
     EXPECT_EQ(f.DataModule1.pDataBase, nullptr);
 }
 
@@ -80,7 +83,7 @@ TEST(Startup, MenusAsTheFormDefinesThem)
 {
     Viewer v;
     TFormMain& f = *v.form;
-    ExpectMenu(f.menu_file, "文件(&F)",
+    ExpectMenu(zktest::Named<QMenu>(f, "menu_file"), "文件(&F)",
                {{"menu_open", "打开组卷(&O)...", "Ctrl+O"},
                 {"menu_cose", "关闭组卷(&C)", "Ctrl+W"},
                 {"N1", "-", ""},
@@ -95,18 +98,20 @@ TEST(Startup, MenusAsTheFormDefinesThem)
                 {"menu_export_xlsx", "导出Excel(&E)...", ""},
                 {"N3", "-", ""},
                 {"menu_exit", "退出(&X)", ""}});
-    ExpectMenu(f.menu_tree, "组卷树(&T)",
+    ExpectMenu(zktest::Named<QMenu>(f, "menu_tree"), "组卷树(&T)",
                {{"menu_expand_all", "全部展开(&P)", ""},
                 {"menu_expand", "展开本节点(&X)", ""},
                 {"menu_collapse_all", "全部收缩(&S)", ""},
                 {"menu_collaspe", "收缩本节点(&L)", ""}});
-    ExpectMenu(f.menu_view, "查看(&V)",
+    ExpectMenu(zktest::Named<QMenu>(f, "menu_view"), "查看(&V)",
                {{"menu_row", "行号(&R)", ""}, {"menu_col", "列号(&C)", ""}});
-    for (QAction* mark : {f.menu_row, f.menu_col}) {
+    for (QAction* mark :
+         {zktest::Named<QAction>(f, "menu_row"), zktest::Named<QAction>(f, "menu_col")}) {
         EXPECT_TRUE(mark->isCheckable());
         EXPECT_FALSE(mark->isChecked());
     }
-    for (QMenu* menu : {f.menu_file, f.menu_tree, f.menu_view})
+    for (QMenu* menu : {zktest::Named<QMenu>(f, "menu_file"), zktest::Named<QMenu>(f, "menu_tree"),
+                        zktest::Named<QMenu>(f, "menu_view")})
         for (QAction* action : menu->actions())
             EXPECT_TRUE(action->isEnabled() && action->isVisible())
                 << action->objectName().toStdString();
@@ -116,21 +121,22 @@ TEST(Startup, StatusBarAndClockFilledBeforeShowing)
 {
     Viewer v;
     TFormMain& f = *v.form;
-    EXPECT_EQ(f.statusBar(), f.status_bar);
-    EXPECT_EQ(f.spanel_project->width(), 305);
+    EXPECT_EQ(f.statusBar(), zktest::Named<QStatusBar>(f, "status_bar"));
+    EXPECT_EQ(zktest::Named<QLabel>(f, "spanel_project")->width(), 305);
     // At least its usual width; wider where the locale spells a longer date.
-    EXPECT_GE(f.spanel_date->width(), 120);
-    EXPECT_TRUE(f.spanel_project->text().isEmpty());
-    EXPECT_TRUE(f.spanel_msg->text().isEmpty());
-    EXPECT_FALSE(f.spanel_date->text().isEmpty());
-    EXPECT_TRUE(f.Timer1->isActive());
-    EXPECT_EQ(f.Timer1->interval(), 1000);
+    EXPECT_GE(zktest::Named<QLabel>(f, "spanel_date")->width(), 120);
+    EXPECT_TRUE(zktest::Named<QLabel>(f, "spanel_project")->text().isEmpty());
+    EXPECT_TRUE(zktest::Named<QLabel>(f, "spanel_msg")->text().isEmpty());
+    EXPECT_FALSE(zktest::Named<QLabel>(f, "spanel_date")->text().isEmpty());
+    EXPECT_TRUE(zktest::Named<QTimer>(f, "Timer1")->isActive());
+    EXPECT_EQ(zktest::Named<QTimer>(f, "Timer1")->interval(), 1000);
 
     f.resize(1000, 700);
     f.show();
     // The message panel takes what the others leave.
-    EXPECT_GT(f.spanel_msg->width(),
-              1000 - 305 - f.spanel_date->width() - f.spanel_zoom->width() - 40);
+    EXPECT_GT(zktest::Named<QLabel>(f, "spanel_msg")->width(),
+              1000 - 305 - zktest::Named<QLabel>(f, "spanel_date")->width() -
+                  zktest::Named<QLabel>(f, "spanel_zoom")->width() - 40);
 }
 
 TEST(Startup, SheetControlSetUpOnce)
@@ -149,7 +155,7 @@ TEST(Startup, SheetControlSetUpOnce)
 TEST(Startup, OpenDialogSettings)
 {
     Viewer v;
-    QFileDialog* d = v.form->dialog_open;
+    QFileDialog* d = zktest::Named<QFileDialog>(*v.form, "dialog_open");
     EXPECT_EQ(d->windowTitle(), QStringLiteral("打开"));
     EXPECT_EQ(d->nameFilters(), QStringList{QStringLiteral("泽坤组卷文件 (*.zkv4)")});
     EXPECT_EQ(d->defaultSuffix(), QStringLiteral("zkv4"));

@@ -8,6 +8,7 @@
 #include "TempFolder.h"
 #include "ViewerHarness.h"
 
+#include "NamedChild.h"
 #include "ProjectTree.h"
 #include <QApplication>
 #include <QLabel>
@@ -45,10 +46,10 @@ TEST(StatusBar, ClockFitsItsPanelInEveryLocale)
         Viewer v;
         v.form->setLocale(c.locale);
         v.form->show();
-        QLabel* panel = v.form->spanel_date;
+        QLabel* panel = Named<QLabel>(*v.form, "spanel_date");
         for (const QDateTime& moment : moments) {
             v.form->ShowClock(moment);
-            v.form->status_bar->layout()->activate();
+            Named<QStatusBar>(*v.form, "status_bar")->layout()->activate();
             QApplication::processEvents();
             const QString text = panel->text();
             EXPECT_EQ(text, FormatStatusDateTime(moment, c.locale));
@@ -68,13 +69,13 @@ TEST(StatusBar, ZoomPanelFollowsTheTableInView)
     const auto file = tmp / "zoom.zkv4";
     WriteVolume(file, SampleVolume());
     Viewer v(Control::Real);
-    EXPECT_EQ(v.form->spanel_zoom->text(), QStringLiteral("缩放 100%"));
+    EXPECT_EQ(Named<QLabel>(*v.form, "spanel_zoom")->text(), QStringLiteral("缩放 100%"));
     v.Open(file);
     v.DoubleClick({"三页表"});
     v.realCell->setZoom(1.5);
-    EXPECT_EQ(v.form->spanel_zoom->text(), QStringLiteral("缩放 150%"));
+    EXPECT_EQ(Named<QLabel>(*v.form, "spanel_zoom")->text(), QStringLiteral("缩放 150%"));
     v.realCell->setZoom(1.0);
-    EXPECT_EQ(v.form->spanel_zoom->text(), QStringLiteral("缩放 100%"));
+    EXPECT_EQ(Named<QLabel>(*v.form, "spanel_zoom")->text(), QStringLiteral("缩放 100%"));
 }
 
 TEST(StatusBar, ZoomKeysWorkWhereverTheFocusIs)
@@ -113,7 +114,8 @@ TEST(StatusBar, ZoomKeysWorkWhereverTheFocusIs)
     for (const Step& s : steps) {
         s.target->setFocus();
         QTest::keyClick(s.target, s.key, Qt::ControlModifier);
-        EXPECT_EQ(v.form->spanel_zoom->text(), QString::fromUtf8(s.panel)) << s.panel;
+        EXPECT_EQ(Named<QLabel>(*v.form, "spanel_zoom")->text(), QString::fromUtf8(s.panel))
+            << s.panel;
     }
 }
 
@@ -128,7 +130,8 @@ TEST(StatusBar, TitleAndMiddlePanelNameTheVolumeAndTheTableInView)
     WriteVolume(second, SampleVolume());
     Viewer v;
     const auto seen = [&v] {
-        return (v.form->windowTitle() + QStringLiteral(" | ") + v.form->spanel_msg->text())
+        return (v.form->windowTitle() + QStringLiteral(" | ") +
+                Named<QLabel>(*v.form, "spanel_msg")->text())
             .toStdString();
     };
     EXPECT_EQ(seen(), "组卷浏览器 | ");

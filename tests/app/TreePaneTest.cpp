@@ -1,6 +1,7 @@
 // The tree pane's manners: a double-click anywhere acts on the selected node,
 // a name cut off by the pane shows in full as a tooltip, and a volume opens
 // with the pane as wide as its names, within bounds.
+#include "NamedChild.h"
 #include "ProjectTree.h"
 #include "SampleVolume.h"
 #include "TempFolder.h"
@@ -37,7 +38,7 @@ TEST(TreePane, DoubleClickAnywhereShowsTheSelectedTable)
     v.recorder->calls.clear();
     QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, empty);
     EXPECT_EQ(tree->currentIndex(), table);
-    EXPECT_TRUE(v.form->cell->IsVisible());
+    EXPECT_TRUE(v.form->Control().IsVisible());
     EXPECT_NE(
         std::find(v.recorder->calls.begin(), v.recorder->calls.end(), "ReadFromBuffer(2 sheets)"),
         v.recorder->calls.end());
@@ -110,7 +111,7 @@ TEST(TreePane, OpensAsWideAsItsNamesWithinBounds)
         ASSERT_TRUE(QTest::qWaitForWindowExposed(v.form.get()));
         v.Open(file);
         QApplication::processEvents();
-        const int pane = v.form->grp_project->width();
+        const int pane = Named<QGroupBox>(*v.form, "grp_project")->width();
         const int most = v.form->width() * 2 / 5;
         ASSERT_GT(most, 220);
         const QModelIndex longest = v.Tree()->model()->index(1, 0);

@@ -1,12 +1,14 @@
 // The project tree: lazy reading one level ahead, pictures by position, the
 // folder picture rule and the Tree menu.
 #include "ChildRowReader.h"
+#include "NamedChild.h"
 #include "ProjectTree.h"
 #include "ProjectTreeModel.h"
 #include "SampleVolume.h"
 #include "TempFolder.h"
 #include "ViewerHarness.h"
 
+#include <QAction>
 #include <QTest>
 
 #include <algorithm>
@@ -304,7 +306,7 @@ TEST_F(Tree, ExpandAllStopsOnIdsRepeatedWithoutEnd)
     EscapedFailures escaped;
     SeenBox seen;
     auto box = CatchMessageBox(seen);
-    v.form->menu_expand_all->trigger();
+    Named<QAction>(*v.form, "menu_expand_all")->trigger();
     ASSERT_TRUE(box->bAnswered);
     EXPECT_EQ(seen.message, QStringLiteral("the tree repeats node ids too often to be walked"));
     EXPECT_EQ(escaped.nEscaped, 0);

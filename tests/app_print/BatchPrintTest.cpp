@@ -1,8 +1,10 @@
 // Batch printing with the recording control: which nodes print and in what
 // order, the calls per table, where events get through, Esc, and failures.
+#include "NamedChild.h"
 #include "PrintFixture.h"
 #include "PrintTree.h"
 #include "ViewerHarness.h"
+#include "WrappedLabel.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -95,7 +97,7 @@ TEST_F(BatchPrint, ThreeSheetTableNormally)
     dialog = v.Dialog();
     Check(QStringLiteral("三页"));
     const std::size_t mark = v.recorder->calls.size();
-    dialog->tbtn_print->click();
+    Named<QToolButton>(*dialog, "tbtn_print")->click();
     EXPECT_EQ(v.recorder->Since(mark),
               Concat({{"ReadFromBuffer(3 sheets)"},
                       EditingOff,
@@ -111,7 +113,7 @@ TEST_F(BatchPrint, ThreeSheetTableInOverlay)
 {
     Check(QStringLiteral("三页"));
     const std::size_t mark = v.recorder->calls.size();
-    dialog->tbtn_print_format->click();
+    Named<QToolButton>(*dialog, "tbtn_print_format")->click();
     // Each sheet's form text is hidden just before it prints; all of it comes
     // back after the last, the stored-hidden cell included.
     EXPECT_EQ(
@@ -134,9 +136,9 @@ TEST_F(BatchPrint, ThreeSheetTableInOverlay)
 
 TEST_F(BatchPrint, TreeOrderAndNodesThatPrintNothing)
 {
-    dialog->tbtn_check_all->click();
+    Named<QToolButton>(*dialog, "tbtn_check_all")->click();
     const std::size_t mark = v.recorder->calls.size();
-    dialog->tbtn_print->click();
+    Named<QToolButton>(*dialog, "tbtn_print")->click();
     // A node's own table before those below it, one top-level folder before
     // the next; no object, no row and empty data print nothing.
     EXPECT_EQ(Read(), (QStringList{"甲一", "甲一附", "甲二", "乙一", "乙二", "三页"}));
@@ -150,7 +152,7 @@ TEST_F(BatchPrint, CheckedNodeWithoutObjectStillLetsItsChildrenPrint)
 {
     Check(QStringLiteral("乙楼/无对象"));
     Check(QStringLiteral("乙楼/无文档"));
-    dialog->tbtn_print->click();
+    Named<QToolButton>(*dialog, "tbtn_print")->click();
     EXPECT_EQ(Read(), QStringList{"乙一"});
 }
 
@@ -158,8 +160,8 @@ TEST_F(BatchPrint, NoCheckedNodePrintsNothingAndSaysNothing)
 {
     dialog->show();
     const std::size_t mark = v.recorder->calls.size();
-    dialog->tbtn_print->click();
-    dialog->tbtn_print_format->click();
+    Named<QToolButton>(*dialog, "tbtn_print")->click();
+    Named<QToolButton>(*dialog, "tbtn_print_format")->click();
     EXPECT_TRUE(v.recorder->Since(mark).empty());
     EXPECT_EQ(QApplication::activeModalWidget(), dialog.get());
     EXPECT_TRUE(dialog->isVisible());
@@ -176,13 +178,13 @@ TEST_F(BatchPrint, EventsGetThroughOncePerTableWhereTheModeSays)
             Qt::QueuedConnection);
     };
     std::size_t mark = v.recorder->calls.size();
-    dialog->tbtn_print->click();
+    Named<QToolButton>(*dialog, "tbtn_print")->click();
     const std::vector<std::string> normalTable =
         Concat({LoadOneSheet(), {"<events>", "GetTotalSheets()", "PrintSheet(0,0)"}});
     EXPECT_EQ(v.recorder->Since(mark), Concat({normalTable, normalTable}));
 
     mark = v.recorder->calls.size();
-    dialog->tbtn_print_format->click();
+    Named<QToolButton>(*dialog, "tbtn_print_format")->click();
     const std::vector<std::string> overlayTable =
         Concat({LoadOneSheet(),
                 {"GetTotalSheets()", "PrintPara(0,1,0,0)", "GetCols(0)", "GetRows(0)",
@@ -195,8 +197,8 @@ TEST_F(BatchPrint, SecondBatchWithoutEscPrintsEverythingAgain)
 {
     Check(QStringLiteral("甲楼"));
     dialog->show();
-    dialog->tbtn_print->click();
-    dialog->tbtn_print_format->click();
+    Named<QToolButton>(*dialog, "tbtn_print")->click();
+    Named<QToolButton>(*dialog, "tbtn_print_format")->click();
     EXPECT_EQ(Read(), (QStringList{"甲一", "甲一附", "甲二", "甲一", "甲一附", "甲二"}));
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(CheckedNodes(*dialog), "甲楼, 甲楼/甲一, 甲楼/甲一/甲一附, 甲楼/甲二");
@@ -207,7 +209,7 @@ TEST_F(BatchPrint, EscFinishesTheTableInHandAndClosesWhenTheBatchReturns)
     for (const bool overlay : {false, true}) {
         SCOPED_TRACE(overlay ? "overlay" : "normal");
         dialog = v.Dialog();
-        dialog->tbtn_check_all->click();
+        Named<QToolButton>(*dialog, "tbtn_check_all")->click();
         dialog->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
         v.recorder->readNames.clear();
@@ -216,7 +218,9 @@ TEST_F(BatchPrint, EscFinishesTheTableInHandAndClosesWhenTheBatchReturns)
                 PostEscape(DialogTree(*dialog));
         };
         const std::size_t mark = v.recorder->calls.size();
-        (overlay ? dialog->tbtn_print_format : dialog->tbtn_print)->click();
+        (overlay ? Named<QToolButton>(*dialog, "tbtn_print_format")
+                 : Named<QToolButton>(*dialog, "tbtn_print"))
+            ->click();
         v.recorder->onRead = nullptr;
         EXPECT_EQ(Read(), (QStringList{"甲一", "甲一附"}));
         // The second table printed to its end after the key.
@@ -242,7 +246,7 @@ TEST_F(BatchPrint, DialogStaysOpenDuringTheEventPassOfTheBatch)
                 Qt::QueuedConnection);
         }
     };
-    dialog->tbtn_print->click();
+    Named<QToolButton>(*dialog, "tbtn_print")->click();
     EXPECT_TRUE(bVisibleAfterEsc);
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_EQ(Read(), QStringList{"甲二"});
@@ -264,9 +268,12 @@ TEST_F(BatchPrint, OtherCommandsDuringTheEventPassLeaveTheControlAlone)
             dialog.get(),
             [&] {
                 EXPECT_TRUE(dialog->IsPrinting());
-                for (QToolButton* button :
-                     {dialog->tbtn_check_all, dialog->tbtn_uncheck_all, dialog->tbtn_expand_all,
-                      dialog->tbtn_collapse_all, dialog->tbtn_print, dialog->tbtn_print_format}) {
+                for (QToolButton* button : {Named<QToolButton>(*dialog, "tbtn_check_all"),
+                                            Named<QToolButton>(*dialog, "tbtn_uncheck_all"),
+                                            Named<QToolButton>(*dialog, "tbtn_expand_all"),
+                                            Named<QToolButton>(*dialog, "tbtn_collapse_all"),
+                                            Named<QToolButton>(*dialog, "tbtn_print"),
+                                            Named<QToolButton>(*dialog, "tbtn_print_format")}) {
                     EXPECT_FALSE(button->isEnabled());
                     button->click();
                 }
@@ -283,14 +290,14 @@ TEST_F(BatchPrint, OtherCommandsDuringTheEventPassLeaveTheControlAlone)
             Qt::QueuedConnection);
     };
     const std::size_t mark = v.recorder->calls.size();
-    dialog->tbtn_print->click();
+    Named<QToolButton>(*dialog, "tbtn_print")->click();
     EXPECT_EQ(Read(), (QStringList{"甲二", "乙二"}));
     EXPECT_EQ(std::count(v.recorder->calls.begin() + static_cast<long>(mark),
                          v.recorder->calls.end(), "PrintSheet(0,0)"),
               2);
     EXPECT_EQ(CheckedNodes(*dialog), "甲楼, 甲楼/甲二, 乙楼, 乙楼/乙二");
     EXPECT_FALSE(dialog->IsPrinting());
-    EXPECT_TRUE(dialog->tbtn_print->isEnabled());
+    EXPECT_TRUE(Named<QToolButton>(*dialog, "tbtn_print")->isEnabled());
     EXPECT_TRUE(dialog->isVisible());
 }
 
@@ -303,7 +310,7 @@ TEST_F(BatchPrint, FailureInAnOverlayTableRestoresItAndReachesTheErrorBox)
     SeenBox seen;
     const auto box = CatchMessageBox(seen);
     const std::size_t mark = v.recorder->calls.size();
-    RunAsEvent(dialog.get(), [this] { dialog->tbtn_print_format->click(); });
+    RunAsEvent(dialog.get(), [this] { Named<QToolButton>(*dialog, "tbtn_print_format")->click(); });
     const std::vector<std::string> calls = v.recorder->Since(mark);
     // The first table failed on its first sheet: restored, and nothing after it.
     const std::vector<std::string> tail =
@@ -376,7 +383,7 @@ TEST_F(BatchPrint, WindowShowsItsTableAgainAfterTheBatch)
                 return false;
             for (const QString& path : c.checked)
                 PressStateIcon(*shown, DialogNode(*shown, path.split('/')));
-            shown->tbtn_print->click();
+            Named<QToolButton>(*shown, "tbtn_print")->click();
             shown->reject();
             return true;
         });
@@ -399,7 +406,8 @@ TEST_F(BatchPrint, ProgressNamesEachTableAndTheOutcome)
     Check(QStringLiteral("甲楼/甲二"));
     Check(QStringLiteral("乙楼/无文档"));
     Check(QStringLiteral("乙楼/乙二"));
-    for (QToolButton* button : {dialog->tbtn_print, dialog->tbtn_print_format}) {
+    for (QToolButton* button : {Named<QToolButton>(*dialog, "tbtn_print"),
+                                Named<QToolButton>(*dialog, "tbtn_print_format")}) {
         SCOPED_TRACE(button->objectName().toStdString());
         QStringList said;
         const QMetaObject::Connection listening =
@@ -409,7 +417,8 @@ TEST_F(BatchPrint, ProgressNamesEachTableAndTheOutcome)
         QObject::disconnect(listening);
         EXPECT_EQ(said, (QStringList{"正在打印 1/3：甲二", "正在打印 2/3：无文档",
                                      "正在打印 3/3：乙二", "已打印 2 个表格"}));
-        EXPECT_EQ(dialog->lbl_progress->text(), QStringLiteral("已打印 2 个表格"));
+        EXPECT_EQ(Named<TWrappedLabel>(*dialog, "lbl_progress")->text(),
+                  QStringLiteral("已打印 2 个表格"));
     }
 }
 
@@ -421,12 +430,12 @@ TEST_F(BatchPrint, StoppedBatchSaysHowManyTablesPrinted)
         auto* shown = qobject_cast<TFormPrintProject*>(modal);
         if (!shown)
             return false;
-        shown->tbtn_check_all->click();
+        Named<QToolButton>(*shown, "tbtn_check_all")->click();
         v.recorder->onRead = [&](int) {
             if (v.recorder->readNames.size() == 3)
                 PostEscape(DialogTree(*shown));
         };
-        shown->tbtn_print->click();
+        Named<QToolButton>(*shown, "tbtn_print")->click();
         v.recorder->onRead = nullptr;
         return true;
     });
@@ -434,7 +443,8 @@ TEST_F(BatchPrint, StoppedBatchSaysHowManyTablesPrinted)
     v.form->menu_printClick();
     ASSERT_TRUE(batch->bAnswered);
     EXPECT_EQ(Read(), (QStringList{"甲一", "甲一附", "甲二"}));
-    EXPECT_EQ(v.form->spanel_msg->text(), QStringLiteral("打印已停止：已打印 3 个表格（共 8 个）"));
+    EXPECT_EQ(Named<QLabel>(*v.form, "spanel_msg")->text(),
+              QStringLiteral("打印已停止：已打印 3 个表格（共 8 个）"));
 }
 
 // Space on a node toggles its mark exactly as a click on its box does, with
@@ -507,7 +517,7 @@ TEST_F(BatchPrint, KeyboardOnlyTicksAndPrints)
 
     for (int i = 0; i < 6; ++i)
         press(Qt::Key_Tab);
-    ASSERT_EQ(QApplication::focusWidget(), dialog->tbtn_preview);
+    ASSERT_EQ(QApplication::focusWidget(), Named<QToolButton>(*dialog, "tbtn_preview"));
     QWidget* opened = nullptr;
     QTimer::singleShot(0, [&] {
         opened = QApplication::activePopupWidget();
@@ -515,7 +525,7 @@ TEST_F(BatchPrint, KeyboardOnlyTicksAndPrints)
             opened->close();
     });
     press(Qt::Key_Down);
-    EXPECT_EQ(opened, dialog->tbtn_preview->menu());
+    EXPECT_EQ(opened, Named<QToolButton>(*dialog, "tbtn_preview")->menu());
 }
 
 // 停止 shows while a batch prints and stops it after the table in hand, as
@@ -526,35 +536,38 @@ TEST_F(BatchPrint, StopEndsTheBatchAndKeepsTheDialogAndItsMarks)
     for (const bool overlay : {false, true}) {
         SCOPED_TRACE(overlay ? "overlay" : "normal");
         dialog = v.Dialog();
-        dialog->tbtn_check_all->click();
+        Named<QToolButton>(*dialog, "tbtn_check_all")->click();
         const std::string marks = CheckedNodes(*dialog);
         dialog->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
-        EXPECT_FALSE(dialog->btn_stop->isVisible());
+        EXPECT_FALSE(Named<QPushButton>(*dialog, "btn_stop")->isVisible());
         v.recorder->readNames.clear();
         bool bStopShown = false;
         v.recorder->onRead = [&](int) {
             if (v.recorder->readNames.size() != 2)
                 return;
-            bStopShown = dialog->btn_stop->isVisible();
+            bStopShown = Named<QPushButton>(*dialog, "btn_stop")->isVisible();
             QMetaObject::invokeMethod(
-                dialog->btn_stop, [&] { QTest::mouseClick(dialog->btn_stop, Qt::LeftButton); },
+                Named<QPushButton>(*dialog, "btn_stop"),
+                [&] { QTest::mouseClick(Named<QPushButton>(*dialog, "btn_stop"), Qt::LeftButton); },
                 Qt::QueuedConnection);
         };
-        QToolButton* print = overlay ? dialog->tbtn_print_format : dialog->tbtn_print;
+        QToolButton* print = overlay ? Named<QToolButton>(*dialog, "tbtn_print_format")
+                                     : Named<QToolButton>(*dialog, "tbtn_print");
         print->click();
         v.recorder->onRead = nullptr;
         EXPECT_TRUE(bStopShown);
         EXPECT_EQ(Read(), (QStringList{"甲一", "甲一附"}));
         EXPECT_TRUE(dialog->isVisible());
-        EXPECT_FALSE(dialog->btn_stop->isVisible());
+        EXPECT_FALSE(Named<QPushButton>(*dialog, "btn_stop")->isVisible());
         EXPECT_EQ(CheckedNodes(*dialog), marks);
-        EXPECT_EQ(dialog->lbl_progress->text(),
+        EXPECT_EQ(Named<TWrappedLabel>(*dialog, "lbl_progress")->text(),
                   QStringLiteral("打印已停止：已打印 2 个表格（共 8 个）"));
 
         v.recorder->readNames.clear();
         print->click();
         EXPECT_EQ(Read(), (QStringList{"甲一", "甲一附", "甲二", "乙一", "乙二", "三页"}));
-        EXPECT_EQ(dialog->lbl_progress->text(), QStringLiteral("已打印 6 个表格"));
+        EXPECT_EQ(Named<TWrappedLabel>(*dialog, "lbl_progress")->text(),
+                  QStringLiteral("已打印 6 个表格"));
     }
 }

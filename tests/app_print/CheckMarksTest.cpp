@@ -1,5 +1,6 @@
 // Check marks of the print dialog: a tick passes down to every descendant
 // and up to the ancestors; a press toggles only on the state image.
+#include "NamedChild.h"
 #include "PrintFixture.h"
 #include "PrintTree.h"
 #include "ProjectTreeModel.h"
@@ -141,9 +142,9 @@ TEST(CheckMarksPress, CheckAllAndUncheckAllKeepTheExpandedState)
     const auto dialog = v.Dialog();
     DialogTree(*dialog)->expand(DialogNode(*dialog, {"A"}));
     const std::string before = DialogSnapshot(*dialog);
-    dialog->tbtn_check_all->click();
+    Named<QToolButton>(*dialog, "tbtn_check_all")->click();
     EXPECT_EQ(CheckedNodes(*dialog), "A, A/A1, A/A1/A1a, A/A1/A1b, A/A2, A/A2/A2a, B, B/B1");
-    dialog->tbtn_uncheck_all->click();
+    Named<QToolButton>(*dialog, "tbtn_uncheck_all")->click();
     EXPECT_EQ(CheckedNodes(*dialog), "");
     EXPECT_EQ(DialogSnapshot(*dialog), before);
 }

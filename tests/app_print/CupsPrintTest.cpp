@@ -1,6 +1,7 @@
 // The real print path: a private CUPS scheduler with a cups-pdf queue as the
 // system's default printer, a table printed through the viewer, and the
 // finished jobs' PDFs with the expected page counts.
+#include "NamedChild.h"
 #include "PrintFixture.h"
 #include "ViewerHarness.h"
 
@@ -11,6 +12,7 @@
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -146,8 +148,8 @@ TEST(CupsPrintPath, TableThroughTheViewerEndsAsFinishedJobsWithTheirPages)
     // The batch: both sheets, one job each, no dialog.
     {
         const auto dialog = v.Dialog();
-        dialog->tbtn_check_all->click();
-        dialog->tbtn_print->click();
+        Named<QToolButton>(*dialog, "tbtn_check_all")->click();
+        Named<QToolButton>(*dialog, "tbtn_print")->click();
     }
     // Print current from the main window: the print dialog, confirmed.
     v.Show(QStringLiteral("两页表"));

@@ -1,5 +1,6 @@
 // The main window's print commands: when they act, the calls they make on the
 // control, the overlay state always undone, and what they hand the dialog.
+#include "NamedChild.h"
 #include "PrintFixture.h"
 #include "PrintTree.h"
 #include "ViewerHarness.h"
@@ -61,12 +62,14 @@ TEST_F(MainWindowPrint, WithoutTableCommandsSaySoInTheStatusBar)
         PrintViewer v;
         if (open)
             v.Open(volume);
-        for (QAction* command :
-             {v.form->menu_print_setup, v.form->menu_print_cell, v.form->menu_print_format,
-              v.form->menu_print_preview, v.form->menu_format_preview}) {
+        for (QAction* command : {Named<QAction>(*v.form, "menu_print_setup"),
+                                 Named<QAction>(*v.form, "menu_print_cell"),
+                                 Named<QAction>(*v.form, "menu_print_format"),
+                                 Named<QAction>(*v.form, "menu_print_preview"),
+                                 Named<QAction>(*v.form, "menu_format_preview")}) {
             SCOPED_TRACE((open ? "volume open, no table: " : "no volume: ") +
                          command->text().toStdString());
-            v.form->spanel_msg->clear();
+            Named<QLabel>(*v.form, "spanel_msg")->clear();
             const std::size_t mark = v.recorder->calls.size();
             AnyModal modal;
             EXPECT_TRUE(command->isEnabled());
@@ -74,10 +77,11 @@ TEST_F(MainWindowPrint, WithoutTableCommandsSaySoInTheStatusBar)
             QApplication::processEvents();
             EXPECT_EQ(modal.nSeen, 0);
             EXPECT_TRUE(v.recorder->Since(mark).empty());
-            EXPECT_EQ(v.form->spanel_msg->text(), QStringLiteral("没有显示的表格"));
+            EXPECT_EQ(Named<QLabel>(*v.form, "spanel_msg")->text(),
+                      QStringLiteral("没有显示的表格"));
         }
         AnyModal modal;
-        v.form->menu_print->trigger();
+        Named<QAction>(*v.form, "menu_print")->trigger();
         QApplication::processEvents();
         EXPECT_EQ(modal.nSeen, open ? 1 : 0);
     }
@@ -89,14 +93,15 @@ TEST_F(MainWindowPrint, PrintCurrentPrintsOnlyTheSheetInViewAndCtrlPIsIt)
     v.Open(volume);
     v.Show(QStringLiteral("三页表"));
     v.recorder->nCurSheet = 2;
-    EXPECT_EQ(v.form->menu_print_cell->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_P));
+    EXPECT_EQ(Named<QAction>(*v.form, "menu_print_cell")->shortcut(),
+              QKeySequence(Qt::CTRL | Qt::Key_P));
     std::size_t mark = v.recorder->calls.size();
-    v.form->menu_print_cell->trigger();
+    Named<QAction>(*v.form, "menu_print_cell")->trigger();
     EXPECT_EQ(v.recorder->Since(mark),
               (std::vector<std::string>{"GetCurSheet()", "PrintSheet(1,2)"}));
 
     // The items and their captions, between the two separators.
-    const QList<QAction*> items = v.form->menu_file->actions();
+    const QList<QAction*> items = Named<QMenu>(*v.form, "menu_file")->actions();
     QStringList captions;
     for (QAction* item : items)
         captions << (item->isSeparator() ? QStringLiteral("-") : item->text());
@@ -113,7 +118,7 @@ TEST_F(MainWindowPrint, OverlayPrepararesEverySheetPrintsOneAndRestoresAll)
     v.Show(QStringLiteral("三页表"));
     v.recorder->nCurSheet = 1;
     const std::size_t mark = v.recorder->calls.size();
-    v.form->menu_print_format->trigger();
+    Named<QAction>(*v.form, "menu_print_format")->trigger();
     // (0,0) was stored hidden; it ends with print-hide 0 all the same. The
     // sheet without columns gets no per-cell call.
     EXPECT_EQ(v.recorder->Since(mark),
@@ -136,7 +141,7 @@ TEST_F(MainWindowPrint, FailedOverlayPrintIsStillUndoneThenReported)
     const std::size_t mark = v.recorder->calls.size();
     SeenBox seen;
     const auto box = CatchMessageBox(seen);
-    RunAsEvent(v.form.get(), [&] { v.form->menu_print_format->trigger(); });
+    RunAsEvent(v.form.get(), [&] { Named<QAction>(*v.form, "menu_print_format")->trigger(); });
     const std::vector<std::string> calls = v.recorder->Since(mark);
     const std::vector<std::string> tail = Concat({{"PrintSheet(1,0)", "PrintPara(1,1,0,0)"},
                                                   HidePass(0, false),
@@ -239,12 +244,12 @@ TEST_F(MainWindowPrint, PrintProjectHandsTheDialogTheLabelSettings)
         bCol = dialog->bShowColLabels;
         bRow = dialog->bShowRowLabels;
         nNodes = DialogTree(*dialog)->model()->rowCount();
-        EXPECT_EQ(dialog->pCell, v.form->cell.get());
+        EXPECT_EQ(dialog->pCell, &v.form->Control());
         EXPECT_EQ(dialog->parent(), v.form.get());
         QTest::keyClick(DialogTree(*dialog), Qt::Key_Escape);
         return true;
     });
-    v.form->menu_print->trigger();
+    Named<QAction>(*v.form, "menu_print")->trigger();
     EXPECT_TRUE(watcher.bAnswered);
     EXPECT_TRUE(bCol);
     EXPECT_FALSE(bRow);

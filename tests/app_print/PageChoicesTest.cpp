@@ -1,9 +1,11 @@
 // 页面设置: the run's choices, made in the dialog, reach every later print:
 // overlay offsets move overlay output only, by the given millimetres; the
 // page-number footer and title rows appear on every page, in a batch too.
+#include "NamedChild.h"
 #include "PrintChoicesDialog.h"
 #include "PrintFixture.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -12,6 +14,7 @@
 #include <QLabel>
 #include <QPrinterInfo>
 #include <QSpinBox>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -64,7 +67,7 @@ protected:
             dialog->accept();
             return true;
         });
-        v.form->menu_page_setup->trigger();
+        Named<QAction>(*v.form, "menu_page_setup")->trigger();
         ASSERT_TRUE(answer->bAnswered);
     }
 
@@ -134,9 +137,9 @@ TEST_F(PageChoices, FooterTitleRowsAndPaperReachPrintsAndBatches)
     const std::filesystem::path out = tmp / "batch";
     std::filesystem::create_directory(out);
     const std::unique_ptr<TFormPrintProject> dialog = v.Dialog();
-    dialog->tbtn_check_all->click();
+    Named<QToolButton>(*dialog, "tbtn_check_all")->click();
     v.realCell->SetPdfOutput(QString::fromStdString(out.string()));
-    dialog->tbtn_print->click();
+    Named<QToolButton>(*dialog, "tbtn_print")->click();
     const QStringList batch = QDir(QString::fromStdString(out.string())).entryList(QDir::Files);
     ASSERT_EQ(batch.size(), 1);
 
@@ -218,7 +221,7 @@ TEST_F(PageChoices, BothSetUpDialogsNameThePapersAlike)
         qobject_cast<QDialog*>(modal)->accept();
         return true;
     });
-    v.form->menu_print_setup->trigger();
+    Named<QAction>(*v.form, "menu_print_setup")->trigger();
     ASSERT_TRUE(answer->bAnswered);
     EXPECT_EQ(printSetUp, pageSetUp);
     EXPECT_EQ(printSetUpSizes, pageSetUpSizes);

@@ -1,8 +1,11 @@
 // Batch printing through the real sheet control into PDF files: pages in
 // tree order, and overlay output without the form text and the borders.
+#include "NamedChild.h"
 #include "PdfOutline.h"
 #include "PrintFixture.h"
+#include "WrappedLabel.h"
 
+#include <QAction>
 #include <QDir>
 #include <QImage>
 #include <QLabel>
@@ -10,6 +13,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -56,7 +60,7 @@ protected:
         v.Open(volume);
         v.realCell->SetPdfOutput(QString::fromStdString(out.string()));
         dialog = v.Dialog();
-        dialog->tbtn_check_all->click();
+        Named<QToolButton>(*dialog, "tbtn_check_all")->click();
     }
 
     // The jobs' files in the order they were written.
@@ -110,7 +114,9 @@ TEST_F(PdfBatch, BatchMakesOnePdfInTreeOrder)
         SCOPED_TRACE(overlay ? "overlay" : "normal");
         std::filesystem::remove_all(out);
         std::filesystem::create_directory(out);
-        (overlay ? dialog->tbtn_print_format : dialog->tbtn_print)->click();
+        (overlay ? Named<QToolButton>(*dialog, "tbtn_print_format")
+                 : Named<QToolButton>(*dialog, "tbtn_print"))
+            ->click();
         const std::vector<std::filesystem::path> jobs = Jobs();
         ASSERT_EQ(jobs.size(), 1u);
         const std::filesystem::path& file = jobs.front();
@@ -118,7 +124,7 @@ TEST_F(PdfBatch, BatchMakesOnePdfInTreeOrder)
                         .match(QString::fromStdString(file.filename().string()))
                         .hasMatch())
             << file.filename();
-        EXPECT_EQ(dialog->lbl_progress->text(),
+        EXPECT_EQ(Named<TWrappedLabel>(*dialog, "lbl_progress")->text(),
                   QStringLiteral("已打印 3 个表格，已写入 %1")
                       .arg(QDir::toNativeSeparators(QString::fromStdString(file.string()))));
         EXPECT_EQ(PdfPages(file), 4);
@@ -169,8 +175,8 @@ TEST(PdfBatchNoPrinter, OneFileInTheDocumentsFolderNamedInTheStatusBar)
         auto* shown = qobject_cast<TFormPrintProject*>(modal);
         if (!shown)
             return false;
-        shown->tbtn_check_all->click();
-        shown->tbtn_print->click();
+        Named<QToolButton>(*shown, "tbtn_check_all")->click();
+        Named<QToolButton>(*shown, "tbtn_print")->click();
         shown->reject();
         return true;
     });
@@ -183,7 +189,7 @@ TEST(PdfBatchNoPrinter, OneFileInTheDocumentsFolderNamedInTheStatusBar)
         << files.front().toStdString();
     const QString file = folder.filePath(files.front());
     EXPECT_EQ(PdfPages(file.toStdString()), 4);
-    EXPECT_EQ(v.form->spanel_msg->text(),
+    EXPECT_EQ(Named<QLabel>(*v.form, "spanel_msg")->text(),
               QStringLiteral("已打印 3 个表格，已写入 %1").arg(QDir::toNativeSeparators(file)));
 }
 
@@ -207,11 +213,11 @@ TEST_F(PdfBatch, StoppedBatchNamesItsFilePartial)
         const auto stop = QObject::connect(dialog.get(), &TFormPrintProject::StatusMessage,
                                            dialog.get(), [this](const QString& text) {
                                                if (text.startsWith(QStringLiteral("正在打印 2/")))
-                                                   QMetaObject::invokeMethod(dialog->btn_stop,
-                                                                             &QPushButton::click,
-                                                                             Qt::QueuedConnection);
+                                                   QMetaObject::invokeMethod(
+                                                       Named<QPushButton>(*dialog, "btn_stop"),
+                                                       &QPushButton::click, Qt::QueuedConnection);
                                            });
-        dialog->tbtn_print->click();
+        Named<QToolButton>(*dialog, "tbtn_print")->click();
         QObject::disconnect(stop);
         std::filesystem::path file;
         if (toFile) {
@@ -228,7 +234,7 @@ TEST_F(PdfBatch, StoppedBatchNamesItsFilePartial)
                 << file.filename();
         }
         ASSERT_TRUE(std::filesystem::exists(file));
-        EXPECT_EQ(dialog->lbl_progress->text(),
+        EXPECT_EQ(Named<TWrappedLabel>(*dialog, "lbl_progress")->text(),
                   QStringLiteral("打印已停止：已打印 2 个表格（共 3 个），已写入 %1")
                       .arg(QDir::toNativeSeparators(QString::fromStdString(file.string()))));
         // 表A and 表B's two sheets, not 表C.
@@ -248,7 +254,9 @@ TEST_F(PdfBatch, ExportWritesCheckedTablesToOneBookmarkedPdf)
         SeenBox seen;
         const auto box = CatchMessageBox(seen);
         RunAsEvent(dialog.get(), [&] {
-            (overlay ? dialog->act_export_pdf_format : dialog->act_export_pdf)->trigger();
+            (overlay ? Named<QAction>(*dialog, "act_export_pdf_format")
+                     : Named<QAction>(*dialog, "act_export_pdf"))
+                ->trigger();
         });
         EXPECT_TRUE(answer->bAnswered);
         ASSERT_TRUE(box->bAnswered);
@@ -262,7 +270,7 @@ TEST_F(PdfBatch, ExportWritesCheckedTablesToOneBookmarkedPdf)
         EXPECT_TRUE(text.contains(QStringLiteral("CHARLIE4714"))) << text.toStdString();
         EXPECT_FALSE(text.contains(QStringLiteral("BRAVO"))) << text.toStdString();
         EXPECT_EQ(text.contains(QStringLiteral("FORM0")), !overlay) << text.toStdString();
-        EXPECT_TRUE(dialog->tbtn_export_pdf->isEnabled());
+        EXPECT_TRUE(Named<QToolButton>(*dialog, "tbtn_export_pdf")->isEnabled());
     }
     // Nothing in the folder but the two files: no temporary file left behind.
     int files = 0;
@@ -295,10 +303,10 @@ TEST(PdfBatchOutline, FollowsTheTreeAsTheExportDoes)
     v.Open(volume);
     v.realCell->SetPdfOutput(QString::fromStdString(out.string()));
     const std::unique_ptr<TFormPrintProject> dialog = v.Dialog();
-    dialog->tbtn_check_all->click();
+    Named<QToolButton>(*dialog, "tbtn_check_all")->click();
     PressStateIcon(*dialog, DialogNode(*dialog, {QStringLiteral("二楼"), QStringLiteral("表D")}));
 
-    dialog->tbtn_print->click();
+    Named<QToolButton>(*dialog, "tbtn_print")->click();
     const QStringList files = QDir(QString::fromStdString(out.string())).entryList(QDir::Files);
     ASSERT_EQ(files.size(), 1);
     const std::vector<PdfBookmark> batch = PdfOutline(out / files.front().toStdString());
@@ -313,7 +321,7 @@ TEST(PdfBatchOutline, FollowsTheTreeAsTheExportDoes)
     const auto answer = AnswerFileDialog(exported);
     SeenBox seen;
     const auto box = CatchMessageBox(seen);
-    RunAsEvent(dialog.get(), [&] { dialog->act_export_pdf->trigger(); });
+    RunAsEvent(dialog.get(), [&] { Named<QAction>(*dialog, "act_export_pdf")->trigger(); });
     ASSERT_TRUE(answer->bAnswered);
     EXPECT_EQ(PdfOutline(exported), batch);
 }

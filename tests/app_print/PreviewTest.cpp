@@ -1,6 +1,7 @@
 // Print preview: what print current, overlay print and the print dialog's
 // batch would print, page for page, in Qt's preview window, and printing
 // from it.
+#include "NamedChild.h"
 #include "PrintFixture.h"
 #include "Translations.h"
 
@@ -10,6 +11,7 @@
 #include <QLabel>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -169,7 +171,9 @@ TEST_F(Preview, PrintFromThePreviewWritesItsPages)
                 }
             dialog->reject();
         });
-        (overlay ? v.form->menu_format_preview : v.form->menu_print_preview)->trigger();
+        (overlay ? Named<QAction>(*v.form, "menu_format_preview")
+                 : Named<QAction>(*v.form, "menu_print_preview"))
+            ->trigger();
         ASSERT_TRUE(watch->bAnswered);
         ASSERT_TRUE(confirm && confirm->bAnswered);
         const std::filesystem::path file = v.realCell->lastPdfFile().toStdString();
@@ -182,9 +186,10 @@ TEST_F(Preview, PrintFromThePreviewWritesItsPages)
         EXPECT_TRUE(text.contains(QStringLiteral("V89"))) << text.toStdString();
         EXPECT_EQ(text.contains(QStringLiteral("一二人大工日月水")), !overlay)
             << text.toStdString();
-        EXPECT_TRUE(v.form->spanel_msg->text().contains(
-            QDir::toNativeSeparators(QString::fromStdString(file.string()))))
-            << v.form->spanel_msg->text().toStdString();
+        EXPECT_TRUE(Named<QLabel>(*v.form, "spanel_msg")
+                        ->text()
+                        .contains(QDir::toNativeSeparators(QString::fromStdString(file.string()))))
+            << Named<QLabel>(*v.form, "spanel_msg")->text().toStdString();
     }
 }
 
@@ -196,12 +201,14 @@ TEST_F(Preview, BatchPreviewShowsThePagesTheBatchPrints)
     std::filesystem::create_directory(out);
     v.realCell->SetPdfOutput(QString::fromStdString(out.string()));
     const std::unique_ptr<TFormPrintProject> dialog = v.Dialog();
-    dialog->tbtn_check_all->click();
+    Named<QToolButton>(*dialog, "tbtn_check_all")->click();
     for (const bool overlay : {false, true}) {
         SCOPED_TRACE(overlay ? "overlay" : "normal");
         std::filesystem::remove_all(out);
         std::filesystem::create_directory(out);
-        (overlay ? dialog->tbtn_print_format : dialog->tbtn_print)->click();
+        (overlay ? Named<QToolButton>(*dialog, "tbtn_print_format")
+                 : Named<QToolButton>(*dialog, "tbtn_print"))
+            ->click();
         const QStringList files = QDir(QString::fromStdString(out.string())).entryList(QDir::Files);
         ASSERT_EQ(files.size(), 1);
         const int printed = PdfPages(out / files.front().toStdString());
@@ -209,10 +216,12 @@ TEST_F(Preview, BatchPreviewShowsThePagesTheBatchPrints)
 
         SeenPreview seen;
         const auto watch = WatchPreview(seen);
-        (overlay ? dialog->act_preview_format : dialog->act_preview)->trigger();
+        (overlay ? Named<QAction>(*dialog, "act_preview_format")
+                 : Named<QAction>(*dialog, "act_preview"))
+            ->trigger();
         ASSERT_TRUE(watch->bAnswered);
         EXPECT_EQ(seen.pages, printed);
-        EXPECT_TRUE(dialog->tbtn_preview->isEnabled());
+        EXPECT_TRUE(Named<QToolButton>(*dialog, "tbtn_preview")->isEnabled());
     }
 }
 
@@ -223,17 +232,17 @@ TEST_F(Preview, OpensReadableAndTitledWithWhatItShows)
 {
     v.form->resize(1100, 800);
     const std::unique_ptr<TFormPrintProject> dialog = v.Dialog();
-    dialog->tbtn_check_all->click();
+    Named<QToolButton>(*dialog, "tbtn_check_all")->click();
     struct Case
     {
         QAction* command;
         QString title;
     };
     const Case cases[] = {
-        {v.form->menu_print_preview, QStringLiteral("打印预览 – 长表")},
-        {v.form->menu_format_preview, QStringLiteral("套打预览 – 长表")},
-        {dialog->act_preview, QStringLiteral("打印预览 – 2 个表格")},
-        {dialog->act_preview_format, QStringLiteral("套打预览 – 2 个表格")},
+        {Named<QAction>(*v.form, "menu_print_preview"), QStringLiteral("打印预览 – 长表")},
+        {Named<QAction>(*v.form, "menu_format_preview"), QStringLiteral("套打预览 – 长表")},
+        {Named<QAction>(*dialog, "act_preview"), QStringLiteral("打印预览 – 2 个表格")},
+        {Named<QAction>(*dialog, "act_preview_format"), QStringLiteral("套打预览 – 2 个表格")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title.toStdString());
@@ -266,7 +275,7 @@ TEST(PreviewLimit, AHugeTableShowsItsFirstPagesAndSaysSo)
     v.Show(QStringLiteral("大表"));
     SeenPreview seen;
     const auto watch = WatchPreview(seen);
-    v.form->menu_print_preview->trigger();
+    Named<QAction>(*v.form, "menu_print_preview")->trigger();
     ASSERT_TRUE(watch->bAnswered);
     EXPECT_EQ(seen.pages, zksheet::view::kMaxPreviewPages);
     EXPECT_TRUE(seen.title.contains(QString::number(zksheet::view::kMaxPreviewPages)))

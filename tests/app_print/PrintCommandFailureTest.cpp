@@ -1,6 +1,7 @@
 // A failing print command, given as a user gives it: the error box comes from
 // the command's own handler, the window (or dialog) is left usable, and once
 // the cause is gone the same command prints.
+#include "NamedChild.h"
 #include "PrintFixture.h"
 #include "ViewerHarness.h"
 
@@ -67,22 +68,28 @@ TEST_F(PrintCommandFailure, EachCommandShowsTheBoxAndPrintsOnceTheCauseIsGone)
                                  const std::vector<std::string>&) {
         EXPECT_TRUE(dialog.isVisible());
         EXPECT_FALSE(dialog.IsPrinting());
-        EXPECT_TRUE(dialog.tbtn_print->isEnabled());
-        EXPECT_TRUE(dialog.tbtn_print_format->isEnabled());
+        EXPECT_TRUE(Named<QToolButton>(dialog, "tbtn_print")->isEnabled());
+        EXPECT_TRUE(Named<QToolButton>(dialog, "tbtn_print_format")->isEnabled());
     };
     const Case cases[] = {
         {"print setup", [](PrintViewer& v) { v.recorder->failOn = "PrintPageSetup"; },
-         [](PrintViewer& v, TFormPrintProject&) { v.form->menu_print_setup->trigger(); }, refused,
-         nullptr, [](PrintViewer& v) { v.recorder->failOn.clear(); },
+         [](PrintViewer& v, TFormPrintProject&) {
+             Named<QAction>(*v.form, "menu_print_setup")->trigger();
+         },
+         refused, nullptr, [](PrintViewer& v) { v.recorder->failOn.clear(); },
          [](const std::vector<std::string>& calls) {
              EXPECT_TRUE(Has(calls, "PrintPageSetup()"));
          }},
         {"print the current table", printerFails,
-         [](PrintViewer& v, TFormPrintProject&) { v.form->menu_print_cell->trigger(); }, noPrinter,
-         nullptr, printerBack,
+         [](PrintViewer& v, TFormPrintProject&) {
+             Named<QAction>(*v.form, "menu_print_cell")->trigger();
+         },
+         noPrinter, nullptr, printerBack,
          [](const std::vector<std::string>& calls) { EXPECT_TRUE(Has(calls, "PrintSheet(1,0)")); }},
         {"overlay-print the current table", printerFails,
-         [](PrintViewer& v, TFormPrintProject&) { v.form->menu_print_format->trigger(); },
+         [](PrintViewer& v, TFormPrintProject&) {
+             Named<QAction>(*v.form, "menu_print_format")->trigger();
+         },
          noPrinter,
          [&](PrintViewer&, TFormPrintProject&, const std::vector<std::string>& calls) {
              // Undone before the box.
@@ -109,7 +116,7 @@ TEST_F(PrintCommandFailure, EachCommandShowsTheBoxAndPrintsOnceTheCauseIsGone)
                  modal->close();
                  return true;
              });
-             v.form->menu_print->trigger();
+             Named<QAction>(*v.form, "menu_print")->trigger();
          },
          QStringLiteral("Error executing SQL"),
          [&](PrintViewer&, TFormPrintProject&, const std::vector<std::string>&) {
@@ -120,11 +127,15 @@ TEST_F(PrintCommandFailure, EachCommandShowsTheBoxAndPrintsOnceTheCauseIsGone)
          },
          [&](const std::vector<std::string>&) { EXPECT_TRUE(bDialogShown); }},
         {"print the checked tables", printerFails,
-         [](PrintViewer&, TFormPrintProject& dialog) { dialog.tbtn_print->click(); }, noPrinter,
-         dialogUsable, printerBack,
+         [](PrintViewer&, TFormPrintProject& dialog) {
+             Named<QToolButton>(dialog, "tbtn_print")->click();
+         },
+         noPrinter, dialogUsable, printerBack,
          [](const std::vector<std::string>& calls) { EXPECT_TRUE(Has(calls, "PrintSheet(0,2)")); }},
         {"overlay-print the checked tables", printerFails,
-         [](PrintViewer&, TFormPrintProject& dialog) { dialog.tbtn_print_format->click(); },
+         [](PrintViewer&, TFormPrintProject& dialog) {
+             Named<QToolButton>(dialog, "tbtn_print_format")->click();
+         },
          noPrinter,
          [&](PrintViewer& v, TFormPrintProject& dialog, const std::vector<std::string>& calls) {
              dialogUsable(v, dialog, calls);
@@ -147,7 +158,7 @@ TEST_F(PrintCommandFailure, EachCommandShowsTheBoxAndPrintsOnceTheCauseIsGone)
         v.Show(QStringLiteral("三页表"));
         const std::unique_ptr<TFormPrintProject> dialog = v.Dialog();
         dialog->show();
-        dialog->tbtn_check_all->click();
+        Named<QToolButton>(*dialog, "tbtn_check_all")->click();
         EscapedFailures escaped;
 
         c.fail(v);

@@ -1,10 +1,12 @@
 // The print dialog: its form, the whole tree read at once with its pictures,
 // the folder picture rule, cyclic parent links, and how it closes.
+#include "NamedChild.h"
 #include "PrintFixture.h"
 #include "PrintProjectGlyphs.h"
 #include "PrintTree.h"
 #include "ProjectTreeModel.h"
 #include "ViewerHarness.h"
+#include "WrappedLabel.h"
 
 #include <QAction>
 #include <QApplication>
@@ -57,14 +59,14 @@ TEST_F(PrintDialog, FormAsDefined)
         const char* hint;
     };
     const Button buttons[] = {
-        {dialog->tbtn_check_all, "全部选中", "全部选择"},
-        {dialog->tbtn_uncheck_all, "全部取消", "全部不选"},
-        {dialog->tbtn_expand_all, "全部展开", "全部展开"},
-        {dialog->tbtn_collapse_all, "全部折叠", "全部折叠"},
-        {dialog->tbtn_print, "打印", "打印"},
-        {dialog->tbtn_print_format, "套打", "套打"},
-        {dialog->tbtn_export_pdf, "导出PDF…", "导出PDF…"},
-        {dialog->tbtn_preview, "打印预览", "打印预览"},
+        {Named<QToolButton>(*dialog, "tbtn_check_all"), "全部选中", "全部选择"},
+        {Named<QToolButton>(*dialog, "tbtn_uncheck_all"), "全部取消", "全部不选"},
+        {Named<QToolButton>(*dialog, "tbtn_expand_all"), "全部展开", "全部展开"},
+        {Named<QToolButton>(*dialog, "tbtn_collapse_all"), "全部折叠", "全部折叠"},
+        {Named<QToolButton>(*dialog, "tbtn_print"), "打印", "打印"},
+        {Named<QToolButton>(*dialog, "tbtn_print_format"), "套打", "套打"},
+        {Named<QToolButton>(*dialog, "tbtn_export_pdf"), "导出PDF…", "导出PDF…"},
+        {Named<QToolButton>(*dialog, "tbtn_preview"), "打印预览", "打印预览"},
     };
     dialog->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
@@ -96,16 +98,17 @@ TEST_F(PrintDialog, FormAsDefined)
         EXPECT_NE(dialog->findChild<QFrame*>(QString::fromLatin1(bevel)), nullptr) << bevel;
 
     // The cancel button: never seen, not reached by Tab, not pressed by Enter.
-    EXPECT_EQ(dialog->Button1->geometry(), QRect(-10, 16, 1, 1));
-    EXPECT_EQ(dialog->Button1->focusPolicy(), Qt::NoFocus);
-    EXPECT_FALSE(dialog->Button1->autoDefault());
-    EXPECT_FALSE(dialog->Button1->isDefault());
+    EXPECT_EQ(Named<QPushButton>(*dialog, "Button1")->geometry(), QRect(-10, 16, 1, 1));
+    EXPECT_EQ(Named<QPushButton>(*dialog, "Button1")->focusPolicy(), Qt::NoFocus);
+    EXPECT_FALSE(Named<QPushButton>(*dialog, "Button1")->autoDefault());
+    EXPECT_FALSE(Named<QPushButton>(*dialog, "Button1")->isDefault());
 
     // The tree below the tool bar, the status line below the tree.
-    EXPECT_GE(DialogTree(*dialog)->geometry().top(), dialog->tbtn_print->geometry().bottom());
-    EXPECT_GE(dialog->lbl_progress->mapTo(dialog.get(), QPoint(0, 0)).y(),
+    EXPECT_GE(DialogTree(*dialog)->geometry().top(),
+              Named<QToolButton>(*dialog, "tbtn_print")->geometry().bottom());
+    EXPECT_GE(Named<TWrappedLabel>(*dialog, "lbl_progress")->mapTo(dialog.get(), QPoint(0, 0)).y(),
               DialogTree(*dialog)->geometry().bottom());
-    EXPECT_FALSE(dialog->btn_stop->isVisible());
+    EXPECT_FALSE(Named<QPushButton>(*dialog, "btn_stop")->isVisible());
     EXPECT_EQ(DialogTree(*dialog)->indentation(), 19);
     EXPECT_EQ(DialogTree(*dialog)->font().family(), QStringLiteral("Arial"));
     EXPECT_EQ(DialogTree(*dialog)->font().pixelSize(), 14);
@@ -173,13 +176,13 @@ TEST_F(PrintDialog, ExpandAllAndCollapseAllWithTheFolderPictureRule)
     PrintViewer v;
     v.Open(tmp / "folders.zkv4");
     const auto dialog = v.Dialog();
-    dialog->tbtn_expand_all->click();
+    Named<QToolButton>(*dialog, "tbtn_expand_all")->click();
     EXPECT_EQ(DialogSnapshot(*dialog), "文件夹 state=2 img=5 open id=1 object=0 read\n"
                                        "  表格 state=2 img=4 closed id=2 object=7 read\n"
                                        "  空文件夹 state=2 img=0 closed id=3 object=0 read\n"
                                        "别的类型 state=2 img=4 open id=4 object=0 read\n"
                                        "  子表 state=2 img=2 closed id=5 object=8 read\n");
-    dialog->tbtn_collapse_all->click();
+    Named<QToolButton>(*dialog, "tbtn_collapse_all")->click();
     EXPECT_EQ(DialogSnapshot(*dialog), "文件夹 state=2 img=4 closed id=1 object=0 read\n"
                                        "  表格 state=2 img=4 closed id=2 object=7 read\n"
                                        "  空文件夹 state=2 img=0 closed id=3 object=0 read\n"
@@ -207,8 +210,8 @@ TEST_F(PrintDialog, CyclicParentLinksEndTheLoad)
                                        "  中 state=2 img=-1 closed id=2 object=0 read\n"
                                        "    回到顶 state=2 img=-1 closed id=1 object=0 read\n"
                                        "后面 state=2 img=-1 closed id=4 object=9 read\n");
-    dialog->tbtn_check_all->click();
-    dialog->tbtn_expand_all->click();
+    Named<QToolButton>(*dialog, "tbtn_check_all")->click();
+    Named<QToolButton>(*dialog, "tbtn_expand_all")->click();
     EXPECT_EQ(CheckedNodes(*dialog), "顶, 顶/中, 顶/中/回到顶, 后面");
 }
 
@@ -221,9 +224,12 @@ TEST_F(PrintDialog, EmptyVolumeCommandsDoNothingAndEscCloses)
     dialog->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
     const std::size_t mark = v.recorder->calls.size();
-    for (QToolButton* button :
-         {dialog->tbtn_check_all, dialog->tbtn_uncheck_all, dialog->tbtn_expand_all,
-          dialog->tbtn_collapse_all, dialog->tbtn_print, dialog->tbtn_print_format})
+    for (QToolButton* button : {Named<QToolButton>(*dialog, "tbtn_check_all"),
+                                Named<QToolButton>(*dialog, "tbtn_uncheck_all"),
+                                Named<QToolButton>(*dialog, "tbtn_expand_all"),
+                                Named<QToolButton>(*dialog, "tbtn_collapse_all"),
+                                Named<QToolButton>(*dialog, "tbtn_print"),
+                                Named<QToolButton>(*dialog, "tbtn_print_format")})
         button->click();
     EXPECT_EQ(DialogTree(*dialog)->model()->rowCount(), 0);
     EXPECT_TRUE(v.recorder->Since(mark).empty());
@@ -249,7 +255,7 @@ TEST_F(PrintDialog, EveryOpeningStartsUnchecked)
             if (!dialog)
                 return false;
             seen.push_back(CheckedNodes(*dialog));
-            dialog->tbtn_check_all->click();
+            Named<QToolButton>(*dialog, "tbtn_check_all")->click();
             QTest::keyClick(DialogTree(*dialog), Qt::Key_Escape);
             return true;
         });
@@ -279,7 +285,7 @@ TEST_F(PrintDialog, UnreadableTreeShowsTheErrorBoxAndNoDialog)
         modal->close();
         return true;
     });
-    RunAsEvent(v.form.get(), [&] { v.form->menu_print->trigger(); });
+    RunAsEvent(v.form.get(), [&] { Named<QAction>(*v.form, "menu_print")->trigger(); });
     EXPECT_TRUE(box->bAnswered);
     EXPECT_EQ(seen.message, QStringLiteral("Error executing SQL"));
     EXPECT_FALSE(bDialogShown);
@@ -299,7 +305,7 @@ TEST_F(PrintDialog, StatusLineWrapsLongMessagesWithinTheDialog)
     const int treeHeight = DialogTree(*dialog)->height();
     const QString path = QStringLiteral("/home/用户/文档/zkviewer-prints/") + QString(120, u'长') +
                          QStringLiteral("/20261215-221100-001-组卷-已停止.pdf");
-    TWrappedLabel* line = dialog->lbl_progress;
+    TWrappedLabel* line = Named<TWrappedLabel>(*dialog, "lbl_progress");
     line->setText(QStringLiteral("打印已停止：已打印 2 个表格（共 8 个），已写入 ") + path);
     // The label, then the dialog, lays itself out again.
     EXPECT_TRUE(QTest::qWaitFor(

@@ -1,11 +1,14 @@
 // The PDF files printing makes: names whose counter counts the files of a
 // run 1, 2, 3, and the permissions of any other new document.
+#include "NamedChild.h"
 #include "PrintFixture.h"
 
+#include <QAction>
 #include <QDir>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QRegularExpression>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -71,7 +74,7 @@ protected:
         v.Open(volume);
         v.Show(QStringLiteral("表一"));
         dialog = v.Dialog();
-        dialog->tbtn_check_all->click();
+        Named<QToolButton>(*dialog, "tbtn_check_all")->click();
     }
 
     // Points the control's jobs at a fresh folder.
@@ -86,7 +89,7 @@ protected:
     void PrintCurrent()
     {
         const auto confirm = ConfirmPrintDialog();
-        v.form->menu_print_cell->trigger();
+        Named<QAction>(*v.form, "menu_print_cell")->trigger();
         EXPECT_TRUE(confirm->bAnswered);
     }
 
@@ -107,18 +110,18 @@ TEST_F(PrintFiles, CounterCountsTheFilesOfARun)
     PrintCurrent();
     {
         const auto close = Dismiss<QPrintPreviewDialog>();
-        v.form->menu_print_preview->trigger();
+        Named<QAction>(*v.form, "menu_print_preview")->trigger();
         EXPECT_TRUE(close->bAnswered);
     }
     {
         const auto cancel = Dismiss<QPrintDialog>();
-        v.form->menu_print_cell->trigger();
+        Named<QAction>(*v.form, "menu_print_cell")->trigger();
         EXPECT_TRUE(cancel->bAnswered);
     }
-    dialog->tbtn_print->click();
+    Named<QToolButton>(*dialog, "tbtn_print")->click();
     {
         const auto confirm = ConfirmPrintDialog();
-        v.form->menu_print_format->trigger();
+        Named<QAction>(*v.form, "menu_print_format")->trigger();
         EXPECT_TRUE(confirm->bAnswered);
     }
     const QStringList files = QDir(folder).entryList(QDir::Files, QDir::Name);
@@ -142,12 +145,12 @@ TEST_F(PrintFiles, EveryPdfGetsTheModeOfTheUsersMask)
         const ScopedUmask masked(mask);
         const QString folder = FreshFolder("mask" + std::to_string(mask));
         PrintCurrent();
-        dialog->tbtn_print->click();
+        Named<QToolButton>(*dialog, "tbtn_print")->click();
         const std::filesystem::path exported = tmp / ("export" + std::to_string(mask) + ".pdf");
         const auto answer = AnswerFileDialog(exported);
         SeenBox seen;
         const auto box = CatchMessageBox(seen);
-        RunAsEvent(dialog.get(), [&] { dialog->act_export_pdf->trigger(); });
+        RunAsEvent(dialog.get(), [&] { Named<QAction>(*dialog, "act_export_pdf")->trigger(); });
         ASSERT_TRUE(answer->bAnswered);
 
         QStringList files;

@@ -2,10 +2,12 @@
 
 #include <QPrintDialog>
 
+#include "NamedChild.h"
 #include "PrintTree.h"
 #include "ProjectTree.h"
 #include "ProjectTreeModel.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QTest>
@@ -119,9 +121,10 @@ void PrintViewer::Show(const QString& topLevelLabel)
 
 std::unique_ptr<TFormPrintProject> PrintViewer::Dialog() const
 {
-    return std::make_unique<TFormPrintProject>(form.get(), form->DataModule1, form->cell.get(),
-                                               form->menu_col->isChecked(),
-                                               form->menu_row->isChecked());
+    return std::make_unique<TFormPrintProject>(
+        form.get(), form->DataModule1, &form->Control(),
+        zktest::Named<QAction>(*form, "menu_col")->isChecked(),
+        zktest::Named<QAction>(*form, "menu_row")->isChecked());
 }
 
 // ---------------------------------------------------------------- documents

@@ -4,11 +4,14 @@
 // box before anything prints; and a table of more pages than the limit prints
 // only when the user says so.
 #include "FileBytes.h"
+#include "NamedChild.h"
 #include "PrintFixture.h"
 #include "VolumeCrafting.h"
 
+#include <QAction>
 #include <QDir>
 #include <QMessageBox>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -68,13 +71,13 @@ TEST(PrintReadBudget, SharedChainTablesAreRefusedBeforeAnythingPrints)
     v.Open(volume);
     v.realCell->SetPdfOutput(QString::fromStdString(out.string()));
     const std::unique_ptr<TFormPrintProject> dialog = v.Dialog();
-    dialog->tbtn_check_all->click();
+    Named<QToolButton>(*dialog, "tbtn_check_all")->click();
     dialog->show();
     const std::pair<const char*, std::function<void()>> commands[] = {
-        {"print", [&] { dialog->tbtn_print->click(); }},
-        {"overlay print", [&] { dialog->tbtn_print_format->click(); }},
-        {"export", [&] { dialog->act_export_pdf->trigger(); }},
-        {"preview", [&] { dialog->act_preview->trigger(); }},
+        {"print", [&] { Named<QToolButton>(*dialog, "tbtn_print")->click(); }},
+        {"overlay print", [&] { Named<QToolButton>(*dialog, "tbtn_print_format")->click(); }},
+        {"export", [&] { Named<QAction>(*dialog, "act_export_pdf")->trigger(); }},
+        {"preview", [&] { Named<QAction>(*dialog, "act_preview")->trigger(); }},
     };
     for (const auto& [name, command] : commands) {
         SCOPED_TRACE(name);
@@ -93,7 +96,7 @@ TEST(PrintReadBudget, SharedChainTablesAreRefusedBeforeAnythingPrints)
         EXPECT_EQ(FilesIn(out), 0);
         EXPECT_FALSE(std::filesystem::exists(tmp / "export.pdf"));
         EXPECT_FALSE(dialog->IsPrinting());
-        EXPECT_TRUE(dialog->tbtn_print->isEnabled());
+        EXPECT_TRUE(Named<QToolButton>(*dialog, "tbtn_print")->isEnabled());
     }
     EXPECT_EQ(v.realCell->GetTotalSheets(), 0) << "a table was loaded for printing";
     EXPECT_EQ(ReadFile(volume), before);
@@ -116,7 +119,7 @@ TEST(PrintPageLimit, BatchAsksBeforeATableOfMorePagesThanTheLimit)
     v.realCell->setPrintPageLimit(5);
     v.realCell->SetPdfOutput(QString::fromStdString(out.string()));
     const std::unique_ptr<TFormPrintProject> dialog = v.Dialog();
-    dialog->tbtn_check_all->click();
+    Named<QToolButton>(*dialog, "tbtn_check_all")->click();
     struct Case
     {
         QMessageBox::StandardButton answer;
@@ -128,7 +131,7 @@ TEST(PrintPageLimit, BatchAsksBeforeATableOfMorePagesThanTheLimit)
         std::filesystem::create_directory(out);
         QString asked;
         const auto question = AnswerQuestion(c.answer, asked);
-        dialog->tbtn_print->click();
+        Named<QToolButton>(*dialog, "tbtn_print")->click();
         ASSERT_TRUE(question->bAnswered);
         EXPECT_EQ(asked,
                   QStringLiteral("这个表格要打印 7 页，超过了 5 页的上限。仍然全部打印吗？"));
@@ -146,7 +149,7 @@ TEST(PrintPageLimit, BatchAsksBeforeATableOfMorePagesThanTheLimit)
     QString asked;
     const auto question = AnswerQuestion(QMessageBox::No, asked);
     const auto printDialog = ConfirmPrintDialog(); // were it not asked
-    v.form->menu_print_cell->trigger();
+    Named<QAction>(*v.form, "menu_print_cell")->trigger();
     EXPECT_TRUE(question->bAnswered);
     EXPECT_FALSE(printDialog->bAnswered);
     EXPECT_EQ(FilesIn(out), 0);

@@ -3,6 +3,7 @@
 // the nodes. The volume is only read.
 #include "WorkbookExport.h"
 #include "FileBytes.h"
+#include "NamedChild.h"
 #include "PrintFixture.h"
 #include "ViewerHarness.h"
 #include "XlsxImport.h"
@@ -10,6 +11,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -78,9 +80,9 @@ TEST_F(WorkbookExport, MainWindowWritesTheTableInView)
     const std::string before = FileText(volume);
     PrintViewer v;
     // Without a table in view the command does nothing and asks nothing.
-    v.form->menu_export_xlsx->trigger();
+    Named<QAction>(*v.form, "menu_export_xlsx")->trigger();
     v.Open(volume);
-    v.form->menu_export_xlsx->trigger();
+    Named<QAction>(*v.form, "menu_export_xlsx")->trigger();
 
     v.Show(QStringLiteral("表A"));
     const std::filesystem::path file = tmp / "out" / "导出.xlsx";
@@ -89,7 +91,7 @@ TEST_F(WorkbookExport, MainWindowWritesTheTableInView)
     const auto answer = AnswerFileDialog(file, &startFolder);
     SeenBox seen;
     const auto box = CatchMessageBox(seen);
-    RunAsEvent(*v.form, [&] { v.form->menu_export_xlsx->trigger(); });
+    RunAsEvent(*v.form, [&] { Named<QAction>(*v.form, "menu_export_xlsx")->trigger(); });
     ASSERT_TRUE(answer->bAnswered);
     ASSERT_TRUE(box->bAnswered);
     EXPECT_TRUE(seen.text.contains(QString::fromStdString(file.string())))
@@ -168,17 +170,17 @@ TEST_F(WorkbookExport, PrintDialogWritesTheCheckedTables)
     PrintViewer v;
     v.Open(volume);
     const auto dialog = v.Dialog();
-    dialog->tbtn_check_all->click();
+    Named<QToolButton>(*dialog, "tbtn_check_all")->click();
     PressStateIcon(*dialog, DialogNode(*dialog, {QStringLiteral("表/B:?")})); // unchecked
     const auto answer = AnswerFileDialog(folder);
     SeenBox seen;
     const auto box = CatchMessageBox(seen);
-    RunAsEvent(dialog.get(), [&] { dialog->act_export_xlsx->trigger(); });
+    RunAsEvent(dialog.get(), [&] { Named<QAction>(*dialog, "act_export_xlsx")->trigger(); });
     ASSERT_TRUE(answer->bAnswered);
     ASSERT_TRUE(box->bAnswered);
     EXPECT_TRUE(seen.text.contains(QStringLiteral("已导出 2 个工作簿"))) << seen.text.toStdString();
     EXPECT_EQ(WorkbookTexts(folder / "表A.xlsx"), "首页: 工程名称, ALPHA 18650.5");
     EXPECT_EQ(WorkbookTexts(folder / "表A (2).xlsx"), "丙: CHARLIE");
     EXPECT_FALSE(std::filesystem::exists(folder / "表_B__.xlsx"));
-    EXPECT_TRUE(dialog->tbtn_export_pdf->isEnabled());
+    EXPECT_TRUE(Named<QToolButton>(*dialog, "tbtn_export_pdf")->isEnabled());
 }
