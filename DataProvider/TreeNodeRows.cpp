@@ -8,8 +8,11 @@
 
 #include <algorithm>
 #include <cassert>
+#include <iterator>
+#include <limits>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -18,10 +21,11 @@ namespace {
 
 struct TColumns
 {
-    explicit TColumns(const TZKDBTable& table)
-        : id(table.ColumnIndex("ID")), parent(table.ColumnIndex("ParentID")),
-          type(table.ColumnIndex("TreeNodeTypeID")), image(table.ColumnIndex("ImageID")),
-          name(table.ColumnIndex("NodeName")), object(table.ColumnIndex("ObjectID"))
+    template <class Row>
+    explicit TColumns(const Row& row)
+        : id(row.ColumnIndex("ID")), parent(row.ColumnIndex("ParentID")),
+          type(row.ColumnIndex("TreeNodeTypeID")), image(row.ColumnIndex("ImageID")),
+          name(row.ColumnIndex("NodeName")), object(row.ColumnIndex("ObjectID"))
     {
     }
 
@@ -31,15 +35,27 @@ struct TColumns
                             table.GetInt(image), table.GetString(name), table.GetInt(object)};
     }
 
+    // The same fields straight from the engine's row, into a row record.
+    void Read(const TZKDBRow& row, TTreeNodeRow& to) const
+    {
+        to.ID = row.GetInt(id);
+        to.ParentID = row.GetInt(parent);
+        to.TreeNodeTypeID = row.GetInt(type);
+        to.ImageID = row.GetInt(image);
+        row.AppendString(name, to.NodeName);
+        to.ObjectID = row.GetInt(object);
+    }
+
     std::int32_t id, parent, type, image, name, object;
 };
 
 // Rows as they come, each under the parent whose per-parent query finds it.
+// Held in blocks, so that a large tree is never moved to grow.
 class TParentRows
 {
 public:
     // A row of a whole-tree query, under its ParentKey.
-    void Add(const TZKDBTable& row)
+    void Add(const TZKDBRow& row)
     {
         if (!columns) {
             columns.emplace(row);
@@ -48,7 +64,8 @@ public:
         // No per-parent query finds this row.
         if (row.CellType(key) != TZKDBTable::TypeInteger)
             return;
-        Add(row.GetInt(key), columns->Read(row));
+        const std::int32_t parent = row.GetInt(key);
+        columns->Read(row, NewRow(parent));
     }
 
     // A row of parent's per-parent query; its id.
@@ -56,15 +73,12 @@ public:
     {
         if (!columns)
             columns.emplace(row);
-        Add(parent, columns->Read(row));
-        return rows.back().ID;
+        TTreeNodeRow& added = NewRow(parent);
+        added = columns->Read(row);
+        return added.ID;
     }
 
-    void Add(std::int32_t parent, TTreeNodeRow row)
-    {
-        rows.push_back(std::move(row));
-        parents.push_back(parent);
-    }
+    void Add(std::int32_t parent, TTreeNodeRow row) { NewRow(parent) = std::move(row); }
 
     // The children of each parent that a partial index names, and so may be
     // planned apart, in the order of its own query instead. Their rows are the
@@ -81,17 +95,19 @@ public:
         if (counts.empty())
             return;
         std::size_t kept = 0;
-        for (std::size_t i = 0; i < rows.size(); ++i) {
+        for (std::size_t i = 0; i < parents.size(); ++i) {
             if (counts.contains(parents[i]))
                 continue;
             if (kept != i) {
-                rows[kept] = std::move(rows[i]);
+                Row(kept) = std::move(Row(i));
                 parents[kept] = parents[i];
             }
             ++kept;
         }
-        rows.resize(kept);
         parents.resize(kept);
+        blocks.resize((kept + BlockRows - 1) / BlockRows);
+        if (!blocks.empty())
+            blocks.back().resize(kept - (blocks.size() - 1) * BlockRows);
         for (const auto& [parent, count] : counts) {
             const auto table = db.GetTreeNodes(treeId, parent);
             for (TTreeNodeRow& row : ReadTreeNodeRows(*table))
@@ -99,12 +115,29 @@ public:
         }
     }
 
-    TTreeNodeRows Take() { return TTreeNodeRows(std::move(rows), parents); }
+    TTreeNodeRows Take() { return TTreeNodeRows(std::move(blocks), parents); }
 
 private:
+    static constexpr std::size_t BlockRows = TTreeNodeRows::BlockRows;
+
+    TTreeNodeRow& NewRow(std::int32_t parent)
+    {
+        // The first block grows as rows come, so that a small read stays
+        // small; the others are made whole at once.
+        if (blocks.empty() || blocks.back().size() == BlockRows) {
+            blocks.emplace_back();
+            if (blocks.size() > 1)
+                blocks.back().reserve(BlockRows);
+        }
+        parents.push_back(parent);
+        return blocks.back().emplace_back();
+    }
+
+    TTreeNodeRow& Row(std::size_t i) { return blocks[i / BlockRows][i % BlockRows]; }
+
     std::optional<TColumns> columns;
     std::int32_t key = -1;
-    std::vector<TTreeNodeRow> rows;
+    std::vector<TLargeVector<TTreeNodeRow>> blocks;
     std::vector<std::int32_t> parents;
 };
 
@@ -157,7 +190,7 @@ TTreeNodeRows ReadTree(const TDataBase& db, std::int32_t treeId,
     const TZKDB::TSharedBudget budget(db.DB());
     const std::vector<std::int32_t> special = db.SpecialParents();
     TParentRows rows;
-    if (!db.ForEachTreeNode(treeId, parents, [&rows](const TZKDBTable& row) { rows.Add(row); })) {
+    if (!db.ForEachTreeNode(treeId, parents, [&rows](const TZKDBRow& row) { rows.Add(row); })) {
         if (parents)
             ReadParentByParent(db, treeId, {parents->begin(), parents->end()}, false, rows);
         else
@@ -165,6 +198,15 @@ TTreeNodeRows ReadTree(const TDataBase& db, std::int32_t treeId,
     }
     rows.Reorder(db, treeId, special);
     return rows.Take();
+}
+
+// Fibonacci hashing: consecutive ids spread over the whole table.
+std::size_t Hash(std::int32_t id, int bits) noexcept
+{
+    if (bits == 0)
+        return 0;
+    const std::uint32_t mixed = static_cast<std::uint32_t>(id) * 0x9E3779B1u;
+    return static_cast<std::size_t>(mixed >> (32 - bits));
 }
 
 } // namespace
@@ -207,52 +249,98 @@ TTreeNodeRows::TTreeNodeRows(std::vector<TTreeNodeRow> rows)
     parents.reserve(rows.size());
     for (const TTreeNodeRow& row : rows)
         parents.push_back(row.ParentID);
-    *this = TTreeNodeRows(std::move(rows), parents);
+    std::vector<TLargeVector<TTreeNodeRow>> blocks;
+    for (std::size_t at = 0; at < rows.size(); at += BlockRows) {
+        const std::size_t end = std::min(rows.size(), at + BlockRows);
+        blocks.emplace_back(
+            std::make_move_iterator(rows.begin() + static_cast<std::ptrdiff_t>(at)),
+            std::make_move_iterator(rows.begin() + static_cast<std::ptrdiff_t>(end)));
+    }
+    *this = TTreeNodeRows(std::move(blocks), parents);
 }
 
-TTreeNodeRows::TTreeNodeRows(std::vector<TTreeNodeRow> rows,
-                             const std::vector<std::int32_t>& parents)
+TTreeNodeRows::TTreeNodeRows(std::vector<TLargeVector<TTreeNodeRow>> blocks,
+                             std::span<const std::int32_t> parents)
 {
-    const std::size_t n = rows.size();
-    assert(parents.size() == n);
-    // Grouped by parent in two passes, each parent's rows keeping their
-    // order: a group per parent as first met, then each row's place.
+    const std::size_t n = parents.size();
+    std::size_t total = 0;
+    for (const TLargeVector<TTreeNodeRow>& block : blocks)
+        total += block.size();
+    if (total != n)
+        throw std::invalid_argument("tree rows and their parents differ in number");
+    if (n > std::numeric_limits<std::uint32_t>::max() / 2)
+        throw EZKDBError("the tree has too many nodes to read");
+    // Grouped by parent, each parent's rows keeping their order: a group per
+    // parent as first met, then each row moved once to its place.
     std::vector<std::uint32_t> group(n);
-    std::vector<std::size_t> starts;
-    mChildren.reserve(n / 4 + 1);
-    for (std::size_t i = 0; i < n; ++i) {
-        const auto [it, bNew] = mChildren.try_emplace(parents[i], Range{starts.size(), 0});
-        if (bNew)
-            starts.push_back(0);
-        group[i] = static_cast<std::uint32_t>(it->second.first);
-        ++it->second.count;
-        nNameBytes += rows[i].NodeName.size();
-    }
-    std::size_t next = 0;
-    for (auto& [parent, range] : mChildren) {
-        const std::size_t at = next;
-        next += range.count;
-        starts[range.first] = at;
-        range.first = at;
-    }
-    // group[i] becomes the place of row i; the rows move there cycle by
-    // cycle, so that they are never held twice.
-    for (std::size_t i = 0; i < n; ++i)
-        group[i] = static_cast<std::uint32_t>(starts[group[i]]++);
-    for (std::size_t i = 0; i < n; ++i) {
-        while (group[i] != i) {
-            const std::uint32_t to = group[i];
-            std::swap(rows[i], rows[to]);
-            std::swap(group[i], group[to]);
+    std::vector<std::size_t> starts; // per group: its count, then its place
+    std::vector<std::int32_t> groupParent;
+    // The slot of a parent id: its own or the empty one where it belongs.
+    const auto slotOf = [this](std::int32_t parent) -> TSlot& {
+        for (std::size_t at = Hash(parent, nSlotBits);; at = (at + 1) & (vSlots.size() - 1)) {
+            TSlot& slot = vSlots[at];
+            if (slot.count == 0 || slot.parent == parent)
+                return slot;
         }
+    };
+    vSlots.assign(1, TSlot{});
+    for (std::size_t i = 0; i < n; ++i) {
+        TSlot* slot = &slotOf(parents[i]);
+        if (slot->count == 0) {
+            if (2 * (starts.size() + 1) > vSlots.size()) {
+                // Grown, and filled again from the groups so far.
+                ++nSlotBits;
+                vSlots.assign(std::size_t(1) << nSlotBits, TSlot{});
+                for (std::size_t g = 0; g < starts.size(); ++g)
+                    slotOf(groupParent[g]) =
+                        TSlot{groupParent[g], static_cast<std::uint32_t>(g), 1};
+                slot = &slotOf(parents[i]);
+            }
+            *slot = TSlot{parents[i], static_cast<std::uint32_t>(starts.size()), 1};
+            starts.push_back(0);
+            groupParent.push_back(parents[i]);
+        }
+        group[i] = slot->first;
+        ++starts[slot->first];
     }
-    vRows = std::move(rows);
+    // Each group's range, in the order first met.
+    std::size_t next = 0;
+    for (std::size_t g = 0; g < starts.size(); ++g) {
+        TSlot& slot = slotOf(groupParent[g]);
+        slot.first = static_cast<std::uint32_t>(next);
+        slot.count = static_cast<std::uint32_t>(starts[g]);
+        starts[g] = next;
+        next += slot.count;
+    }
+    vRows.resize(n);
+    std::size_t i = 0;
+    for (TLargeVector<TTreeNodeRow>& block : blocks) {
+        for (TTreeNodeRow& row : block) {
+            nNameBytes += row.NodeName.size();
+            vRows[starts[group[i++]]++] = std::move(row);
+        }
+        // Each block goes as soon as its rows have moved.
+        TLargeVector<TTreeNodeRow>().swap(block);
+    }
+}
+
+const TTreeNodeRows::TSlot* TTreeNodeRows::Find(std::int32_t parentId) const noexcept
+{
+    if (vSlots.empty())
+        return nullptr;
+    for (std::size_t at = Hash(parentId, nSlotBits);; at = (at + 1) & (vSlots.size() - 1)) {
+        const TSlot& slot = vSlots[at];
+        if (slot.count == 0)
+            return nullptr;
+        if (slot.parent == parentId)
+            return &slot;
+    }
 }
 
 std::span<const TTreeNodeRow> TTreeNodeRows::Children(std::int32_t parentId) const
 {
-    const auto it = mChildren.find(parentId);
-    if (it == mChildren.end())
+    const TSlot* slot = Find(parentId);
+    if (!slot)
         return {};
-    return std::span<const TTreeNodeRow>(vRows).subspan(it->second.first, it->second.count);
+    return std::span<const TTreeNodeRow>(vRows).subspan(slot->first, slot->count);
 }

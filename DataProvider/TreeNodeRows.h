@@ -1,12 +1,12 @@
 #pragma once
 
+#include "LargeAllocator.h"
 #include "Zkdb.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 class TDataBase;
@@ -41,8 +41,11 @@ public:
                                       std::vector<std::int32_t> parentIds);
     // Each row a child of its ParentID.
     explicit TTreeNodeRows(std::vector<TTreeNodeRow> rows);
-    // Each rows[i] a child of parents[i]; the two have the same size.
-    TTreeNodeRows(std::vector<TTreeNodeRow> rows, const std::vector<std::int32_t>& parents);
+    // Rows in blocks of BlockRows (the last may be shorter), the i-th of them
+    // all a child of parents[i]; as many rows as parents.
+    static constexpr std::size_t BlockRows = 65536;
+    TTreeNodeRows(std::vector<TLargeVector<TTreeNodeRow>> blocks,
+                  std::span<const std::int32_t> parents);
 
     std::span<const TTreeNodeRow> Children(std::int32_t parentId) const;
     std::size_t Size() const noexcept { return vRows.size(); }
@@ -50,13 +53,18 @@ public:
     std::size_t NameBytes() const noexcept { return nNameBytes; }
 
 private:
-    struct Range
+    // One parent's children: an open-addressed table, since every node of a
+    // walk asks for its children and most have none.
+    struct TSlot
     {
-        std::size_t first = 0;
-        std::size_t count = 0;
+        std::int32_t parent = 0;
+        std::uint32_t first = 0;
+        std::uint32_t count = 0; // 0: an empty slot
     };
+    const TSlot* Find(std::int32_t parentId) const noexcept;
 
-    std::vector<TTreeNodeRow> vRows; // stably sorted by parent
-    std::unordered_map<std::int32_t, Range> mChildren;
+    TLargeVector<TTreeNodeRow> vRows; // stably sorted by parent
+    TLargeVector<TSlot> vSlots;       // a power of two of them, at most half in use
+    int nSlotBits = 0;
     std::size_t nNameBytes = 0;
 };

@@ -179,12 +179,12 @@ void TDataBase::ForEachChildRow(
 
 bool TDataBase::ForEachTreeNode(std::int32_t treeId,
                                 std::optional<std::span<const std::int32_t>> parentIds,
-                                const std::function<void(const TZKDBTable&)>& visit) const
+                                const std::function<void(const TZKDBRow&)>& visit) const
 {
     const auto sql = TreeOrderSql(treeId, parentIds);
     if (!sql)
         return false;
-    pDB->ForEachRow(*sql, TreeLimits(*pDB), visit);
+    pDB->ForEachRowInPlace(*sql, TreeLimits(*pDB), visit);
     return true;
 }
 

@@ -55,7 +55,7 @@ public:
     // query gives that order.
     bool ForEachTreeNode(std::int32_t treeId,
                          std::optional<std::span<const std::int32_t>> parentIds,
-                         const std::function<void(const TZKDBTable&)>& visit) const;
+                         const std::function<void(const TZKDBRow&)>& visit) const;
     // Whether the per-parent query of an ordinary parent reads the whole table
     // (no index serves it): then one read of the whole tree costs no more
     // than two of those.

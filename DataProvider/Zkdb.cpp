@@ -155,6 +155,18 @@ void TZKDB::ForEachRow(const std::string& sql, const TValueLimits& limits,
         visit(row);
 }
 
+void TZKDB::ForEachRowInPlace(const std::string& sql, const TValueLimits& limits,
+                              const std::function<void(const TZKDBRow&)>& visit) const
+{
+    if (!hDB)
+        throw EZKDBError("Error executing SQL", "no open volume");
+    budget.Start();
+    const StatementPtr stmt = Prepare(hDB, sql);
+    TZKDBRow row(stmt.get());
+    while (row.Next(limits, budget.bytes))
+        visit(row);
+}
+
 void TZKDB::ForEachRowOfEach(
     const std::string& sql, const TValueLimits& limits,
     const std::function<std::optional<std::int32_t>()>& next,
@@ -258,9 +270,22 @@ void TZKDBTable::ReadAll(sqlite3* db, const std::string& sql, const TValueLimits
     }
 }
 
-void TZKDBTable::ReadRow(zkdb_stmt* stmt, const TValueLimits& limits, std::uint64_t& tally)
+namespace {
+
+// One value of the statement's current row, its text or blob counted against
+// the limits: every text and blob the engine has assembled counts, read out
+// or not.
+struct TCheckedCell
 {
-    // Every text and blob the engine has assembled counts, read out or not.
+    int type = SQLITE_NULL;
+    const char* text = nullptr;         // for SQLITE_TEXT
+    const std::uint8_t* blob = nullptr; // for SQLITE_BLOB: null for none or one over the limit
+    int bytes = 0;
+};
+
+TCheckedCell CheckCell(zkdb_stmt* stmt, int c, const TValueLimits& limits, std::uint64_t& tally,
+                       const std::string& columnName)
+{
     const auto count = [&](std::size_t n) {
         tally += n;
         if (tally > limits.nMaxTotal)
@@ -271,6 +296,54 @@ void TZKDBTable::ReadRow(zkdb_stmt* stmt, const TValueLimits& limits, std::uint6
                                  "share stored values",
                              SQLITE_TOOBIG);
     };
+    sqlite3* db = zkdb_db_handle(stmt);
+    TCheckedCell cell;
+    cell.type = zkdb_column_type(stmt, c);
+    if (cell.type == SQLITE_TEXT) {
+        cell.text = reinterpret_cast<const char*>(zkdb_column_text(stmt, c));
+        if (!cell.text)
+            RaiseEngineError(db, "Error executing SQL", SQLITE_NOMEM);
+        cell.bytes = zkdb_column_bytes(stmt, c);
+        const auto bytes = static_cast<std::size_t>(cell.bytes);
+        count(bytes);
+        if (bytes > limits.nMaxText)
+            throw EZKDBError("Error executing SQL",
+                             "a text of " + std::to_string(bytes) + " bytes in column " +
+                                 columnName + " is over the limit of " +
+                                 std::to_string(limits.nMaxText) + " bytes",
+                             SQLITE_TOOBIG);
+    } else if (cell.type == SQLITE_BLOB) {
+        const int n = zkdb_column_bytes(stmt, c);
+        const auto* data = static_cast<const std::uint8_t*>(zkdb_column_blob(stmt, c));
+        count(static_cast<std::size_t>(std::max(n, 0)));
+        if (n > 0 && static_cast<std::size_t>(n) <= limits.nMaxBlob) {
+            if (!data)
+                RaiseEngineError(db, "Error executing SQL", SQLITE_NOMEM);
+            cell.blob = data;
+            cell.bytes = n;
+        }
+    }
+    return cell;
+}
+
+// The low 32 bits, as the windows have always read them.
+std::int32_t Low32(zkdb_stmt* stmt, int c)
+{
+    return static_cast<std::int32_t>(
+        static_cast<std::uint32_t>(zkdb_column_int64(stmt, c) & 0xffffffffu));
+}
+
+std::string FloatText(float value)
+{
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.15g", static_cast<double>(value));
+    return buffer;
+}
+
+} // namespace
+
+void TZKDBTable::ReadRow(zkdb_stmt* stmt, const TValueLimits& limits, std::uint64_t& tally)
+{
     sqlite3* db = zkdb_db_handle(stmt);
     if (nRows == 0) {
         nCols = zkdb_column_count(stmt);
@@ -286,45 +359,25 @@ void TZKDBTable::ReadRow(zkdb_stmt* stmt, const TValueLimits& limits, std::uint6
     }
     ++nRows;
     for (int c = 0; c < nCols; ++c) {
-        switch (zkdb_column_type(stmt, c)) {
+        const TCheckedCell cell =
+            CheckCell(stmt, c, limits, tally, pNames[static_cast<std::size_t>(c)]);
+        switch (cell.type) {
         case SQLITE_INTEGER:
-            // The low 32 bits, as the windows have always read them.
-            pValues.emplace_back(static_cast<std::int32_t>(
-                static_cast<std::uint32_t>(zkdb_column_int64(stmt, c) & 0xffffffffu)));
+            pValues.emplace_back(Low32(stmt, c));
             break;
         case SQLITE_FLOAT:
             pValues.emplace_back(static_cast<float>(zkdb_column_double(stmt, c)));
             break;
-        case SQLITE_TEXT: {
-            const auto* text = reinterpret_cast<const char*>(zkdb_column_text(stmt, c));
-            if (!text)
-                RaiseEngineError(db, "Error executing SQL", SQLITE_NOMEM);
-            const auto bytes = static_cast<std::size_t>(zkdb_column_bytes(stmt, c));
-            count(bytes);
-            if (bytes > limits.nMaxText)
-                throw EZKDBError("Error executing SQL",
-                                 "a text of " + std::to_string(bytes) + " bytes in column " +
-                                     pNames[static_cast<std::size_t>(c)] +
-                                     " is over the limit of " + std::to_string(limits.nMaxText) +
-                                     " bytes",
-                                 SQLITE_TOOBIG);
+        case SQLITE_TEXT:
             // Up to the first NUL, as a C string.
-            pValues.emplace_back(std::string(text));
+            pValues.emplace_back(std::string(cell.text));
             break;
-        }
-        case SQLITE_BLOB: {
-            const int n = zkdb_column_bytes(stmt, c);
-            const auto* data = static_cast<const std::uint8_t*>(zkdb_column_blob(stmt, c));
-            count(static_cast<std::size_t>(std::max(n, 0)));
-            if (n <= 0 || static_cast<std::size_t>(n) > limits.nMaxBlob) {
+        case SQLITE_BLOB:
+            if (cell.blob)
+                pValues.emplace_back(TBytes(cell.blob, cell.blob + cell.bytes));
+            else
                 pValues.emplace_back(std::monostate{});
-            } else {
-                if (!data)
-                    RaiseEngineError(db, "Error executing SQL", SQLITE_NOMEM);
-                pValues.emplace_back(TBytes(data, data + n));
-            }
             break;
-        }
         default:
             pValues.emplace_back(std::monostate{});
             break;
@@ -417,11 +470,8 @@ std::string TZKDBTable::GetString(std::int32_t column) const
     const TCell& cell = Cell(column);
     if (const auto* i = std::get_if<std::int32_t>(&cell))
         return std::to_string(*i);
-    if (const auto* f = std::get_if<float>(&cell)) {
-        char buffer[32];
-        std::snprintf(buffer, sizeof buffer, "%.15g", static_cast<double>(*f));
-        return buffer;
-    }
+    if (const auto* f = std::get_if<float>(&cell))
+        return FloatText(*f);
     if (const auto* text = std::get_if<std::string>(&cell))
         return *text;
     if (std::holds_alternative<TBytes>(cell))
@@ -438,4 +488,97 @@ std::string TZKDBTable::GetString(std::string_view name) const
 const TBytes* TZKDBTable::GetBlob(std::int32_t column) const
 {
     return std::get_if<TBytes>(&Cell(column));
+}
+
+// ---- TZKDBRow ----
+
+bool TZKDBRow::Next(const TValueLimits& limits, std::uint64_t& tally)
+{
+    sqlite3* db = zkdb_db_handle(pStmt);
+    if (!Step(db, pStmt))
+        return false;
+    const int nCols = zkdb_column_count(pStmt);
+    if (pNames.empty() && nCols > 0) {
+        for (int c = 0; c < nCols; ++c) {
+            const char* name = zkdb_column_name(pStmt, c);
+            if (!name)
+                RaiseEngineError(db, "Error executing SQL", SQLITE_NOMEM);
+            pNames.push_back(AsciiUpper(name));
+            pFirstTypes.push_back(zkdb_column_type(pStmt, c));
+        }
+        pTypes.resize(pNames.size());
+    }
+    for (int c = 0; c < nCols; ++c) {
+        const TCheckedCell cell =
+            CheckCell(pStmt, c, limits, tally, pNames[static_cast<std::size_t>(c)]);
+        std::int32_t type = TZKDBTable::TypeNull;
+        switch (cell.type) {
+        case SQLITE_INTEGER:
+            type = TZKDBTable::TypeInteger;
+            break;
+        case SQLITE_FLOAT:
+            type = TZKDBTable::TypeFloat;
+            break;
+        case SQLITE_TEXT:
+            type = TZKDBTable::TypeText;
+            break;
+        case SQLITE_BLOB:
+            type = cell.blob ? TZKDBTable::TypeBlob : TZKDBTable::TypeNull;
+            break;
+        default:
+            break;
+        }
+        pTypes[static_cast<std::size_t>(c)] = type;
+    }
+    return true;
+}
+
+std::int32_t TZKDBRow::Type(std::int32_t column) const
+{
+    if (column < 0 || static_cast<std::size_t>(column) >= pTypes.size())
+        throw std::out_of_range("List index out of bounds (" + std::to_string(column) + ")");
+    return pTypes[static_cast<std::size_t>(column)];
+}
+
+std::int32_t TZKDBRow::ColumnIndex(std::string_view name) const
+{
+    for (std::size_t i = 0; i < pNames.size(); ++i) {
+        if (EqualIgnoringAsciiCase(pNames[i], name))
+            return static_cast<std::int32_t>(i);
+    }
+    return -1;
+}
+
+std::int32_t TZKDBRow::CellType(std::int32_t column) const
+{
+    return Type(column);
+}
+
+std::int32_t TZKDBRow::GetInt(std::int32_t column) const
+{
+    return Type(column) == TZKDBTable::TypeInteger ? Low32(pStmt, column) : 0;
+}
+
+void TZKDBRow::AppendString(std::int32_t column, std::string& to) const
+{
+    switch (Type(column)) {
+    case TZKDBTable::TypeInteger:
+        to += std::to_string(Low32(pStmt, column));
+        return;
+    case TZKDBTable::TypeFloat:
+        to += FloatText(static_cast<float>(zkdb_column_double(pStmt, column)));
+        return;
+    case TZKDBTable::TypeText:
+        // Up to the first NUL, as a C string; the text was read when the row was checked.
+        to += reinterpret_cast<const char*>(zkdb_column_text(pStmt, column));
+        return;
+    case TZKDBTable::TypeBlob:
+        to += "<Blob>";
+        return;
+    default:
+        // A missing value: a blob column still says what it is.
+        to +=
+            pFirstTypes[static_cast<std::size_t>(column)] == TZKDBTable::TypeBlob ? "<Blob>" : "0";
+        return;
+    }
 }

@@ -17,6 +17,7 @@ struct sqlite3;
 struct zkdb_stmt;
 class VolumeKey;
 class TZKDBTable;
+class TZKDBRow;
 
 // A document or picture as read from a volume.
 using TBytes = std::vector<std::uint8_t>;
@@ -67,6 +68,11 @@ public:
     // a large result is never held whole.
     void ForEachRow(const std::string& sql, const TValueLimits& limits,
                     const std::function<void(const TZKDBTable&)>& visit) const;
+
+    // The same rows and limits as ForEachRow, each read where the engine holds
+    // it: nothing is copied that visit does not ask for.
+    void ForEachRowInPlace(const std::string& sql, const TValueLimits& limits,
+                           const std::function<void(const TZKDBRow&)>& visit) const;
 
     // Prepares sql, whose one parameter ?1 is an integer, once, and runs it for
     // each value that next gives until it gives none, handing each row to
@@ -174,10 +180,35 @@ private:
     // Adds the bytes of the row's texts and blobs to tally, checked against limits.
     void ReadRow(zkdb_stmt* stmt, const TValueLimits& limits, std::uint64_t& tally);
 
+    friend class TZKDBRow;
     std::vector<TCell> pValues;
     std::vector<std::int32_t> pTypes;
     std::int32_t nRows = 0;
     std::int32_t nCols = 0;
     std::int32_t nCurRow = 0;
     std::vector<std::string> pNames;
+};
+
+// The row a statement stands on, read in place: the accessors answer exactly
+// as a TZKDBTable's do for that row, without copying it into cells first.
+class TZKDBRow
+{
+public:
+    std::int32_t ColumnIndex(std::string_view name) const;
+    std::int32_t CellType(std::int32_t column) const;
+    std::int32_t GetInt(std::int32_t column) const;
+    // Appends what TZKDBTable::GetString gives.
+    void AppendString(std::int32_t column, std::string& to) const;
+
+private:
+    friend class TZKDB;
+    TZKDBRow(zkdb_stmt* stmt) : pStmt(stmt) {}
+    // Steps to the next row and checks its values against limits; false at the end.
+    bool Next(const TValueLimits& limits, std::uint64_t& tally);
+    std::int32_t Type(std::int32_t column) const;
+
+    zkdb_stmt* pStmt;
+    std::vector<std::string> pNames;
+    std::vector<std::int32_t> pFirstTypes; // as the first row gave them
+    std::vector<std::int32_t> pTypes;      // the row's own, TypeNull for an absent blob
 };

@@ -152,26 +152,20 @@ void TProjectTreeModel::SetRecord(TNode& node, const TTreeNodeRow& from)
     vNames.insert(vNames.end(), from.NodeName.begin(), from.NodeName.end());
 }
 
-void TProjectTreeModel::AddNode(std::int32_t parent, std::int32_t row, const TTreeNodeRow& from,
-                                bool bExpandedOnce, bool bHasPlaceholder)
-{
-    CheckRoomFor(vNodes.size(), 1);
-    TNode node;
-    SetRecord(node, from);
-    node.nParent = parent;
-    node.nRow = row;
-    node.bExpandedOnce = bExpandedOnce;
-    node.bHasPlaceholder = bHasPlaceholder;
-    vNodes.push_back(node);
-}
-
 void TProjectTreeModel::AddChildren(std::int32_t node, std::span<const TTreeNodeRow> rows,
                                     bool bExpandedOnce, bool bHasPlaceholder)
 {
     CheckRoomFor(vNodes.size(), rows.size());
     const auto first = static_cast<std::int32_t>(vNodes.size());
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        AddNode(node, static_cast<std::int32_t>(i), rows[i], bExpandedOnce, bHasPlaceholder);
+    vNodes.resize(vNodes.size() + rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        TNode& added = vNodes[static_cast<std::size_t>(first) + i];
+        SetRecord(added, rows[i]);
+        added.nParent = node;
+        added.nRow = static_cast<std::int32_t>(i);
+        added.bExpandedOnce = bExpandedOnce;
+        added.bHasPlaceholder = bHasPlaceholder;
+    }
     TNode& parent = vNodes[static_cast<std::size_t>(node)];
     parent.nFirstChild = first;
     parent.nChildren = static_cast<std::int32_t>(rows.size());
@@ -203,11 +197,16 @@ void TProjectTreeModel::AppendSubtree(const QModelIndex& parent, const TTreeNode
     // The walk gives the nodes depth first; records want each node's children
     // side by side. Visit i has parent visit up[i] (-1: top) and is child
     // rank[i] of it; the children of each visit get one block of records.
-    std::vector<const TTreeNodeRow*> rows;
-    std::vector<std::int32_t> up;
-    std::vector<std::int32_t> rank;
-    std::vector<std::int32_t> children{0}; // per visit + 1; entry 0 for top
+    TLargeVector<const TTreeNodeRow*> rows;
+    TLargeVector<std::int32_t> up;
+    TLargeVector<std::int32_t> rank;
+    TLargeVector<std::int32_t> children{0}; // per visit + 1; entry 0 for top
     std::vector<std::int32_t> lastAtDepth;
+    // Room for a tree without repeated ids.
+    rows.reserve(tree.Size());
+    up.reserve(tree.Size());
+    rank.reserve(tree.Size());
+    children.reserve(tree.Size() + 1);
     WalkTreeRows(
         tree, parentId, idsAbove,
         [&](const TTreeRowVisit& v) {
@@ -230,7 +229,7 @@ void TProjectTreeModel::AppendSubtree(const QModelIndex& parent, const TTreeNode
 
     // Blocks in visit order: top's children first.
     const auto base = static_cast<std::int32_t>(vNodes.size());
-    std::vector<std::int32_t> blockStart(children.size());
+    TLargeVector<std::int32_t> blockStart(children.size());
     std::int32_t next = base;
     for (std::size_t i = 0; i < children.size(); ++i) {
         blockStart[i] = next;

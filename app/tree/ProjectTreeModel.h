@@ -5,6 +5,7 @@
 // internal id) for as long as the model holds it.
 #pragma once
 
+#include "LargeAllocator.h"
 #include "TreeNodeData.h"
 #include "TreeNodeRows.h"
 
@@ -153,8 +154,6 @@ private:
                      bool bExpandedOnce);
     // The row's fields and name into node.
     void SetRecord(TNode& node, const TTreeNodeRow& from);
-    void AddNode(std::int32_t parent, std::int32_t row, const TTreeNodeRow& from,
-                 bool bExpandedOnce, bool bHasPlaceholder);
     // The rows an expansion adds, read in full before the node changes.
     struct TExpansion
     {
@@ -169,8 +168,8 @@ private:
     void RepaintAll();
 
     bool bWithStates;
-    std::vector<TNode> vNodes;
-    std::vector<char> vNames;
+    TLargeVector<TNode> vNodes;
+    TLargeVector<char> vNames;
     std::vector<QIcon> vImages;
     int nQuiet = 0;
 };

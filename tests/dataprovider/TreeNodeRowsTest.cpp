@@ -103,4 +103,40 @@ TEST(TreeNodeRowsTest, EmptyTreeHasNoChildren)
     EXPECT_TRUE(tree.Children(0).empty());
 }
 
+// A tree of more rows than the reader holds in one block, each parent's
+// children spread over all of them: every parent still gets the rows and
+// order of its per-parent query, also where a partial index names a parent
+// and its children are read again and put back apart from the others.
+TEST(TreeNodeRowsTest, LargeTreesKeepThePerParentOrder)
+{
+    zktest::TempFolder dir;
+    const VolumeKey key = VolumeKey::FromText(zktest::TestKey, "test key");
+    constexpr int Rows = static_cast<int>(TTreeNodeRows::BlockRows) * 2 + 999;
+    constexpr int Parents = 40;
+    const std::string rows =
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+        std::to_string(Rows) + ") INSERT INTO treenode SELECT i, (i * 7919) % " +
+        std::to_string(Parents) + ", 1, 1, 'n' || i, 0, 1, 1000000 - i FROM n;";
+    const std::string indexes[] = {
+        "",
+        "CREATE INDEX ix ON treenode(ParentID, NodeName) WHERE ParentID = 7;",
+    };
+    for (std::size_t v = 0; v < std::size(indexes); ++v) {
+        SCOPED_TRACE(indexes[v]);
+        const std::string path = dir.File("large" + std::to_string(v) + ".zkv4");
+        zktest::MakeVolume(path, zktest::TestKey, std::string(LooseSchema) + rows + indexes[v]);
+        TDataBase db(path, &key);
+        const TTreeNodeRows tree = TTreeNodeRows::Load(db, 1);
+        ASSERT_EQ(tree.Size(), static_cast<std::size_t>(Rows));
+        for (std::int32_t parent = 0; parent < Parents; ++parent) {
+            const auto table = db.GetTreeNodes(1, parent);
+            const auto expected = ReadTreeNodeRows(*table);
+            const auto children = tree.Children(parent);
+            ASSERT_EQ(Ids(children), Ids(expected)) << "parent " << parent;
+            ASSERT_EQ(children.back().NodeName, expected.back().NodeName) << "parent " << parent;
+        }
+        EXPECT_TRUE(tree.Children(Parents).empty());
+    }
+}
+
 } // namespace

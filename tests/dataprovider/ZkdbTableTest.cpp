@@ -8,7 +8,9 @@
 
 #include <cstdint>
 #include <limits>
+#include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -251,6 +253,72 @@ TEST(ZkdbRowsTest, ForEachRowReadsEveryRowAsTheWholeResultDoes)
     });
     EXPECT_EQ(seen, expected);
     EXPECT_EQ(seen.size(), 12u);
+}
+
+// Read in place, a row answers exactly as the whole result's row does, and
+// the value limits fail or blank the same values with the same errors.
+TEST(ZkdbRowsTest, RowsReadInPlaceAnswerAsTheWholeResultDoes)
+{
+    zktest::TempFolder dir;
+    const std::string path = dir.File("rows.zkv4");
+    zktest::MakeVolume(path, nullptr,
+                       "CREATE TABLE t(a, b, c, d);"
+                       "INSERT INTO t VALUES(x'01', NULL, 1, 'n'), (NULL, 'a', 2.5, -1),"
+                       "(NULL, NULL, 'z', 1.1), (7, x'', 4294967301, 'a' || char(0) || 'b'),"
+                       "(x'0203', 'longer text', -4294967297, x'');");
+    TZKDB db;
+    ASSERT_TRUE(db.Open(path, nullptr));
+    const std::string sql = "select a, b, c, d as Name from t";
+    struct Case
+    {
+        const char* what;
+        TValueLimits limits;
+    };
+    const Case cases[] = {
+        {"no limits", {}},
+        {"a blob over its limit reads as none", {.nMaxBlob = 1}},
+        {"a text over its limit fails", {.nMaxText = 5}},
+        {"the total over its limit fails", {.nMaxTotal = 12, .strWhat = "node names"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto read = [&](auto&& forEach) {
+            std::vector<std::string> seen;
+            try {
+                forEach([&seen](const auto& row) {
+                    for (const char* name : {"A", "b", "C", "name"}) {
+                        const std::int32_t column = row.ColumnIndex(name);
+                        std::string text;
+                        if constexpr (std::is_same_v<std::decay_t<decltype(row)>, TZKDBRow>)
+                            row.AppendString(column, text);
+                        else
+                            text = row.GetString(column);
+                        seen.push_back(text + "/" + std::to_string(row.CellType(column)) + "/" +
+                                       std::to_string(row.GetInt(column)));
+                    }
+                });
+            } catch (const EZKDBError& e) {
+                seen.push_back(std::string("error: ") + e.what() + ": " + e.Cause());
+            }
+            return seen;
+        };
+        const std::vector<std::string> expected = read([&](const auto& visit) {
+            db.ForEachRow(sql, c.limits, [&visit](const TZKDBTable& row) { visit(row); });
+        });
+        const std::vector<std::string> inPlace = read([&](const auto& visit) {
+            db.ForEachRowInPlace(sql, c.limits, [&visit](const TZKDBRow& row) { visit(row); });
+        });
+        EXPECT_EQ(inPlace, expected);
+        EXPECT_GE(expected.size(), 4u);
+    }
+    std::int32_t outside = 0;
+    db.ForEachRowInPlace(sql, {}, [&outside](const TZKDBRow& row) {
+        EXPECT_EQ(row.ColumnIndex("none"), -1);
+        EXPECT_THROW(row.GetInt(4), std::out_of_range);
+        EXPECT_THROW(row.CellType(-1), std::out_of_range);
+        ++outside;
+    });
+    EXPECT_EQ(outside, 5);
 }
 
 } // namespace
