@@ -91,11 +91,12 @@ TBatchPdf::TResult TBatchPdf::Finish(bool stopped)
     QString target = strOwnOutput;
     bool bReserved = false;
     if (target.isEmpty() || QFileInfo(target).isDir()) {
-        const QString folder = target.isEmpty() ? zksheet::view::defaultPdfFolder() : strOwnOutput;
+        const QString folder =
+            target.isEmpty() ? zksheet::render::defaultPdfFolder() : strOwnOutput;
         // The suffix survives the shortening of long names.
         const QString name =
             stopped ? strVolumeName.left(MaxStoppedStem) + StoppedSuffix() : strVolumeName;
-        target = zksheet::view::reserveUniquePdfPath(folder, name, &result.error);
+        target = zksheet::render::reserveUniquePdfPath(folder, name, &result.error);
         if (target.isEmpty())
             return result;
         bReserved = true;
@@ -104,9 +105,10 @@ TBatchPdf::TResult TBatchPdf::Finish(bool stopped)
         target =
             own.dir().filePath(own.completeBaseName() + StoppedSuffix() + QStringLiteral(".pdf"));
     }
-    zksheet::AssemblyOptions options;
+    zksheet::render::AssemblyOptions options;
     options.title = strVolumeName;
-    const zksheet::AssemblyResult joined = zksheet::assemblePdf(vParts, vOutline, target, options);
+    const zksheet::render::AssemblyResult joined =
+        zksheet::render::assemblePdf(vParts, vOutline, target, options);
     if (!joined.ok) {
         if (bReserved)
             QFile::remove(target);

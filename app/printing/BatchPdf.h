@@ -58,7 +58,7 @@ private:
     QString strOwnOutput;
     std::unique_ptr<QTemporaryDir> pFolder;
     std::vector<QString> vParts;
-    std::vector<zksheet::OutlineEntry> vOutline;
+    std::vector<zksheet::render::OutlineEntry> vOutline;
     std::vector<quintptr> vOpenPath; // the keys of the last table's path
     bool bTableHasPage = false;
 };

@@ -107,8 +107,8 @@ zksheet::view::PaintJob TBatchService::PreviewJob(std::vector<TBatchTable> table
     // Painted as the batch prints: each table read as the control reads it,
     // every sheet, the overlay parameters and hidden form text in overlay mode.
     return [this, tables = std::move(tables), overlay,
-            choices](zksheet::view::PageWriter& writer, const std::optional<QPageLayout>& layout,
-                     zksheet::view::PdfFaces& faces, QString* error) {
+            choices](zksheet::render::PageWriter& writer, const std::optional<QPageLayout>& layout,
+                     zksheet::render::PdfFaces& faces, QString* error) {
         for (const TBatchTable& table : tables) {
             if (writer.limitReached())
                 break;
@@ -123,10 +123,10 @@ zksheet::view::PaintJob TBatchService::PreviewJob(std::vector<TBatchTable> table
             const zksheet::DocumentResult doc = zksheet::readDocument(bytes);
             if (!doc)
                 continue;
-            zksheet::view::addPdfFaces(faces, zksheet::view::pdfFacesFor(*doc));
+            zksheet::view::addPdfFaces(faces, zksheet::render::pdfFacesFor(*doc));
             for (std::size_t sheet = 0; sheet < doc->sheets.size(); ++sheet) {
                 doc->sheets[sheet].buildCaches();
-                zksheet::view::SheetPrintOptions options;
+                zksheet::render::SheetPrintOptions options;
                 options.params = overlay ? OverlayPrintParams : doc->sheets[sheet].print;
                 options.hideOverlayInput = overlay;
                 options.overlayOutput = options.params == OverlayPrintParams;
@@ -141,9 +141,9 @@ zksheet::view::PaintJob TBatchService::PreviewJob(std::vector<TBatchTable> table
 }
 
 TBatchService::TArchiveOutcome
-TBatchService::ExportArchive(const std::vector<zksheet::ArchiveNode>& nodes, const QString& target,
-                             const zksheet::ArchiveOptions& options,
-                             const zksheet::ArchiveProgressFn& progress) const
+TBatchService::ExportArchive(const std::vector<zksheet::render::ArchiveNode>& nodes,
+                             const QString& target, const zksheet::render::ArchiveOptions& options,
+                             const zksheet::render::ArchiveProgressFn& progress) const
 {
     TArchiveOutcome outcome;
     // Made as any new file is (a temporary file would be private to the
@@ -181,7 +181,7 @@ TBatchService::ExportArchive(const std::vector<zksheet::ArchiveNode>& nodes, con
         }
         return QByteArray(reinterpret_cast<const char*>(data->data()), qsizetype(data->size()));
     };
-    outcome.result = zksheet::printArchive(nodes, fetch, temp, options, progress);
+    outcome.result = zksheet::render::printArchive(nodes, fetch, temp, options, progress);
     outcome.bWritten = !outcome.result.stopped && outcome.result.written &&
                        std::rename(QFile::encodeName(temp).constData(),
                                    QFile::encodeName(target).constData()) == 0;

@@ -80,16 +80,17 @@ public:
     // ---- archive export
     struct TArchiveOutcome
     {
-        zksheet::ArchiveResult result;
+        zksheet::render::ArchiveResult result;
         bool bWritten = false;      // target now holds the new file
         bool bCannotCreate = false; // no file could be made beside target (result.error says why)
     };
     // nodes, in tree order, into one PDF at target: written beside it and
     // renamed at the end, so that an old file stays whole until the new one
     // is complete and a stopped or failed export leaves nothing behind.
-    TArchiveOutcome ExportArchive(const std::vector<zksheet::ArchiveNode>& nodes,
-                                  const QString& target, const zksheet::ArchiveOptions& options,
-                                  const zksheet::ArchiveProgressFn& progress) const;
+    TArchiveOutcome ExportArchive(const std::vector<zksheet::render::ArchiveNode>& nodes,
+                                  const QString& target,
+                                  const zksheet::render::ArchiveOptions& options,
+                                  const zksheet::render::ArchiveProgressFn& progress) const;
 
 private:
     const TDataBase& rDB;

@@ -15,9 +15,9 @@
 namespace {
 
 // The dialog's tree in preorder; only checked nodes with a table print.
-std::vector<zksheet::ArchiveNode> CheckedNodes(const TProjectTreeModel& tree)
+std::vector<zksheet::render::ArchiveNode> CheckedNodes(const TProjectTreeModel& tree)
 {
-    std::vector<zksheet::ArchiveNode> nodes;
+    std::vector<zksheet::render::ArchiveNode> nodes;
     tree.ForEachNode([&](const QModelIndex& node) {
         const std::int32_t objectId = tree.ObjectID(node);
         const bool bPrints =
@@ -35,7 +35,7 @@ QString ChooseFile(QWidget* parent, bool overlay)
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilter(QStringLiteral("PDF 文件 (*.pdf)"));
     dialog.setDefaultSuffix(QStringLiteral("pdf"));
-    const QString folder = QFileInfo(zksheet::view::defaultPdfFolder()).absolutePath();
+    const QString folder = QFileInfo(zksheet::render::defaultPdfFolder()).absolutePath();
     dialog.setDirectory(QDir(folder).exists() ? folder : QDir::homePath());
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
@@ -48,9 +48,9 @@ void ExportCheckedTablesToPdf(QWidget* parent, const TBatchService& service,
                               const TProjectTreeModel& tree, bool overlay,
                               const zksheet::PrintChoices& choices)
 {
-    const std::vector<zksheet::ArchiveNode> nodes = CheckedNodes(tree);
+    const std::vector<zksheet::render::ArchiveNode> nodes = CheckedNodes(tree);
     int tables = 0;
-    for (const zksheet::ArchiveNode& node : nodes)
+    for (const zksheet::render::ArchiveNode& node : nodes)
         tables += node.objectId > 0 ? 1 : 0;
     if (tables == 0) {
         QMessageBox::information(parent, QStringLiteral("导出PDF"),
@@ -59,7 +59,7 @@ void ExportCheckedTablesToPdf(QWidget* parent, const TBatchService& service,
     }
     // Tables may share their stored data: refused before a file is asked for.
     std::vector<TBatchTable> checked;
-    for (const zksheet::ArchiveNode& node : nodes)
+    for (const zksheet::render::ArchiveNode& node : nodes)
         if (node.objectId > 0)
             checked.push_back({node.objectId, node.title, {}});
     service.CheckFits(checked);
@@ -77,12 +77,12 @@ void ExportCheckedTablesToPdf(QWidget* parent, const TBatchService& service,
     progress.setAutoClose(false);
     progress.setValue(0);
 
-    zksheet::ArchiveOptions options;
+    zksheet::render::ArchiveOptions options;
     options.overlay = overlay;
     options.choices = choices;
     options.title = QFileInfo(target).completeBaseName();
     const TBatchService::TArchiveOutcome outcome = service.ExportArchive(
-        nodes, target, options, [&progress](const zksheet::ArchiveProgress& p) {
+        nodes, target, options, [&progress](const zksheet::render::ArchiveProgress& p) {
             progress.setValue(p.tablesDone);
             progress.setLabelText(QStringLiteral("已导出 %1 / %2 个表格，%3 页")
                                       .arg(p.tablesDone)
@@ -92,7 +92,7 @@ void ExportCheckedTablesToPdf(QWidget* parent, const TBatchService& service,
             return !progress.wasCanceled();
         });
     progress.close();
-    const zksheet::ArchiveResult& result = outcome.result;
+    const zksheet::render::ArchiveResult& result = outcome.result;
     if (outcome.bCannotCreate) {
         QMessageBox::warning(parent, QStringLiteral("导出PDF"),
                              QStringLiteral("无法写入 %1：%2").arg(target, result.error));
@@ -106,7 +106,7 @@ void ExportCheckedTablesToPdf(QWidget* parent, const TBatchService& service,
     }
     const bool bRenamed = outcome.bWritten;
     QStringList skipped;
-    for (const zksheet::ArchiveSkip& skip : result.skipped)
+    for (const zksheet::render::ArchiveSkip& skip : result.skipped)
         skipped << QStringLiteral("%1：%2").arg(nodes[size_t(skip.node)].title, skip.reason);
     QMessageBox box(parent);
     box.setWindowTitle(QStringLiteral("导出PDF"));

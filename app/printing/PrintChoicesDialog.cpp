@@ -108,7 +108,7 @@ void TPrintChoicesDialog::BuildPage(const zksheet::PrintChoices& choices,
 
     cbx_paper = new QComboBox(grp_page);
     cbx_paper->setObjectName(QStringLiteral("cbx_paper"));
-    zksheet::view::addPaperItems(*cbx_paper, zksheet::view::Language::SimplifiedChinese);
+    zksheet::view::addPaperItems(*cbx_paper, zksheet::render::Language::SimplifiedChinese);
     cbx_paper->setCurrentIndex(choices.customPaperMm ? cbx_paper->count() - 1
                                                      : cbx_paper->findData(int(page.paper)));
     form->addRow(QStringLiteral("纸张(&P)："), cbx_paper);

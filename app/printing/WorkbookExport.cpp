@@ -120,7 +120,7 @@ mode_t DefaultFileMode()
 
 QString StartFolder()
 {
-    const QString folder = QFileInfo(zksheet::view::defaultPdfFolder()).absolutePath();
+    const QString folder = QFileInfo(zksheet::render::defaultPdfFolder()).absolutePath();
     return QDir(folder).exists() ? folder : QDir::homePath();
 }
 

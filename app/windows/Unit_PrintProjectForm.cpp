@@ -606,7 +606,7 @@ void TFormPrintProject::PreviewChecked(bool overlay)
     const QString title = QStringLiteral("%1 – %2 个表格").arg(kind).arg(tables.size());
     const zksheet::view::PreviewOutcome out =
         pCell->previewJob(QFileInfo(DataModule1.strVolumePath).completeBaseName(), title,
-                          zksheet::view::pageLayoutFor(zksheet::PageSetup{}),
+                          zksheet::render::pageLayoutFor(zksheet::PageSetup{}),
                           service.PreviewJob(std::move(tables), overlay, pCell->printChoices()));
     if (!out.pdfFile.isEmpty())
         ShowProgress(QStringLiteral("已写入 %1").arg(QDir::toNativeSeparators(out.pdfFile)));

@@ -112,14 +112,14 @@ void BM_ExportPdf5000Rows(benchmark::State& state)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("bench.pdf"));
     for (auto _ : state) {
-        if (!zksheet::printSheetToPdf(doc, 0, path, doc.sheets[0].print, false))
+        if (!zksheet::render::printSheetToPdf(doc, 0, path, doc.sheets[0].print, false))
             state.SkipWithError("printing failed");
     }
     state.counters["pdf_KiB"] = QFileInfo(path).size() / 1024.0;
     const auto& sheet = doc.sheets[0];
     const QSizeF area =
-        zksheet::view::pageLayoutFor(sheet.page).paintRect(QPageLayout::Inch).size() * 96.0;
-    state.counters["pages"] = zksheet::view::planPages(doc, sheet, area, sheet.print).pageCount();
+        zksheet::render::pageLayoutFor(sheet.page).paintRect(QPageLayout::Inch).size() * 96.0;
+    state.counters["pages"] = zksheet::render::planPages(doc, sheet, area, sheet.print).pageCount();
     state.counters["peak_MiB"] = peakMiB();
 }
 BENCHMARK(BM_ExportPdf5000Rows)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -12,7 +12,7 @@
 #include <condition_variable>
 #include <mutex>
 
-namespace zksheet {
+namespace zksheet::render {
 
 namespace {
 
@@ -189,4 +189,4 @@ ArchiveResult printArchive(const std::vector<ArchiveNode>& nodes, const FetchDoc
     return result;
 }
 
-} // namespace zksheet
+} // namespace zksheet::render

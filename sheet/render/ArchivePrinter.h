@@ -17,7 +17,7 @@
 #include <optional>
 #include <vector>
 
-namespace zksheet {
+namespace zksheet::render {
 
 // One node of the archive's tree, in preorder (see OutlineEntry). A node with
 // objectId > 0 has a table to print; any node may hold others.
@@ -75,4 +75,4 @@ ArchiveResult printArchive(const std::vector<ArchiveNode>& nodes, const FetchDoc
                            const QString& out, const ArchiveOptions& options,
                            const ArchiveProgressFn& progress = {});
 
-} // namespace zksheet
+} // namespace zksheet::render

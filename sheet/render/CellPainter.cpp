@@ -12,7 +12,7 @@
 #include <cmath>
 #include <unordered_map>
 
-namespace zksheet::view {
+namespace zksheet::render {
 
 namespace {
 
@@ -598,4 +598,4 @@ void paintRowLabels(QPainter& p, const Sheet& sh, int r0, int r1, double x, doub
     p.drawLine(QPointF(x + width, y0), QPointF(x + width, y1));
 }
 
-} // namespace zksheet::view
+} // namespace zksheet::render

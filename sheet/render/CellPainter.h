@@ -18,7 +18,7 @@
 
 class QPainter;
 
-namespace zksheet::view {
+namespace zksheet::render {
 
 struct LookAlikeRecord;
 
@@ -105,4 +105,4 @@ void paintRowLabels(QPainter& p, const Sheet& sheet, int r0, int r1, double x, d
 double rowLabelWidth(int rows);
 inline constexpr double kColumnLabelHeight = 20.0;
 
-} // namespace zksheet::view
+} // namespace zksheet::render

@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <limits>
 
-namespace zksheet::view {
+namespace zksheet::render {
 
 namespace {
 
@@ -194,4 +194,4 @@ void CellTextLayout::draw(QPainter& p, const QRectF& rect, Qt::Alignment alignme
     }
 }
 
-} // namespace zksheet::view
+} // namespace zksheet::render

@@ -29,7 +29,7 @@
 
 class QPainter;
 
-namespace zksheet::view {
+namespace zksheet::render {
 
 // True when `text` holds a character that `font` draws with another's glyph.
 bool hasLookAlikes(const QString& text, const QFont& font);
@@ -70,4 +70,4 @@ private:
     double height_ = 0, width_ = 0;
 };
 
-} // namespace zksheet::view
+} // namespace zksheet::render

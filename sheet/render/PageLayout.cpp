@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace zksheet::view {
+namespace zksheet::render {
 
 namespace {
 
@@ -201,4 +201,4 @@ PagePlan planPagesWith(const Document& doc, const Sheet& sh, QSizeF area, const 
     return plan;
 }
 
-} // namespace zksheet::view
+} // namespace zksheet::render

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-namespace zksheet::view {
+namespace zksheet::render {
 
 // The cells that carry anything to print (text, number, fill, border, merge);
 // empty when the sheet has none.
@@ -68,4 +68,4 @@ PagePlan planPages(const Document& doc, const Sheet& sheet, QSizeF area, const P
 // The footer of page `page` (from 1) of `pages`.
 QString pageFooterText(int page, int pages);
 
-} // namespace zksheet::view
+} // namespace zksheet::render

@@ -18,7 +18,7 @@
 #include <string>
 #include <unistd.h>
 
-namespace zksheet {
+namespace zksheet::render {
 
 namespace {
 
@@ -479,4 +479,4 @@ AssemblyResult assemblePdf(const std::vector<QString>& parts,
     return result;
 }
 
-} // namespace zksheet
+} // namespace zksheet::render

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-namespace zksheet {
+namespace zksheet::render {
 
 // One bookmark, in preorder: each entry before the entries below it, which
 // follow with depth + 1. part: the index of the file it points at the first
@@ -49,4 +49,4 @@ AssemblyResult assemblePdf(const std::vector<QString>& parts,
                            const std::vector<OutlineEntry>& outline, const QString& out,
                            const AssemblyOptions& options = {});
 
-} // namespace zksheet
+} // namespace zksheet::render

@@ -17,7 +17,7 @@
 #include <memory>
 #include <optional>
 
-namespace zksheet::view {
+namespace zksheet::render {
 
 namespace {
 
@@ -473,4 +473,4 @@ bool correctPdfText(const QString& path, const PdfFaces& faces, const LookAlikeR
     }
 }
 
-} // namespace zksheet::view
+} // namespace zksheet::render

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-namespace zksheet::view {
+namespace zksheet::render {
 
 // The look-alike characters a print job drew in the twin face.
 struct LookAlikeRecord
@@ -58,4 +58,4 @@ PdfFaces defaultPdfFaces(const std::vector<QString>& extraFamilies = {});
 bool correctPdfText(const QString& path, const PdfFaces& faces, const LookAlikeRecord& record,
                     QString* error = nullptr);
 
-} // namespace zksheet::view
+} // namespace zksheet::render

@@ -5,7 +5,7 @@
 
 #include <limits>
 
-namespace zksheet::view {
+namespace zksheet::render {
 
 const TextFont& PrintTextMeasure::font(const Style& style) const
 {
@@ -51,4 +51,4 @@ double PrintTextMeasure::widthBound(const QString& line, const Style& style) con
     return style.fontFamily.isEmpty() ? bound : std::numeric_limits<double>::infinity();
 }
 
-} // namespace zksheet::view
+} // namespace zksheet::render

@@ -7,7 +7,7 @@
 
 #include <QHash>
 
-namespace zksheet::view {
+namespace zksheet::render {
 
 class PrintTextMeasure final : public TextMeasure
 {
@@ -22,4 +22,4 @@ private:
     mutable QHash<QString, TextFont> fonts_;
 };
 
-} // namespace zksheet::view
+} // namespace zksheet::render

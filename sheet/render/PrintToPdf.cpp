@@ -5,7 +5,7 @@
 #include <QFile>
 #include <QPdfWriter>
 
-namespace zksheet {
+namespace zksheet::render {
 
 namespace {
 
@@ -28,10 +28,9 @@ std::vector<std::pair<int, PrintParams>> jobsFor(const Document& doc,
     return jobs;
 }
 
-view::SheetPrintOptions optionsFor(const PrintParams& params, bool overlay,
-                                   const PrintChoices& choices)
+SheetPrintOptions optionsFor(const PrintParams& params, bool overlay, const PrintChoices& choices)
 {
-    view::SheetPrintOptions o;
+    SheetPrintOptions o;
     o.params = overlay ? kOverlayParams : params;
     o.hideOverlayInput = overlay;
     o.overlayOutput = overlay;
@@ -44,7 +43,7 @@ long long pageCountOf(const Document& doc, const std::vector<std::pair<int, Prin
 {
     long long pages = 0;
     for (const auto& [sheet, params] : jobs)
-        pages += view::plannedPageCount(doc, sheet, optionsFor(params, overlay, choices));
+        pages += plannedPageCount(doc, sheet, optionsFor(params, overlay, choices));
     return pages;
 }
 
@@ -85,7 +84,7 @@ bool writePdf(const Document& doc, const std::vector<std::pair<int, PrintParams>
     if (pdfA)
         pdf.setPdfVersion(QPagedPaintDevice::PdfVersion_A1b);
     pdf.setTitle(doc.sheets[size_t(jobs.front().first)].name);
-    view::PageWriter writer(pdf);
+    PageWriter writer(pdf);
     for (size_t i = 0; i < jobs.size(); ++i) {
         if (!writer.addSheet(doc, jobs[i].first, optionsFor(jobs[i].second, overlay, choices),
                              error)) {
@@ -95,7 +94,7 @@ bool writePdf(const Document& doc, const std::vector<std::pair<int, PrintParams>
         }
     }
     if (!writer.finish(error) ||
-        !view::correctPdfText(path, view::pdfFacesFor(doc), writer.lookAlikes(), error)) {
+        !correctPdfText(path, pdfFacesFor(doc), writer.lookAlikes(), error)) {
         QFile::remove(path);
         return false;
     }
@@ -130,4 +129,4 @@ long long printedPageCount(const Document& doc, const std::vector<int>& sheets, 
     return pageCountOf(doc, jobsFor(doc, sheets), overlay, choices);
 }
 
-} // namespace zksheet
+} // namespace zksheet::render

@@ -9,7 +9,7 @@
 
 #include <vector>
 
-namespace zksheet {
+namespace zksheet::render {
 
 // The most pages one table prints to a file unless asked for more: a small
 // document can ask for pages without end (one cell on each).
@@ -37,4 +37,4 @@ bool printSheetsToPdf(const Document& doc, const std::vector<int>& sheets, const
                       bool overlay, QString* error = nullptr, const PrintChoices& choices = {},
                       bool pdfA = false, int maxPages = kDefaultMaxPages);
 
-} // namespace zksheet
+} // namespace zksheet::render

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <map>
 
-namespace zksheet::view {
+namespace zksheet::render {
 
 namespace {
 
@@ -83,7 +83,7 @@ std::shared_ptr<const SharedGlyphs> SharedGlyphs::forFace(const QRawFont& face)
     auto table = std::make_shared<SharedGlyphs>();
     if (!face.isValid())
         return table;
-    table->psName_ = view::postScriptName(face);
+    table->psName_ = render::postScriptName(face);
 
     std::vector<char32_t> codes;
     codes.reserve(0x10000);
@@ -142,7 +142,7 @@ std::shared_ptr<const SharedGlyphs> SharedGlyphs::forCachedFace(const QRawFont& 
 {
     static QMutex mutex;
     static std::map<QByteArray, std::shared_ptr<const SharedGlyphs>> cache;
-    const QByteArray key = view::postScriptName(face);
+    const QByteArray key = render::postScriptName(face);
     QMutexLocker lock(&mutex);
     if (auto it = cache.find(key); it != cache.end())
         return it->second;
@@ -170,4 +170,4 @@ const std::vector<char32_t>& SharedGlyphs::group(char32_t c) const
     return it == groupOf_.end() ? none : groups_[size_t(it->second)];
 }
 
-} // namespace zksheet::view
+} // namespace zksheet::render

@@ -17,7 +17,7 @@
 
 class QRawFont;
 
-namespace zksheet::view {
+namespace zksheet::render {
 
 class SharedGlyphs
 {
@@ -57,4 +57,4 @@ QByteArray postScriptName(const QRawFont& face);
 // compatibility ideographs and the radicals).
 bool isHanCodePoint(char32_t c);
 
-} // namespace zksheet::view
+} // namespace zksheet::render

@@ -17,7 +17,7 @@
 #include <map>
 #include <mutex>
 
-namespace zksheet::view {
+namespace zksheet::render {
 
 namespace {
 
@@ -437,4 +437,4 @@ QString reserveUniquePdfPath(const QString& folder, const QString& name, QString
     return {};
 }
 
-} // namespace zksheet::view
+} // namespace zksheet::render

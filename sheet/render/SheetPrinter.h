@@ -15,7 +15,7 @@
 
 class QPagedPaintDevice;
 
-namespace zksheet::view {
+namespace zksheet::render {
 
 // The paper, orientation and margins that a sheet's page set-up asks for;
 // customPaperMm: a paper of that portrait size (mm) instead of setup.paper.
@@ -109,4 +109,4 @@ void countPdfPath(const QString& path);
 // The faces a document's text may be drawn with on paper.
 PdfFaces pdfFacesFor(const Document& doc);
 
-} // namespace zksheet::view
+} // namespace zksheet::render

@@ -1,6 +1,6 @@
 #include "SheetTexts.h"
 
-namespace zksheet::view {
+namespace zksheet::render {
 
 namespace {
 constexpr int kLocaleChinesePrc = 2052;
@@ -73,4 +73,4 @@ QString text(Language lang, Text id)
     return {};
 }
 
-} // namespace zksheet::view
+} // namespace zksheet::render

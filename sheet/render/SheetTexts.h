@@ -3,7 +3,7 @@
 
 #include <QString>
 
-namespace zksheet::view {
+namespace zksheet::render {
 
 enum class Language
 {
@@ -59,4 +59,4 @@ Language languageForLocale(int localeId);
 
 QString text(Language lang, Text id);
 
-} // namespace zksheet::view
+} // namespace zksheet::render

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace zksheet::view {
+namespace zksheet::render {
 
 namespace {
 
@@ -46,4 +46,4 @@ double TextMetrics::lineSpacing() const
     return metrics_.lineSpacing() / scale_;
 }
 
-} // namespace zksheet::view
+} // namespace zksheet::render

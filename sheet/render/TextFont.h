@@ -13,7 +13,7 @@
 #include <QFontMetricsF>
 #include <QString>
 
-namespace zksheet::view {
+namespace zksheet::render {
 
 struct TextFont
 {
@@ -39,4 +39,4 @@ private:
     double scale_;
 };
 
-} // namespace zksheet::view
+} // namespace zksheet::render

@@ -6,6 +6,8 @@
 
 namespace zksheet::view {
 
+using render::displayText;
+
 namespace {
 
 bool Shows(const Sheet& sheet, const Cell& cell, const QString& text)

@@ -6,6 +6,9 @@
 
 namespace zksheet::view {
 
+using render::CellRange;
+using render::displayText;
+
 namespace {
 
 QString quoteField(const QString& s)

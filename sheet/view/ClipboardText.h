@@ -12,6 +12,6 @@ namespace zksheet::view {
 // displayText()). A field holding a tab, line break or quote is quoted, with
 // quotes doubled. A merged block gives its text once, at its first cell.
 // Trailing empty rows and columns are left off; an empty range gives "".
-QString clipboardText(const Sheet& sheet, const CellRange& range);
+QString clipboardText(const Sheet& sheet, const render::CellRange& range);
 
 } // namespace zksheet::view

@@ -11,6 +11,19 @@
 
 namespace zksheet::view {
 
+using render::claimPdfPath;
+using render::correctPdfText;
+using render::countPdfPath;
+using render::defaultPdfFolder;
+using render::Language;
+using render::layoutAfterDialog;
+using render::pageLayoutFor;
+using render::PageWriter;
+using render::pdfFacesFor;
+using render::proposeUniquePdfPath;
+using render::reserveUniquePdfPath;
+using render::SheetPrintOptions;
+
 namespace {
 
 void removeIfEmpty(const QString& path)

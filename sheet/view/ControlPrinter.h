@@ -35,7 +35,8 @@ public:
     // The page set-up dialog on the printer (the control's own where the
     // system has no printer), starting from `layout`; the accepted layout, or
     // nothing when cancelled.
-    std::optional<QPageLayout> pageSetup(QWidget* parent, const QPageLayout& layout, Language lang);
+    std::optional<QPageLayout> pageSetup(QWidget* parent, const QPageLayout& layout,
+                                         render::Language lang);
 
     struct Outcome
     {
@@ -46,7 +47,7 @@ public:
         QString error;
     };
     // One job for one sheet. ask: the print dialog first.
-    Outcome print(const Document& doc, int sheet, bool ask, SheetPrintOptions options,
+    Outcome print(const Document& doc, int sheet, bool ask, render::SheetPrintOptions options,
                   const QString& jobName, QWidget* parent);
 
     // Qt's print preview of a job on this printer, starting with `first` as

@@ -15,6 +15,11 @@
 
 namespace zksheet::view {
 
+using render::Language;
+using render::pageLayoutFor;
+using render::Text;
+using render::text;
+
 namespace {
 
 QDoubleSpinBox* mmBox(double low, double high, double value, QWidget* parent)

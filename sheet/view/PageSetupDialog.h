@@ -17,7 +17,7 @@ class PageSetupDialog : public QDialog
     Q_OBJECT
 
 public:
-    PageSetupDialog(const QPageLayout& layout, Language lang, QWidget* parent = nullptr);
+    PageSetupDialog(const QPageLayout& layout, render::Language lang, QWidget* parent = nullptr);
     QPageLayout pageLayout() const;
 
 private:

@@ -6,6 +6,10 @@
 
 namespace zksheet::view {
 
+using render::Language;
+using render::Text;
+using render::text;
+
 namespace {
 
 constexpr std::array kPaperOrder = {Paper::A4,     Paper::A3,     Paper::B5,    Paper::K16,

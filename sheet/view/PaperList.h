@@ -16,9 +16,9 @@ namespace zksheet::view {
 inline constexpr int kCustomPaperItem = -1;
 
 // A paper by name and portrait size: "16开（184 × 260 毫米）".
-QString paperLabel(Paper paper, Language lang);
+QString paperLabel(Paper paper, render::Language lang);
 
 // Adds every paper to box, then 自定义大小.
-void addPaperItems(QComboBox& box, Language lang);
+void addPaperItems(QComboBox& box, render::Language lang);
 
 } // namespace zksheet::view

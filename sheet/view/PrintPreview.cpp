@@ -12,6 +12,11 @@
 
 namespace zksheet::view {
 
+using render::correctPdfText;
+using render::layoutAfterDialog;
+using render::PageWriter;
+using render::PdfFaces;
+
 namespace {
 
 // The preview paints on page pictures; a print started from it on the device.

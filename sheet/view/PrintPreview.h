@@ -22,8 +22,9 @@ namespace zksheet::view {
 // `layout` instead of each sheet's paper when set (the user changed it in
 // the preview or the print dialog). Adds the faces of every document it
 // painted to `faces`. False, with a reason, when a sheet cannot be painted.
-using PaintJob = std::function<bool(PageWriter& writer, const std::optional<QPageLayout>& layout,
-                                    PdfFaces& faces, QString* error)>;
+using PaintJob =
+    std::function<bool(render::PageWriter& writer, const std::optional<QPageLayout>& layout,
+                       render::PdfFaces& faces, QString* error)>;
 
 // A preview holds all its pages in memory: it shows at most this many.
 inline constexpr int kMaxPreviewPages = 500;
@@ -44,6 +45,6 @@ PreviewOutcome runPrintPreview(QPrinter& printer, const QString& title, const Pa
                                QWidget* parent);
 
 // The faces of both, without repeats.
-void addPdfFaces(PdfFaces& into, const PdfFaces& more);
+void addPdfFaces(render::PdfFaces& into, const render::PdfFaces& more);
 
 } // namespace zksheet::view

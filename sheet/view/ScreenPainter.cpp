@@ -5,6 +5,15 @@
 
 namespace zksheet::view {
 
+using render::CellRange;
+using render::kColumnLabelHeight;
+using render::LabelColours;
+using render::paintCells;
+using render::paintColumnLabels;
+using render::PaintOptions;
+using render::paintRowLabels;
+using render::rowLabelWidth;
+
 namespace {
 
 void paintMarks(QPainter& p, const ScreenGeometry& g, const ScreenMarks& marks)

@@ -17,9 +17,9 @@ inline constexpr int kFillHandle = 6;
 
 struct ScreenMarks
 {
-    bool shown = false;  // false: no document, so no selection and no highlights
-    CellRange selection; // grown over merges
-    QPoint cursor;       // column, row
+    bool shown = false;          // false: no document, so no selection and no highlights
+    render::CellRange selection; // grown over merges
+    QPoint cursor;               // column, row
     bool fillHandle = false;
 };
 

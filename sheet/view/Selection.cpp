@@ -4,6 +4,8 @@
 
 namespace zksheet::view {
 
+using render::CellRange;
+
 namespace {
 
 bool hasCells(const Sheet& sheet)

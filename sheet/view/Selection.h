@@ -15,7 +15,7 @@ public:
     int row() const { return row_; }
 
     // The rectangle between anchor and cursor, grown over the merges it cuts.
-    CellRange range(const Sheet& sheet) const;
+    render::CellRange range(const Sheet& sheet) const;
 
     // The operations below do nothing and answer false on a sheet without
     // cells; otherwise they keep cursor and anchor inside the sheet.
@@ -26,7 +26,7 @@ public:
     // and hidden columns and rows are stepped over.
     bool move(const Sheet& sheet, int dc, int dr, bool extend);
     // Cursor to the range's first cell, anchor to its last.
-    bool select(const Sheet& sheet, const CellRange& range);
+    bool select(const Sheet& sheet, const render::CellRange& range);
     bool selectAll(const Sheet& sheet);
 
     // A press on a column label selects the whole column (from the anchor's

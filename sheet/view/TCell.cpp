@@ -23,8 +23,8 @@
 using zksheet::Cell;
 using zksheet::Document;
 using zksheet::Sheet;
-using zksheet::view::CellRange;
-using zksheet::view::Text;
+using zksheet::render::CellRange;
+using zksheet::render::Text;
 
 namespace {
 
@@ -104,14 +104,14 @@ const TCell::ViewState& TCell::state() const
 
 QString TCell::txt(Text id) const
 {
-    return zksheet::view::text(lang_, id);
+    return zksheet::render::text(lang_, id);
 }
 
 // ---------------------------------------------------------------- operations
 
 void TCell::LocalizeControl(int localeId)
 {
-    lang_ = zksheet::view::languageForLocale(localeId);
+    lang_ = zksheet::render::languageForLocale(localeId);
     rebuildTabs();
     if (notice_->hasLasting())
         showUnreadableNotice();
@@ -213,8 +213,8 @@ void TCell::PrintPageSetup()
     const Sheet* s = sheetAt(cur_);
     const auto it = pageSetups_.find(cur_);
     const QPageLayout start = it != pageSetups_.end() ? it->second
-                              : s                     ? zksheet::view::pageLayoutFor(*s, choices_)
-                                  : zksheet::view::pageLayoutFor(zksheet::PageSetup{});
+                              : s                     ? zksheet::render::pageLayoutFor(*s, choices_)
+                                  : zksheet::render::pageLayoutFor(zksheet::PageSetup{});
     const std::optional<QPageLayout> chosen = printer_->pageSetup(this, start, lang_);
     // The choice holds for this sheet while the document stays loaded; the
     // stored document is never changed.
@@ -222,10 +222,10 @@ void TCell::PrintPageSetup()
         pageSetups_[cur_] = *chosen;
 }
 
-zksheet::view::SheetPrintOptions TCell::printOptions(int sheet) const
+zksheet::render::SheetPrintOptions TCell::printOptions(int sheet) const
 {
     const Sheet& s = doc_.sheets[size_t(sheet)];
-    zksheet::view::SheetPrintOptions options;
+    zksheet::render::SheetPrintOptions options;
     options.params = s.print;
     options.choices = choices_;
     // Overlay printing is this control with the overlay print parameters.
@@ -252,7 +252,7 @@ bool TCell::pagesAgreed(int ask, int sheet)
     long long pages = 0;
     for (int s = 0; s < GetTotalSheets(); ++s)
         if (s == sheet || wholeTable)
-            pages += zksheet::view::plannedPageCount(doc_, s, printOptions(s));
+            pages += zksheet::render::plannedPageCount(doc_, s, printOptions(s));
     if (pages <= pageLimit_)
         return true;
     const auto answer = QMessageBox::question(this, txt(Text::PagesOverLimitTitle),
@@ -288,19 +288,19 @@ void TCell::PrintPreview(int sheet)
     const Sheet* s = sheetAt(sheet);
     if (!s)
         return;
-    const zksheet::view::SheetPrintOptions options = printOptions(sheet);
+    const zksheet::render::SheetPrintOptions options = printOptions(sheet);
     const QPageLayout first =
-        options.pageLayout.value_or(zksheet::view::pageLayoutFor(*s, options.choices));
+        options.pageLayout.value_or(zksheet::render::pageLayoutFor(*s, options.choices));
     const QString title =
         txt(options.overlayOutput ? Text::OverlayPreviewTitle : Text::PreviewTitle)
             .arg(tableName_.isEmpty() ? jobName(sheet) : tableName_);
     previewJob(jobName(sheet), title, first,
-               [&](zksheet::view::PageWriter& writer, const std::optional<QPageLayout>& layout,
-                   zksheet::view::PdfFaces& faces, QString* error) {
-                   zksheet::view::SheetPrintOptions o = options;
+               [&](zksheet::render::PageWriter& writer, const std::optional<QPageLayout>& layout,
+                   zksheet::render::PdfFaces& faces, QString* error) {
+                   zksheet::render::SheetPrintOptions o = options;
                    if (layout)
                        o.pageLayout = layout;
-                   zksheet::view::addPdfFaces(faces, zksheet::view::pdfFacesFor(doc_));
+                   zksheet::view::addPdfFaces(faces, zksheet::render::pdfFacesFor(doc_));
                    return writer.addSheet(doc_, sheet, o, error);
                });
 }
@@ -519,14 +519,14 @@ void TCell::showUnreadableNotice()
 
 int TCell::topLabelHeight() const
 {
-    return shownSheet().showTopLabel ? int(std::lround(zksheet::view::kColumnLabelHeight * zoom_))
+    return shownSheet().showTopLabel ? int(std::lround(zksheet::render::kColumnLabelHeight * zoom_))
                                      : 0;
 }
 
 int TCell::sideLabelWidth() const
 {
     const Sheet& sh = shownSheet();
-    return sh.showSideLabel ? int(std::lround(zksheet::view::rowLabelWidth(sh.rows) * zoom_)) : 0;
+    return sh.showSideLabel ? int(std::lround(zksheet::render::rowLabelWidth(sh.rows) * zoom_)) : 0;
 }
 
 QRect TCell::cellArea() const
@@ -625,7 +625,7 @@ zksheet::view::ScreenGeometry TCell::geometry() const
     // The rows the sheet's printed pages repeat stay at the top, as long as
     // they leave most of the view to the rest (as on paper).
     if (const Sheet* sh = sheetAt(cur_)) {
-        const int titles = zksheet::view::pageFormatFor(*sh, sh->print, choices_).page.titleRows;
+        const int titles = zksheet::render::pageFormatFor(*sh, sh->print, choices_).page.titleRows;
         if (titles > 0 && titles < sh->rows) {
             const int height = int(std::lround(sh->rowY(titles) * zoom_));
             if (height > 0 && height <= g.area.height() / 2) {

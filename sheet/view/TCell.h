@@ -81,8 +81,8 @@ public:
     void zoomOut();
     // The cursor cell and the selected range of the sheet in view.
     QPoint cursorCell() const;
-    zksheet::view::CellRange selection() const;
-    void selectRange(const zksheet::view::CellRange& range);
+    zksheet::render::CellRange selection() const;
+    void selectRange(const zksheet::render::CellRange& range);
     // Moves the cursor to the next cell (previous, going back) after it whose
     // shown text contains text, across the sheets and round the document,
     // and scrolls it into view. false: no cell has it; nothing moves.
@@ -162,8 +162,8 @@ private:
     void ensureCursorVisible();
     void showNotice(const QString& text);
     void showUnreadableNotice();
-    QString txt(zksheet::view::Text id) const;
-    zksheet::view::SheetPrintOptions printOptions(int sheet) const;
+    QString txt(zksheet::render::Text id) const;
+    zksheet::render::SheetPrintOptions printOptions(int sheet) const;
     QString jobName(int sheet) const;
     // False when the job is over the page limit and the user said no.
     bool pagesAgreed(int ask, int sheet);
@@ -176,7 +176,7 @@ private:
     std::vector<ViewState> states_;
     ViewState emptyState_;
     double zoom_ = 1.0;
-    zksheet::view::Language lang_ = zksheet::view::Language::English;
+    zksheet::render::Language lang_ = zksheet::render::Language::English;
     QString unreadableDetail_; // why the buffer in the control was refused
 
     bool allowCopy_ = true, allowCut_ = true, allowDragChart_ = true, allowDragdrop_ = true,
@@ -188,7 +188,7 @@ private:
     QString lastPdf_;
     int previewPages_ = 0;
     QString tableName_;
-    int pageLimit_ = zksheet::kDefaultMaxPages;
+    int pageLimit_ = zksheet::render::kDefaultMaxPages;
     // The answer about the loaded table's pages, once asked.
     enum class PagesAnswer
     {

@@ -21,8 +21,8 @@
 
 using zksheet::Merge;
 using zksheet::Sheet;
-using zksheet::view::CellRange;
-using zksheet::view::Text;
+using zksheet::render::CellRange;
+using zksheet::render::Text;
 
 namespace {
 
@@ -80,8 +80,8 @@ bool TCell::viewportEvent(QEvent* e)
         if (const Merge* m = sh->mergeAt(col, row))
             col = m->col, row = m->row;
         const zksheet::Cell* cell = sh->cellAt(col, row);
-        if (cell && zksheet::view::textIsCut(doc_, *sh, *cell)) {
-            QToolTip::showText(help->globalPos(), zksheet::view::displayText(*cell), viewport());
+        if (cell && zksheet::render::textIsCut(doc_, *sh, *cell)) {
+            QToolTip::showText(help->globalPos(), zksheet::render::displayText(*cell), viewport());
             e->accept();
             return true;
         }
@@ -225,7 +225,7 @@ void TCell::keyPressEvent(QKeyEvent* e)
         return;
     case Qt::Key_End:
         if (const Sheet* sh = sheetAt(cur_)) {
-            const CellRange used = zksheet::view::printedRange(doc_, *sh);
+            const CellRange used = zksheet::render::printedRange(doc_, *sh);
             if (!used.isEmpty())
                 placeCursor(used.c1, ctrl ? used.r1 : state().selection.row(), shift);
         }

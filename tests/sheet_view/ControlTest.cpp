@@ -205,7 +205,7 @@ TEST_F(ControlTest, AllowPropertiesGateTheClipboard)
     QClipboard* cb = QGuiApplication::clipboard();
     ASSERT_NE(cb, nullptr);
     const zksheet::Document before = cell.document();
-    cell.selectRange(zksheet::view::CellRange{0, 0, 1, 1});
+    cell.selectRange(zksheet::render::CellRange{0, 0, 1, 1});
 
     struct Case
     {
@@ -256,7 +256,7 @@ TEST_F(ControlTest, SelectionTextQuotesAndSkipsMergedCells)
     zksheet::Document doc = fixtures::twoSheets();
     fixtures::put(doc.sheets[0], 2, 4, QStringLiteral("two\tparts"));
     ASSERT_EQ(cell.ReadFromBuffer(zksheet::writeDocument(doc)), 1);
-    cell.selectRange(zksheet::view::CellRange{0, 4, 3, 5});
+    cell.selectRange(zksheet::render::CellRange{0, 4, 3, 5});
     EXPECT_EQ(cell.selectionText(), QStringLiteral("merged\t\t\"two\tparts\""));
 }
 
@@ -322,7 +322,7 @@ TEST(ControlView, EachSheetKeepsItsPlace)
     ASSERT_EQ(cell.ReadFromBuffer(zksheet::writeDocument(doc)), 1);
     QScrollBar* v = cell.verticalScrollBar();
     auto go = [&](int row) {
-        cell.selectRange(zksheet::view::CellRange{0, 0, 0, 0});
+        cell.selectRange(zksheet::render::CellRange{0, 0, 0, 0});
         for (int i = 0; i < row; ++i)
             QTest::keyClick(&cell, Qt::Key_Down);
     };

@@ -26,7 +26,7 @@ QFont fontOf(const QString& family, double points = 11)
     zksheet::Style st;
     st.fontFamily = family;
     st.fontSize = points;
-    return zksheet::view::fontForStyle(st).font;
+    return zksheet::render::fontForStyle(st).font;
 }
 
 // A face at a size in pixels.
@@ -83,7 +83,7 @@ TEST(FontTable, StandInFacesAreInstalled)
         SCOPED_TRACE(c.family);
         const QFont font = fontOf(QString::fromUtf8(c.family));
         EXPECT_EQ(QFontInfo(font).family(), QLatin1String(c.latin));
-        EXPECT_EQ(zksheet::view::hanFace(font).familyName(), QLatin1String(c.han));
+        EXPECT_EQ(zksheet::render::hanFace(font).familyName(), QLatin1String(c.han));
     }
 }
 
@@ -144,12 +144,12 @@ void expectFitsOnScreenAndPaper(const std::vector<NameCase>& cases)
         fixtures::put(s, 0, 0, text, style);
         fixtures::put(s, 1, 0, QStringLiteral("|"), style); // no running on
         s.invalidateCaches();
-        EXPECT_FALSE(zksheet::view::textIsCut(doc, s, *s.cellAt(0, 0)));
+        EXPECT_FALSE(zksheet::render::textIsCut(doc, s, *s.cellAt(0, 0)));
 
         // Without the stand-in the wider default face would not fit.
         zksheet::Document plain = doc;
         plain.styles[style].fontFamily.clear();
-        EXPECT_TRUE(zksheet::view::textIsCut(plain, plain.sheets[0], *s.cellAt(0, 0)));
+        EXPECT_TRUE(zksheet::render::textIsCut(plain, plain.sheets[0], *s.cellAt(0, 0)));
 
         // On screen at 100 % the glyphs span the text's measure and end
         // inside the cell.
@@ -157,9 +157,9 @@ void expectFitsOnScreenAndPaper(const std::vector<NameCase>& cases)
         screen.fill(Qt::white);
         {
             QPainter p(&screen);
-            zksheet::view::PaintOptions opt;
+            zksheet::render::PaintOptions opt;
             opt.grid = false;
-            zksheet::view::paintCells(p, doc, s, {0, 0, 0, 0}, opt);
+            zksheet::render::paintCells(p, doc, s, {0, 0, 0, 0}, opt);
         }
         int inked = -1; // the rightmost column of pixels with ink, left of the "|"
         for (int x = 0; x < int(column) + 2; ++x)
@@ -172,7 +172,7 @@ void expectFitsOnScreenAndPaper(const std::vector<NameCase>& cases)
 
         QTemporaryDir dir;
         const QString pdf = dir.filePath(QStringLiteral("names.pdf"));
-        ASSERT_TRUE(zksheet::printSheetToPdf(doc, 0, pdf, zksheet::PrintParams{}, false));
+        ASSERT_TRUE(zksheet::render::printSheetToPdf(doc, 0, pdf, zksheet::PrintParams{}, false));
         // The sheet starts at the left margin, 19 mm; boxes are in points.
         const double cellRight = (19 / 25.4 + column / 96) * 72;
         double right = 0;
@@ -222,7 +222,7 @@ TEST(FontTable, PdfTextHoldsLettersNotLigatures)
     s.invalidateCaches();
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("fi.pdf"));
-    ASSERT_TRUE(zksheet::printSheetToPdf(doc, 0, pdf, zksheet::PrintParams{}, false));
+    ASSERT_TRUE(zksheet::render::printSheetToPdf(doc, 0, pdf, zksheet::PrintParams{}, false));
     const QString text = zktest::PdfText(pdf);
     EXPECT_EQ(text.count(QStringLiteral("sunflower")), row);
     EXPECT_EQ(text.count(QStringLiteral("office")), row);

@@ -160,7 +160,7 @@ TEST(FrozenTitleRows, KeysAndClicksKeepTheCursorInView)
 
     // Shift+click on a title row selects from it down to the scrolled row.
     click(cell, cell.cellRectInView(2, 0).center(), Qt::ShiftModifier);
-    const zksheet::view::CellRange sel = cell.selection();
+    const zksheet::render::CellRange sel = cell.selection();
     EXPECT_EQ(QRect(QPoint(sel.c0, sel.r0), QPoint(sel.c1, sel.r1)),
               QRect(QPoint(2, 0), QPoint(3, kRows - 1)));
     EXPECT_EQ(v->value(), v->maximum()); // the rows below stay where they were

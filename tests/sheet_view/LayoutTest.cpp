@@ -9,7 +9,7 @@
 
 namespace {
 
-using zksheet::view::planPages;
+using zksheet::render::planPages;
 
 TEST(ColumnLabel, LettersCountFromA)
 {
@@ -17,7 +17,7 @@ TEST(ColumnLabel, LettersCountFromA)
                                                  {51, "AZ"},   {52, "BA"},    {701, "ZZ"},
                                                  {702, "AAA"}, {16383, "XFD"}};
     for (const auto& [col, label] : cases)
-        EXPECT_EQ(zksheet::view::columnLabel(col), QString::fromLatin1(label)) << col;
+        EXPECT_EQ(zksheet::render::columnLabel(col), QString::fromLatin1(label)) << col;
 }
 
 zksheet::Document grid(int cols, int rows)
@@ -174,7 +174,7 @@ TEST(PageLayout, PrintedRangeIgnoresEmptyCellsAndCentres)
     fixtures::put(s, 40, 400, QString()); // an empty cell prints nothing
     EXPECT_EQ(planPages(doc, s, QSizeF(700, 1000), {}).pageCount(), 0);
     fixtures::put(s, 2, 3, QStringLiteral("x"));
-    const auto range = zksheet::view::printedRange(doc, s);
+    const auto range = zksheet::render::printedRange(doc, s);
     EXPECT_EQ(range.c1, 2);
     EXPECT_EQ(range.r1, 3);
     s.page.centerH = s.page.centerV = true;

@@ -63,7 +63,7 @@ TEST(NumberDisplay, RoundedToTheDecimalsThatFitElseHashes)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.text << " in " << c.room);
         const zksheet::Cell cell = numberCell(QString::fromUtf8(c.text), c.value);
-        EXPECT_EQ(zksheet::view::fittedNumberText(cell, 7.0 * c.room, advance),
+        EXPECT_EQ(zksheet::render::fittedNumberText(cell, 7.0 * c.room, advance),
                   QString::fromUtf8(c.shown));
     }
 }
@@ -87,12 +87,12 @@ TEST(NumberDisplay, NarrowColumnsOnPaperAndScreen)
     s.invalidateCaches();
 
     for (int col = 0; col < 3; ++col)
-        EXPECT_TRUE(zksheet::view::textIsCut(doc, s, *s.cellAt(col, 0))) << col;
-    EXPECT_FALSE(zksheet::view::textIsCut(doc, s, *s.cellAt(3, 0)));
+        EXPECT_TRUE(zksheet::render::textIsCut(doc, s, *s.cellAt(col, 0))) << col;
+    EXPECT_FALSE(zksheet::render::textIsCut(doc, s, *s.cellAt(3, 0)));
 
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("numbers.pdf"));
-    ASSERT_TRUE(zksheet::printSheetToPdf(doc, 0, pdf, zksheet::PrintParams{}, false));
+    ASSERT_TRUE(zksheet::render::printSheetToPdf(doc, 0, pdf, zksheet::PrintParams{}, false));
     const QString shown = zktest::PdfText(pdf);
     EXPECT_FALSE(shown.contains(QStringLiteral(".362382693")));
     EXPECT_FALSE(shown.contains(QStringLiteral("3456789012")));
@@ -105,14 +105,14 @@ TEST(NumberDisplay, NarrowColumnsOnPaperAndScreen)
     // Every hash stays inside its cell on screen.
     QImage screen(260, 60, QImage::Format_ARGB32_Premultiplied);
     screen.fill(Qt::white);
-    std::vector<zksheet::view::TextSpan> spans;
+    std::vector<zksheet::render::TextSpan> spans;
     {
         QPainter p(&screen);
-        zksheet::view::PaintOptions opt;
+        zksheet::render::PaintOptions opt;
         opt.spans = &spans;
-        zksheet::view::paintCells(p, doc, s, {0, 0, 3, 1}, opt);
+        zksheet::render::paintCells(p, doc, s, {0, 0, 3, 1}, opt);
     }
-    for (const zksheet::view::TextSpan& t : spans) {
+    for (const zksheet::render::TextSpan& t : spans) {
         if (t.row == 0) {
             EXPECT_EQ(t.left, t.col);
             EXPECT_EQ(t.right, t.col);

@@ -17,7 +17,7 @@
 
 namespace {
 
-using zksheet::view::TextSpan;
+using zksheet::render::TextSpan;
 using Spans = std::map<std::pair<int, int>, std::pair<int, int>>;
 
 const QString kLong = QStringLiteral("A long text that runs on into the empty cells 很长的说明");
@@ -61,10 +61,10 @@ Spans onScreen(const zksheet::Document& doc, int firstCol, int cols)
     screen.fill(Qt::white);
     QPainter p(&screen);
     std::vector<TextSpan> spans;
-    zksheet::view::PaintOptions opt;
+    zksheet::render::PaintOptions opt;
     opt.spans = &spans;
     p.translate(-s.colX(firstCol), 0);
-    zksheet::view::paintCells(p, doc, s, {firstCol, 0, firstCol + cols - 1, s.rows - 1}, opt);
+    zksheet::render::paintCells(p, doc, s, {firstCol, 0, firstCol + cols - 1, s.rows - 1}, opt);
     Spans out;
     merge(out, spans, "screen");
     return out;
@@ -78,17 +78,17 @@ Spans onPaper(const zksheet::Document& doc, const QString& pdf)
     QPainter p(&writer);
     const double k = writer.logicalDpiX() / 96.0;
     // Pages five columns wide, so that long texts cross page breaks.
-    const zksheet::view::PagePlan plan =
-        zksheet::view::planPages(doc, s, QSizeF(200, 1000), zksheet::PrintParams{});
+    const zksheet::render::PagePlan plan =
+        zksheet::render::planPages(doc, s, QSizeF(200, 1000), zksheet::PrintParams{});
     EXPECT_GE(plan.pageCount(), 4);
-    zksheet::view::LookAlikeRecord record;
+    zksheet::render::LookAlikeRecord record;
     Spans out;
     for (int i = 0; i < plan.pageCount(); ++i) {
         if (i > 0)
             writer.newPage();
-        const zksheet::view::CellRange& r = plan.page(i).cells;
+        const zksheet::render::CellRange& r = plan.page(i).cells;
         std::vector<TextSpan> spans;
-        zksheet::view::PaintOptions opt;
+        zksheet::render::PaintOptions opt;
         opt.honourPrintHide = true;
         opt.cosmeticGrid = false;
         opt.lookAlikes = &record;
@@ -98,7 +98,7 @@ Spans onPaper(const zksheet::Document& doc, const QString& pdf)
         p.translate(-s.colX(r.c0), -s.rowY(r.r0));
         p.setClipRect(QRectF(s.colX(r.c0), s.rowY(r.r0), s.colX(r.c1 + 1) - s.colX(r.c0),
                              s.rowY(r.r1 + 1) - s.rowY(r.r0)));
-        zksheet::view::paintCells(p, doc, s, r, opt);
+        zksheet::render::paintCells(p, doc, s, r, opt);
         p.restore();
         merge(out, spans, "paper");
     }

@@ -18,7 +18,7 @@ constexpr double kPtPerMm = 72.0 / 25.4;
 
 zksheet::Document csv(const QByteArray& text)
 {
-    const zksheet::view::PrintTextMeasure measure;
+    const zksheet::render::PrintTextMeasure measure;
     zksheet::DocumentResult r = zksheet::documentFromCsv(text, QStringLiteral("表"), &measure);
     EXPECT_TRUE(r.ok()) << r.error.toStdString();
     return r.ok() ? *r : zksheet::Document{};
@@ -28,7 +28,7 @@ zksheet::Document csv(const QByteArray& text)
 
 TEST(CsvWidths, TheWidestValueFitsInTheFontItPrintsIn)
 {
-    const zksheet::view::PrintTextMeasure measure;
+    const zksheet::render::PrintTextMeasure measure;
     struct Case
     {
         const char* name;
@@ -117,8 +117,8 @@ TEST(PageSetup, TitleRowsAndPageNumbersOnEveryPage)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString pdf = dir.filePath(QString::fromLatin1(c.name) + QStringLiteral(".pdf"));
-        ASSERT_TRUE(zksheet::printSheetToPdf(doc, 0, pdf, zksheet::PrintParams{}, false, nullptr,
-                                             c.choices));
+        ASSERT_TRUE(zksheet::render::printSheetToPdf(doc, 0, pdf, zksheet::PrintParams{}, false,
+                                                     nullptr, c.choices));
         const int pages = zktest::PdfPages(pdf);
         ASSERT_GE(pages, 3);
         for (int n = 1; n <= pages; ++n) {
@@ -162,8 +162,8 @@ TEST(PageSetup, PaperSizesIncludingChineseAndCustom)
         choices.page->paper = c.paper;
         choices.customPaperMm = c.custom;
         const QString pdf = dir.filePath(QStringLiteral("p.pdf"));
-        ASSERT_TRUE(
-            zksheet::printSheetToPdf(doc, 0, pdf, zksheet::PrintParams{}, false, nullptr, choices));
+        ASSERT_TRUE(zksheet::render::printSheetToPdf(doc, 0, pdf, zksheet::PrintParams{}, false,
+                                                     nullptr, choices));
         const QSizeF size = zktest::PdfPageSize(pdf);
         EXPECT_NEAR(size.width(), c.wMm * kPtPerMm, 1);
         EXPECT_NEAR(size.height(), c.hMm * kPtPerMm, 1);
@@ -184,8 +184,8 @@ TEST(PageSetup, OverlayOffsetsMoveOverlayOutputOnly)
         choices.overlayOffsetXMm = dx;
         choices.overlayOffsetYMm = dy;
         const QString pdf = dir.filePath(QStringLiteral("o.pdf"));
-        EXPECT_TRUE(zksheet::printSheetToPdf(doc, 0, pdf, zksheet::PrintParams{}, overlay, nullptr,
-                                             choices));
+        EXPECT_TRUE(zksheet::render::printSheetToPdf(doc, 0, pdf, zksheet::PrintParams{}, overlay,
+                                                     nullptr, choices));
         return zktest::PdfWordAt(pdf, QStringLiteral("Filled"));
     };
     const auto home = where(true, 0, 0);

@@ -82,7 +82,8 @@ TEST(PdfText, EveryGb2312HanziAndItsLookAlikesReadBackExactly)
 
         QTemporaryDir dir;
         const QString pdf = dir.filePath(QStringLiteral("hanzi.pdf"));
-        ASSERT_TRUE(zksheet::printSheetToPdf(doc, 0, pdf, zksheet::PrintParams{}, c.overlay));
+        ASSERT_TRUE(
+            zksheet::render::printSheetToPdf(doc, 0, pdf, zksheet::PrintParams{}, c.overlay));
         QString expected = hanzi + kLookAlikes;
         if (!c.overlay)
             expected += QStringLiteral("⼀表");
@@ -104,7 +105,7 @@ TEST(PdfText, CharacterMapsAreReadInEveryFormQtAndOthersWrite)
     {
         const char* body;
         bool ok;
-        zksheet::view::ToUnicodeMap expected;
+        zksheet::render::ToUnicodeMap expected;
     };
     const Case cases[] = {
         {"2 beginbfchar\n<0001> <4E00>\n<0002> <D840DC00>\nendbfchar\n",
@@ -126,15 +127,15 @@ TEST(PdfText, CharacterMapsAreReadInEveryFormQtAndOthersWrite)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body);
-        zksheet::view::ToUnicodeMap map;
-        const bool ok = zksheet::view::parseToUnicode(head + c.body + tail, &map);
+        zksheet::render::ToUnicodeMap map;
+        const bool ok = zksheet::render::parseToUnicode(head + c.body + tail, &map);
         EXPECT_EQ(ok, c.ok);
         if (!c.ok)
             continue;
         EXPECT_EQ(map, c.expected);
         // What we write reads back the same.
-        zksheet::view::ToUnicodeMap again;
-        ASSERT_TRUE(zksheet::view::parseToUnicode(zksheet::view::writeToUnicode(map), &again));
+        zksheet::render::ToUnicodeMap again;
+        ASSERT_TRUE(zksheet::render::parseToUnicode(zksheet::render::writeToUnicode(map), &again));
         EXPECT_EQ(again, map);
     }
 }

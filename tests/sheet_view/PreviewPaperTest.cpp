@@ -105,13 +105,13 @@ std::vector<int> smoothedGrays(const QImage& image)
 
 // Page 1 of Qt's preview of the job, as the preview window shows it (its
 // recorded page replayed), rendered at `size`.
-QImage previewPage(const zksheet::Document& doc, const zksheet::view::SheetPrintOptions& options,
+QImage previewPage(const zksheet::Document& doc, const zksheet::render::SheetPrintOptions& options,
                    const QString& pdfName, QSize size)
 {
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(pdfName); // never written: nothing prints
-    printer.setPageLayout(zksheet::view::pageLayoutFor(doc.sheets[0], options.choices));
+    printer.setPageLayout(zksheet::render::pageLayoutFor(doc.sheets[0], options.choices));
     QImage page;
     QElapsedTimer waited;
     waited.start();
@@ -147,8 +147,8 @@ QImage previewPage(const zksheet::Document& doc, const zksheet::view::SheetPrint
     poll.start(20);
     zksheet::view::runPrintPreview(
         printer, QStringLiteral("preview"),
-        [&](zksheet::view::PageWriter& writer, const std::optional<QPageLayout>&,
-            zksheet::view::PdfFaces&,
+        [&](zksheet::render::PageWriter& writer, const std::optional<QPageLayout>&,
+            zksheet::render::PdfFaces&,
             QString* error) { return writer.addSheet(doc, 0, options, error); },
         nullptr);
     return page;
@@ -162,12 +162,12 @@ TEST(PreviewIsThePaper, SamePixelsAsThePdf)
     QTemporaryDir dir;
     for (const bool overlay : {false, true}) {
         SCOPED_TRACE(overlay ? "overlay" : "normal");
-        zksheet::view::SheetPrintOptions options;
+        zksheet::render::SheetPrintOptions options;
         options.params = overlay ? zksheet::PrintParams{0, 1, 0, 0} : zksheet::PrintParams{};
         options.hideOverlayInput = overlay;
         options.overlayOutput = overlay;
         const QString pdf = dir.filePath(QStringLiteral("paper.pdf"));
-        ASSERT_TRUE(zksheet::printSheetToPdf(doc, 0, pdf, zksheet::PrintParams{}, overlay));
+        ASSERT_TRUE(zksheet::render::printSheetToPdf(doc, 0, pdf, zksheet::PrintParams{}, overlay));
         const QImage paper = zktest::PdfPageImage(pdf, 1, kDpi);
         ASSERT_FALSE(paper.isNull());
         const QImage preview =
@@ -217,7 +217,7 @@ TEST(PreviewIsThePaper, PagesOfOtherPaperFitTheFirstPaper)
     {
         QPdfWriter device(pdf);
         device.setResolution(1200);
-        zksheet::view::PageWriter writer(device);
+        zksheet::render::PageWriter writer(device);
         writer.keepFirstPaper();
         for (int sheet = 0; sheet < 2; ++sheet)
             ASSERT_TRUE(writer.addSheet(doc, sheet, {}));

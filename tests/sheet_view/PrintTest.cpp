@@ -103,17 +103,18 @@ TEST(Print, OverlayLeavesFormTextAndBordersOffAndKeepsTheRest)
     const Case cases[] = {
         {"headless normal",
          [&](const QString& f) {
-             return zksheet::printSheetToPdf(doc, 0, f, zksheet::PrintParams{}, false);
+             return zksheet::render::printSheetToPdf(doc, 0, f, zksheet::PrintParams{}, false);
          },
          false},
         {"headless overlay",
          [&](const QString& f) {
-             return zksheet::printSheetToPdf(doc, 0, f, zksheet::PrintParams{}, true);
+             return zksheet::render::printSheetToPdf(doc, 0, f, zksheet::PrintParams{}, true);
          },
          true},
         {"headless without colours",
          [&](const QString& f) {
-             return zksheet::printSheetToPdf(doc, 0, f, zksheet::PrintParams{1, 0, 0, 0}, false);
+             return zksheet::render::printSheetToPdf(doc, 0, f, zksheet::PrintParams{1, 0, 0, 0},
+                                                     false);
          },
          false, false},
         {"control overlay",
@@ -177,15 +178,15 @@ TEST(Print, PageCountFollowsThePlanAndParametersAddFooterAndLabels)
             fixtures::put(s, c, r, QStringLiteral("r%1c%2").arg(r).arg(c));
     s.invalidateCaches();
     const QSizeF area =
-        zksheet::view::pageLayoutFor(s.page).paintRect(QPageLayout::Inch).size() * 96.0;
+        zksheet::render::pageLayoutFor(s.page).paintRect(QPageLayout::Inch).size() * 96.0;
 
     QTemporaryDir dir;
     for (const zksheet::PrintParams params :
          {zksheet::PrintParams{1, 1, 0, 0}, zksheet::PrintParams{1, 1, 1, 1}}) {
-        const int expected = zksheet::view::planPages(doc, s, area, params).pageCount();
+        const int expected = zksheet::render::planPages(doc, s, area, params).pageCount();
         ASSERT_GT(expected, 2);
         const QString pdf = dir.filePath(QStringLiteral("long%1.pdf").arg(params.p3));
-        ASSERT_TRUE(zksheet::printSheetToPdf(doc, 0, pdf, params, false));
+        ASSERT_TRUE(zksheet::render::printSheetToPdf(doc, 0, pdf, params, false));
         EXPECT_EQ(zktest::PdfPages(pdf), expected);
         const QString text = zktest::PdfText(pdf);
         const QStringList tokens = text.split(QRegularExpression(QStringLiteral("\\s+")));
@@ -214,7 +215,7 @@ TEST(Print, ChineseTextAndAMissingFontFallBack)
     s.invalidateCaches();
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("cjk.pdf"));
-    ASSERT_TRUE(zksheet::printSheetToPdf(doc, 0, pdf, zksheet::PrintParams{}, false));
+    ASSERT_TRUE(zksheet::render::printSheetToPdf(doc, 0, pdf, zksheet::PrintParams{}, false));
     const QString text = zktest::PdfText(pdf);
     EXPECT_TRUE(text.contains(QStringLiteral("组卷浏览器"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("备用字体"))) << text.toStdString();
@@ -229,7 +230,7 @@ TEST(Print, HeadlessExportOfAllSheetsAndItsErrors)
     zksheet::Document mixed = doc;
     mixed.sheets[1].page.landscape = true;
     mixed.sheets[1].page.paper = zksheet::Paper::A5;
-    ASSERT_TRUE(zksheet::printSheetsToPdf(mixed, {}, pdf, false));
+    ASSERT_TRUE(zksheet::render::printSheetsToPdf(mixed, {}, pdf, false));
     EXPECT_EQ(zktest::PdfPages(pdf), 2);
     // Each sheet on its own paper: A4 portrait, then A5 landscape.
     const QList<QSizeF> sizes = zktest::PdfPageSizes(pdf);
@@ -243,16 +244,17 @@ TEST(Print, HeadlessExportOfAllSheetsAndItsErrors)
     EXPECT_TRUE(text.contains(QStringLiteral("c3")));
 
     QString error;
-    EXPECT_FALSE(zksheet::printSheetsToPdf(doc, {0, 2}, dir.filePath(QStringLiteral("x.pdf")),
-                                           false, &error));
+    EXPECT_FALSE(zksheet::render::printSheetsToPdf(
+        doc, {0, 2}, dir.filePath(QStringLiteral("x.pdf")), false, &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("x.pdf"))));
     error.clear();
-    EXPECT_FALSE(zksheet::printSheetToPdf(doc, 0, dir.filePath(QStringLiteral("no/such/dir/x.pdf")),
-                                          zksheet::PrintParams{}, false, &error));
+    EXPECT_FALSE(zksheet::render::printSheetToPdf(doc, 0,
+                                                  dir.filePath(QStringLiteral("no/such/dir/x.pdf")),
+                                                  zksheet::PrintParams{}, false, &error));
     EXPECT_FALSE(error.isEmpty());
     error.clear();
-    EXPECT_FALSE(zksheet::printSheetsToPdf(zksheet::Document{}, {}, pdf, false, &error));
+    EXPECT_FALSE(zksheet::render::printSheetsToPdf(zksheet::Document{}, {}, pdf, false, &error));
     EXPECT_FALSE(error.isEmpty());
 }
 

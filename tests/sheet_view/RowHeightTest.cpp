@@ -20,7 +20,7 @@ namespace {
 
 zksheet::Document fromCsv(const QByteArray& text)
 {
-    const zksheet::view::PrintTextMeasure measure;
+    const zksheet::render::PrintTextMeasure measure;
     zksheet::DocumentResult r = zksheet::documentFromCsv(text, QStringLiteral("表"), &measure);
     EXPECT_TRUE(r.ok()) << r.error.toStdString();
     return r.ok() ? *r : zksheet::Document{};
@@ -87,11 +87,11 @@ TEST(CsvRows, HoldTheLinesOfTheirTallestCell)
             SCOPED_TRACE(cell.text.toStdString());
             const zksheet::Style& st = doc.style(cell.style);
             const double room = sh.colWidth(cell.col) - 2 * zksheet::kCellPadX;
-            const zksheet::view::CellTextLayout laid(cell.text, zksheet::view::fontForStyle(st),
-                                                     st.wrap ? room : 0);
+            const zksheet::render::CellTextLayout laid(cell.text, zksheet::render::fontForStyle(st),
+                                                       st.wrap ? room : 0);
             EXPECT_LE(laid.height() + 2 * zksheet::kCellPadY, sh.rowHeight(cell.row));
             EXPECT_LE(laid.width(), room + 0.01);
-            EXPECT_FALSE(zksheet::view::textIsCut(doc, sh, cell));
+            EXPECT_FALSE(zksheet::render::textIsCut(doc, sh, cell));
             if (st.wrap) {
                 EXPECT_GT(laid.lineCount(), 1);
             } else {
@@ -108,7 +108,7 @@ TEST(CsvRows, HoldTheLinesOfTheirTallestCell)
 
         QTemporaryDir dir;
         const QString pdf = dir.filePath(QStringLiteral("rows.pdf"));
-        ASSERT_TRUE(zksheet::printSheetToPdf(doc, 0, pdf, zksheet::PrintParams{}, false));
+        ASSERT_TRUE(zksheet::render::printSheetToPdf(doc, 0, pdf, zksheet::PrintParams{}, false));
         const std::vector<zktest::PdfWord> words = zktest::PdfWords(pdf);
         ASSERT_FALSE(words.empty());
         for (size_t i = 0; i < words.size(); ++i) {
@@ -147,7 +147,7 @@ TEST(AuthoredRows, TallTextIsClippedInsideItsCell)
     s.invalidateCaches();
     EXPECT_EQ(s.rowHeight(2), 20);
     for (int col = 1; col <= 2; ++col)
-        EXPECT_TRUE(zksheet::view::textIsCut(doc, s, *s.cellAt(col, 2))) << col;
+        EXPECT_TRUE(zksheet::render::textIsCut(doc, s, *s.cellAt(col, 2))) << col;
 
     // Ink in the rows above and below, away from the lines between cells.
     const auto clean = [&](const QImage& image, double scale, const QPointF& origin) {
@@ -167,9 +167,9 @@ TEST(AuthoredRows, TallTextIsClippedInsideItsCell)
     screen.fill(Qt::white);
     {
         QPainter p(&screen);
-        zksheet::view::PaintOptions opt;
+        zksheet::render::PaintOptions opt;
         opt.grid = false;
-        zksheet::view::paintCells(p, doc, s, {0, 0, 2, 4}, opt);
+        zksheet::render::paintCells(p, doc, s, {0, 0, 2, 4}, opt);
     }
     {
         SCOPED_TRACE("screen");
@@ -179,7 +179,7 @@ TEST(AuthoredRows, TallTextIsClippedInsideItsCell)
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("short.pdf"));
     zksheet::PrintParams noLines{0, 1, 0, 0};
-    ASSERT_TRUE(zksheet::printSheetToPdf(doc, 0, pdf, noLines, false));
+    ASSERT_TRUE(zksheet::render::printSheetToPdf(doc, 0, pdf, noLines, false));
     const int dpi = 192;
     const QImage page = zktest::PdfPageImage(pdf, 1, dpi);
     ASSERT_FALSE(page.isNull());

@@ -12,7 +12,7 @@
 namespace {
 
 using zksheet::Sheet;
-using zksheet::view::CellRange;
+using zksheet::render::CellRange;
 using zksheet::view::Selection;
 
 // 6 × 8: a 2 × 2 merge at (1, 1), column 4 hidden, rows 5 and 7 (the last) hidden.

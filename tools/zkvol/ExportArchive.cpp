@@ -28,11 +28,11 @@ const std::int32_t TopLevel[] = {0};
 
 // The nodes to archive, in tree order: the whole tree, or the branch of the
 // first node with id `root` that the walk meets.
-std::vector<zksheet::ArchiveNode> CollectNodes(const TTreeNodeRows& tree,
-                                               std::optional<std::int32_t> root,
-                                               std::vector<std::int32_t>* nodeIds)
+std::vector<zksheet::render::ArchiveNode> CollectNodes(const TTreeNodeRows& tree,
+                                                       std::optional<std::int32_t> root,
+                                                       std::vector<std::int32_t>* nodeIds)
 {
-    std::vector<zksheet::ArchiveNode> nodes;
+    std::vector<zksheet::render::ArchiveNode> nodes;
     int branchDepth = -1; // depth of the chosen node while inside its branch
     bool bDone = false;
     WalkTreeRows(
@@ -73,7 +73,7 @@ public:
     TerminalProgress(const TerminalProgress&) = delete;
     TerminalProgress& operator=(const TerminalProgress&) = delete;
 
-    void Show(const zksheet::ArchiveProgress& p)
+    void Show(const zksheet::render::ArchiveProgress& p)
     {
         if (!bShown)
             return;
@@ -145,7 +145,7 @@ int RunExportArchive(std::span<const std::string> args, CommandIo& io)
     const auto db = OpenVolumeReadOnly(positionals[0], bNoKey);
     const TTreeNodeRows tree = TTreeNodeRows::Load(*db, ProjectTreeId);
     std::vector<std::int32_t> nodeIds;
-    const std::vector<zksheet::ArchiveNode> nodes = CollectNodes(tree, root, &nodeIds);
+    const std::vector<zksheet::render::ArchiveNode> nodes = CollectNodes(tree, root, &nodeIds);
     if (root && nodes.empty())
         throw ToolError("there is no node " + *nodeArg + " in the tree", ExitNotFound);
 
@@ -153,14 +153,14 @@ int RunExportArchive(std::span<const std::string> args, CommandIo& io)
     // anything is printed, when it would read more than the volume allows.
     TDocumentReads reads(*db);
     std::vector<std::int32_t> objectIds;
-    for (const zksheet::ArchiveNode& node : nodes)
+    for (const zksheet::render::ArchiveNode& node : nodes)
         if (node.objectId > 0)
             objectIds.push_back(node.objectId);
     reads.CheckFits(objectIds);
 
     const auto app = EnsureGuiApplication();
     NewFile file(*outPath, bForce);
-    zksheet::ArchiveOptions options;
+    zksheet::render::ArchiveOptions options;
     options.overlay = bOverlay;
     options.pdfa = bPdfA;
     options.choices = choices;
@@ -176,17 +176,18 @@ int RunExportArchive(std::span<const std::string> args, CommandIo& io)
         }
         return QByteArray(reinterpret_cast<const char*>(data->data()), qsizetype(data->size()));
     };
-    zksheet::ArchiveResult result;
+    zksheet::render::ArchiveResult result;
     {
         TerminalProgress shown(io.err);
-        result = zksheet::printArchive(nodes, fetch, QString::fromStdString(file.TempPath()),
-                                       options, [&shown](const zksheet::ArchiveProgress& p) {
-                                           shown.Show(p);
-                                           return true;
-                                       });
+        result = zksheet::render::printArchive(nodes, fetch,
+                                               QString::fromStdString(file.TempPath()), options,
+                                               [&shown](const zksheet::render::ArchiveProgress& p) {
+                                                   shown.Show(p);
+                                                   return true;
+                                               });
     }
-    for (const zksheet::ArchiveSkip& skip : result.skipped) {
-        const zksheet::ArchiveNode& node = nodes[size_t(skip.node)];
+    for (const zksheet::render::ArchiveSkip& skip : result.skipped) {
+        const zksheet::render::ArchiveNode& node = nodes[size_t(skip.node)];
         io.err << "zkvol: skipped " << TerminalSafe(node.title.toStdString()) << " (node "
                << nodeIds[size_t(skip.node)] << ", table " << node.objectId
                << "): " << TerminalSafe(skip.reason.toStdString()) << '\n';

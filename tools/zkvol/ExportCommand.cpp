@@ -71,15 +71,15 @@ int RunExport(std::span<const std::string> args, CommandIo& io)
     }
 
     const auto app = EnsureGuiApplication();
-    if (const long long pages = zksheet::printedPageCount(*doc, sheets, bOverlay, choices);
+    if (const long long pages = zksheet::render::printedPageCount(*doc, sheets, bOverlay, choices);
         pages > maxPages)
         throw ToolError("object " + positionals[1] + ": " +
-                        zksheet::pageLimitText(pages, maxPages).toStdString() +
+                        zksheet::render::pageLimitText(pages, maxPages).toStdString() +
                         " (--max-pages N sets the limit)");
     NewFile file(*outPath, bForce);
     QString error;
-    if (!zksheet::printSheetsToPdf(*doc, sheets, QString::fromStdString(file.TempPath()), bOverlay,
-                                   &error, choices, bPdfA, maxPages))
+    if (!zksheet::render::printSheetsToPdf(*doc, sheets, QString::fromStdString(file.TempPath()),
+                                           bOverlay, &error, choices, bPdfA, maxPages))
         throw ToolError("cannot print to " + *outPath + ": " + error.toStdString());
     file.Commit();
     return ExitOk;

@@ -39,7 +39,7 @@ int TakeMaxPages(ArgList& list)
 {
     const auto text = list.TakeOption("--max-pages");
     if (!text)
-        return zksheet::kDefaultMaxPages;
+        return zksheet::render::kDefaultMaxPages;
     const int pages = ParseInt32(*text, "--max-pages");
     if (pages < 1)
         throw UsageError("--max-pages takes 1 or more");

@@ -79,7 +79,7 @@ std::vector<std::uint8_t> ConvertSheetSource(SheetSource form,
         doc = zksheet::documentFromJson(input);
     } else {
         // Column widths are measured in the fonts the table prints in.
-        const zksheet::view::PrintTextMeasure measure;
+        const zksheet::render::PrintTextMeasure measure;
         doc = zksheet::documentFromCsv(input, QString::fromStdString(sheetName), &measure,
                                        QByteArray::fromStdString(csvEncoding));
     }
