@@ -10,13 +10,6 @@
 
 #include <utility>
 
-namespace {
-
-// Print file names keep 40 characters of the name they are given.
-constexpr int MaxStoppedStem = 36;
-
-} // namespace
-
 TBatchPdf::TBatchPdf(ISheetControl& cell, QString volumeName) : strVolumeName(std::move(volumeName))
 {
     if (!cell.printsToPdf())
@@ -95,7 +88,10 @@ TBatchPdf::TResult TBatchPdf::Finish(bool stopped)
             target.isEmpty() ? zksheet::render::defaultPdfFolder() : strOwnOutput;
         // The suffix survives the shortening of long names.
         const QString name =
-            stopped ? strVolumeName.left(MaxStoppedStem) + StoppedSuffix() : strVolumeName;
+            stopped
+                ? strVolumeName.left(zksheet::render::PrintFileNameChars - StoppedSuffix().size()) +
+                      StoppedSuffix()
+                : strVolumeName;
         target = zksheet::render::reserveUniquePdfPath(folder, name, &result.error);
         if (target.isEmpty())
             return result;

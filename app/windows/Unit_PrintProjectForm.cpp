@@ -176,18 +176,22 @@ void TFormPrintProject::BuildToolBar()
     tbtn_print_format = button("tbtn_print_format", QStringLiteral("套打"), QStringLiteral("套打"),
                                PrintFormatGlyph());
 
+    const auto item = [](QMenu* menu, const char* name, const QString& text) {
+        QAction* made = menu->addAction(text);
+        made->setObjectName(QString::fromLatin1(name));
+        return made;
+    };
+
     spSkinBevel5 = bevel("spSkinBevel5");
     const QIcon saveGlyph = style()->standardIcon(QStyle::SP_DialogSaveButton);
     tbtn_export_pdf = button("tbtn_export_pdf", QStringLiteral("导出PDF…"),
                              QStringLiteral("导出PDF…"), saveGlyph);
     tbtn_export_pdf->setPopupMode(QToolButton::MenuButtonPopup);
     auto* exportMenu = new QMenu(tbtn_export_pdf);
-    act_export_pdf = exportMenu->addAction(QStringLiteral("导出PDF…"));
-    act_export_pdf->setObjectName(QStringLiteral("act_export_pdf"));
-    act_export_pdf_format = exportMenu->addAction(QStringLiteral("套打导出PDF…"));
-    act_export_pdf_format->setObjectName(QStringLiteral("act_export_pdf_format"));
-    act_export_xlsx = exportMenu->addAction(QStringLiteral("导出Excel…"));
-    act_export_xlsx->setObjectName(QStringLiteral("act_export_xlsx"));
+    act_export_pdf = item(exportMenu, "act_export_pdf", QStringLiteral("导出PDF…"));
+    act_export_pdf_format =
+        item(exportMenu, "act_export_pdf_format", QStringLiteral("套打导出PDF…"));
+    act_export_xlsx = item(exportMenu, "act_export_xlsx", QStringLiteral("导出Excel…"));
     tbtn_export_pdf->setMenu(exportMenu);
     tbtn_export_pdf->setDefaultAction(act_export_pdf);
     tbtn_export_pdf->setIcon(saveGlyph);
@@ -199,10 +203,8 @@ void TFormPrintProject::BuildToolBar()
                           previewGlyph);
     tbtn_preview->setPopupMode(QToolButton::MenuButtonPopup);
     auto* previewMenu = new QMenu(tbtn_preview);
-    act_preview = previewMenu->addAction(QStringLiteral("打印预览"));
-    act_preview->setObjectName(QStringLiteral("act_preview"));
-    act_preview_format = previewMenu->addAction(QStringLiteral("套打预览"));
-    act_preview_format->setObjectName(QStringLiteral("act_preview_format"));
+    act_preview = item(previewMenu, "act_preview", QStringLiteral("打印预览"));
+    act_preview_format = item(previewMenu, "act_preview_format", QStringLiteral("套打预览"));
     tbtn_preview->setMenu(previewMenu);
     tbtn_preview->setDefaultAction(act_preview);
     tbtn_preview->setIcon(previewGlyph);

@@ -374,7 +374,7 @@ QString proposeUniquePdfPath(const QString& folder, const QString& name, QString
         return {};
     }
     QString stem;
-    for (const QChar ch : name.left(40)) {
+    for (const QChar ch : name.left(PrintFileNameChars)) {
         const bool bad = ch.unicode() < 0x20 || QStringLiteral("/\\:*?\"<>|").contains(ch);
         stem += bad ? QLatin1Char('_') : ch;
     }

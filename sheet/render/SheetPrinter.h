@@ -91,8 +91,10 @@ private:
 // The folder for PDF output when there is no printer: $XDG_DOCUMENTS_DIR (or
 // the user's documents folder, ~/Documents) / "zkviewer-prints".
 QString defaultPdfFolder();
-// Print files are named "<date-time>-<counter>-<name>.pdf"; the counter
-// counts the files made in a folder in this run, 1, 2, 3.
+inline constexpr int PrintFileNameChars = 40;
+// Print files are named "<date-time>-<counter>-<name>.pdf", with at most
+// PrintFileNameChars characters of name; the counter counts the files made
+// in a folder in this run, 1, 2, 3.
 // Creates and returns a new empty such file in `folder`, never one that
 // exists already; empty on failure (reason in error).
 QString reserveUniquePdfPath(const QString& folder, const QString& name, QString* error = nullptr);
