@@ -9,7 +9,6 @@
 #include <QToolTip>
 
 #include <algorithm>
-#include <unordered_set>
 
 TProjectTree::TProjectTree(QWidget* parent) : QTreeView(parent)
 {
@@ -51,19 +50,27 @@ void TProjectTree::ExpandEverything()
 
 void TProjectTree::ExpandAllBut(const std::vector<QModelIndex>& closed)
 {
-    std::unordered_set<quintptr> keepClosed;
-    for (const QModelIndex& node : closed)
-        keepClosed.insert(node.internalId());
-    const TBulkChange bulk(this);
     // The pictures follow here, all at once: a report per node would cost
     // more than the opening itself.
     const QSignalBlocker quiet(this);
-    pModel->ForEachNode([&](const QModelIndex& node) {
-        if (pModel->rowCount(node) > 0 && !keepClosed.contains(node.internalId())) {
-            pModel->SetShownOpen(node, true);
-            expand(node);
+    pModel->BeginQuiet();
+    pModel->SetAllShownOpen();
+    // One layout that opens nodes as it meets them; leaves say they never have
+    // children, so only nodes with children are remembered as open.
+    expandAll();
+    // Nodes still to be read show their button but stay closed.
+    std::vector<QModelIndex> shut = pModel->UnreadNodesWithoutChildren();
+    shut.insert(shut.end(), closed.begin(), closed.end());
+    if (!shut.empty()) {
+        // While a layout is pending, a collapse only forgets that the node is open.
+        scheduleDelayedItemsLayout();
+        for (const QModelIndex& node : shut) {
+            collapse(node);
+            pModel->SetShownOpen(node, false);
         }
-    });
+        executeDelayedItemsLayout();
+    }
+    pModel->EndQuiet();
 }
 
 void TProjectTree::CollapseEverything()

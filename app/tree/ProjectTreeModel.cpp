@@ -118,6 +118,10 @@ Qt::ItemFlags TProjectTreeModel::flags(const QModelIndex& index) const
 {
     if (At(index) == 0)
         return Qt::NoItemFlags;
+    // Views skip their bookkeeping of open nodes for a node that says it has
+    // no children; a node that gets some later says so again when asked.
+    if (!hasChildren(index))
+        return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
 }
 
@@ -361,6 +365,17 @@ bool TProjectTreeModel::HasUnreadNodes() const
     return false;
 }
 
+std::vector<QModelIndex> TProjectTreeModel::UnreadNodesWithoutChildren() const
+{
+    std::vector<QModelIndex> unread;
+    for (std::size_t i = 1; i < vNodes.size(); ++i) {
+        const TNode& node = vNodes[i];
+        if (node.nChildren == 0 && node.bHasPlaceholder && !node.bExpandedOnce)
+            unread.push_back(IndexOf(static_cast<std::int32_t>(i)));
+    }
+    return unread;
+}
+
 void TProjectTreeModel::ExpandFrom(std::int32_t at, const TTreeNodeRows& tree)
 {
     if (at == 0 || vNodes[static_cast<std::size_t>(at)].bExpandedOnce)
@@ -447,6 +462,14 @@ void TProjectTreeModel::SetAllShownClosed()
 {
     for (TNode& node : vNodes)
         node.bShownOpen = false;
+    RepaintAll();
+}
+
+void TProjectTreeModel::SetAllShownOpen()
+{
+    for (std::size_t i = 1; i < vNodes.size(); ++i)
+        if (vNodes[i].nChildren > 0)
+            vNodes[i].bShownOpen = true;
     RepaintAll();
 }
 

@@ -76,6 +76,8 @@ public:
     void ExpandOnce(const QModelIndex& index, const ChildSource& source);
     // Whether some node has not had its first expansion yet.
     bool HasUnreadNodes() const;
+    // The nodes that show an expand button before their children are read.
+    std::vector<QModelIndex> UnreadNodesWithoutChildren() const;
     // Every node's first expansion, from tree, depth first, each node read
     // before its children are visited; a node whose id is already on its own
     // ancestor path is left closed. Returns the nodes with children to leave
@@ -91,6 +93,8 @@ public:
     bool ShownOpen(const QModelIndex& index) const;
     // Every node shown closed.
     void SetAllShownClosed();
+    // Every node with children shown open.
+    void SetAllShownOpen();
     // The picture position the node shows now (-1: none).
     int ImagePosition(const QModelIndex& index) const;
 
