@@ -19,6 +19,19 @@
 
 namespace {
 
+void SetName(TTreeNodeEntry& entry, std::string_view name) noexcept
+{
+    entry.pName = name.data();
+    entry.nNameLength = static_cast<std::uint32_t>(name.size());
+}
+
+TTreeNodeEntry EntryOf(const TTreeNodeRow& row, TNameArena& names)
+{
+    TTreeNodeEntry entry{row.ID, row.ParentID, row.TreeNodeTypeID, row.ImageID, row.ObjectID};
+    SetName(entry, names.Add(row.NodeName));
+    return entry;
+}
+
 struct TColumns
 {
     template <class Row>
@@ -35,14 +48,18 @@ struct TColumns
                             table.GetInt(image), table.GetString(name), table.GetInt(object)};
     }
 
-    // The same fields straight from the engine's row, into a row record.
-    void Read(const TZKDBRow& row, TTreeNodeRow& to) const
+    // The same fields straight from the engine's row, into an entry whose
+    // name goes to names; scratch is room to read the name in.
+    void Read(const TZKDBRow& row, TTreeNodeEntry& to, TNameArena& names,
+              std::string& scratch) const
     {
         to.ID = row.GetInt(id);
         to.ParentID = row.GetInt(parent);
         to.TreeNodeTypeID = row.GetInt(type);
         to.ImageID = row.GetInt(image);
-        row.AppendString(name, to.NodeName);
+        scratch.clear();
+        row.AppendString(name, scratch);
+        SetName(to, names.Add(scratch));
         to.ObjectID = row.GetInt(object);
     }
 
@@ -65,7 +82,7 @@ public:
         if (row.CellType(key) != TZKDBTable::TypeInteger)
             return;
         const std::int32_t parent = row.GetInt(key);
-        columns->Read(row, NewRow(parent));
+        columns->Read(row, NewRow(parent), names, scratch);
     }
 
     // A row of parent's per-parent query; its id.
@@ -73,12 +90,12 @@ public:
     {
         if (!columns)
             columns.emplace(row);
-        TTreeNodeRow& added = NewRow(parent);
-        added = columns->Read(row);
+        TTreeNodeEntry& added = NewRow(parent);
+        added = EntryOf(columns->Read(row), names);
         return added.ID;
     }
 
-    void Add(std::int32_t parent, TTreeNodeRow row) { NewRow(parent) = std::move(row); }
+    void Add(std::int32_t parent, const TTreeNodeRow& row) { NewRow(parent) = EntryOf(row, names); }
 
     // The children of each parent that a partial index names, and so may be
     // planned apart, in the order of its own query instead. Their rows are the
@@ -99,7 +116,7 @@ public:
             if (counts.contains(parents[i]))
                 continue;
             if (kept != i) {
-                Row(kept) = std::move(Row(i));
+                Row(kept) = Row(i);
                 parents[kept] = parents[i];
             }
             ++kept;
@@ -110,17 +127,17 @@ public:
             blocks.back().resize(kept - (blocks.size() - 1) * BlockRows);
         for (const auto& [parent, count] : counts) {
             const auto table = db.GetTreeNodes(treeId, parent);
-            for (TTreeNodeRow& row : ReadTreeNodeRows(*table))
-                Add(parent, std::move(row));
+            for (const TTreeNodeRow& row : ReadTreeNodeRows(*table))
+                Add(parent, row);
         }
     }
 
-    TTreeNodeRows Take() { return TTreeNodeRows(std::move(blocks), parents); }
+    TTreeNodeRows Take() { return TTreeNodeRows(std::move(blocks), parents, std::move(names)); }
 
 private:
     static constexpr std::size_t BlockRows = TTreeNodeRows::BlockRows;
 
-    TTreeNodeRow& NewRow(std::int32_t parent)
+    TTreeNodeEntry& NewRow(std::int32_t parent)
     {
         // The first block grows as rows come, so that a small read stays
         // small; the others are made whole at once.
@@ -133,12 +150,14 @@ private:
         return blocks.back().emplace_back();
     }
 
-    TTreeNodeRow& Row(std::size_t i) { return blocks[i / BlockRows][i % BlockRows]; }
+    TTreeNodeEntry& Row(std::size_t i) { return blocks[i / BlockRows][i % BlockRows]; }
 
     std::optional<TColumns> columns;
     std::int32_t key = -1;
-    std::vector<TLargeVector<TTreeNodeRow>> blocks;
+    std::vector<TLargeVector<TTreeNodeEntry>> blocks;
     std::vector<std::int32_t> parents;
+    TNameArena names;
+    std::string scratch;
 };
 
 // Per-parent reading is a lookup per parent where an index serves it and a
@@ -243,28 +262,64 @@ TTreeNodeRows TTreeNodeRows::LoadChildren(const TDataBase& db, std::int32_t tree
     return ReadTree(db, treeId, std::span<const std::int32_t>(parentIds));
 }
 
-TTreeNodeRows::TTreeNodeRows(std::vector<TTreeNodeRow> rows)
+TTreeNodeRow TTreeNodeEntry::Row() const
+{
+    return TTreeNodeRow{ID, ParentID, TreeNodeTypeID, ImageID, std::string(NodeName()), ObjectID};
+}
+
+std::vector<TTreeNodeRow> RowsOf(std::span<const TTreeNodeEntry> entries)
+{
+    std::vector<TTreeNodeRow> rows;
+    rows.reserve(entries.size());
+    for (const TTreeNodeEntry& entry : entries)
+        rows.push_back(entry.Row());
+    return rows;
+}
+
+std::string_view TNameArena::Add(std::string_view name)
+{
+    // Chunks double from a small first one, so that a small read stays small.
+    constexpr std::size_t FirstChunk = 4096;
+    constexpr std::size_t LargestChunk = std::size_t(4) << 20;
+    if (name.size() > std::numeric_limits<std::uint32_t>::max())
+        throw EZKDBError("a node name is too long to read");
+    if (vChunks.empty() || vChunks.back().capacity() - vChunks.back().size() < name.size()) {
+        const std::size_t last = vChunks.empty() ? FirstChunk / 2 : vChunks.back().capacity();
+        vChunks.emplace_back();
+        vChunks.back().reserve(std::max(std::min(2 * last, LargestChunk), name.size()));
+    }
+    TLargeVector<char>& chunk = vChunks.back();
+    const std::size_t at = chunk.size();
+    // Within the capacity: the chunk does not move.
+    chunk.insert(chunk.end(), name.begin(), name.end());
+    nBytes += name.size();
+    return {chunk.data() + at, name.size()};
+}
+
+TTreeNodeRows::TTreeNodeRows(const std::vector<TTreeNodeRow>& rows)
 {
     std::vector<std::int32_t> parents;
     parents.reserve(rows.size());
     for (const TTreeNodeRow& row : rows)
         parents.push_back(row.ParentID);
-    std::vector<TLargeVector<TTreeNodeRow>> blocks;
+    TNameArena arena;
+    std::vector<TLargeVector<TTreeNodeEntry>> blocks;
     for (std::size_t at = 0; at < rows.size(); at += BlockRows) {
         const std::size_t end = std::min(rows.size(), at + BlockRows);
-        blocks.emplace_back(
-            std::make_move_iterator(rows.begin() + static_cast<std::ptrdiff_t>(at)),
-            std::make_move_iterator(rows.begin() + static_cast<std::ptrdiff_t>(end)));
+        blocks.emplace_back();
+        for (std::size_t i = at; i < end; ++i)
+            blocks.back().push_back(EntryOf(rows[i], arena));
     }
-    *this = TTreeNodeRows(std::move(blocks), parents);
+    *this = TTreeNodeRows(std::move(blocks), parents, std::move(arena));
 }
 
-TTreeNodeRows::TTreeNodeRows(std::vector<TLargeVector<TTreeNodeRow>> blocks,
-                             std::span<const std::int32_t> parents)
+TTreeNodeRows::TTreeNodeRows(std::vector<TLargeVector<TTreeNodeEntry>> blocks,
+                             std::span<const std::int32_t> parents, TNameArena nameArena)
+    : names(std::move(nameArena))
 {
     const std::size_t n = parents.size();
     std::size_t total = 0;
-    for (const TLargeVector<TTreeNodeRow>& block : blocks)
+    for (const TLargeVector<TTreeNodeEntry>& block : blocks)
         total += block.size();
     if (total != n)
         throw std::invalid_argument("tree rows and their parents differ in number");
@@ -314,13 +369,11 @@ TTreeNodeRows::TTreeNodeRows(std::vector<TLargeVector<TTreeNodeRow>> blocks,
     }
     vRows.resize(n);
     std::size_t i = 0;
-    for (TLargeVector<TTreeNodeRow>& block : blocks) {
-        for (TTreeNodeRow& row : block) {
-            nNameBytes += row.NodeName.size();
-            vRows[starts[group[i++]]++] = std::move(row);
-        }
+    for (TLargeVector<TTreeNodeEntry>& block : blocks) {
+        for (const TTreeNodeEntry& row : block)
+            vRows[starts[group[i++]]++] = row;
         // Each block goes as soon as its rows have moved.
-        TLargeVector<TTreeNodeRow>().swap(block);
+        TLargeVector<TTreeNodeEntry>().swap(block);
     }
 }
 
@@ -337,10 +390,10 @@ const TTreeNodeRows::TSlot* TTreeNodeRows::Find(std::int32_t parentId) const noe
     }
 }
 
-std::span<const TTreeNodeRow> TTreeNodeRows::Children(std::int32_t parentId) const
+std::span<const TTreeNodeEntry> TTreeNodeRows::Children(std::int32_t parentId) const
 {
     const TSlot* slot = Find(parentId);
     if (!slot)
         return {};
-    return std::span<const TTreeNodeRow>(vRows).subspan(slot->first, slot->count);
+    return std::span<const TTreeNodeEntry>(vRows).subspan(slot->first, slot->count);
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class TDataBase;
@@ -21,6 +22,38 @@ struct TTreeNodeRow
     std::string NodeName;
     std::int32_t ObjectID = 0;
 };
+
+// One row of a whole-tree read: the same fields, the name held by the tree
+// that holds the entry, so that a million of them are a few compact arrays.
+struct TTreeNodeEntry
+{
+    std::int32_t ID = 0;
+    std::int32_t ParentID = 0;
+    std::int32_t TreeNodeTypeID = 0;
+    std::int32_t ImageID = 0;
+    std::int32_t ObjectID = 0;
+    std::uint32_t nNameLength = 0;
+    const char* pName = nullptr;
+
+    std::string_view NodeName() const noexcept { return {pName, nNameLength}; }
+    TTreeNodeRow Row() const;
+};
+
+// Names kept side by side in chunks that never move: a name's view stays
+// valid for as long as its arena lives, moves of the arena included.
+class TNameArena
+{
+public:
+    std::string_view Add(std::string_view name);
+    std::size_t Bytes() const noexcept { return nBytes; }
+
+private:
+    std::vector<TLargeVector<char>> vChunks;
+    std::size_t nBytes = 0;
+};
+
+// The entries as rows of their own.
+std::vector<TTreeNodeRow> RowsOf(std::span<const TTreeNodeEntry> entries);
 
 // Reads every row of a tree-node result from the cursor on.
 std::vector<TTreeNodeRow> ReadTreeNodeRows(TZKDBTable& table);
@@ -40,17 +73,23 @@ public:
     static TTreeNodeRows LoadChildren(const TDataBase& db, std::int32_t treeId,
                                       std::vector<std::int32_t> parentIds);
     // Each row a child of its ParentID.
-    explicit TTreeNodeRows(std::vector<TTreeNodeRow> rows);
-    // Rows in blocks of BlockRows (the last may be shorter), the i-th of them
-    // all a child of parents[i]; as many rows as parents.
+    explicit TTreeNodeRows(const std::vector<TTreeNodeRow>& rows);
+    // Entries in blocks of BlockRows (the last may be shorter), the i-th of
+    // them all a child of parents[i]; as many entries as parents. Their names
+    // are in names.
     static constexpr std::size_t BlockRows = 65536;
-    TTreeNodeRows(std::vector<TLargeVector<TTreeNodeRow>> blocks,
-                  std::span<const std::int32_t> parents);
+    TTreeNodeRows(std::vector<TLargeVector<TTreeNodeEntry>> blocks,
+                  std::span<const std::int32_t> parents, TNameArena nameArena);
+    // Entries point into the names: moved, never copied.
+    TTreeNodeRows(TTreeNodeRows&&) noexcept = default;
+    TTreeNodeRows& operator=(TTreeNodeRows&&) noexcept = default;
+    TTreeNodeRows(const TTreeNodeRows&) = delete;
+    TTreeNodeRows& operator=(const TTreeNodeRows&) = delete;
 
-    std::span<const TTreeNodeRow> Children(std::int32_t parentId) const;
+    std::span<const TTreeNodeEntry> Children(std::int32_t parentId) const;
     std::size_t Size() const noexcept { return vRows.size(); }
     // The bytes of all the names together.
-    std::size_t NameBytes() const noexcept { return nNameBytes; }
+    std::size_t NameBytes() const noexcept { return names.Bytes(); }
 
 private:
     // One parent's children: an open-addressed table, since every node of a
@@ -63,8 +102,8 @@ private:
     };
     const TSlot* Find(std::int32_t parentId) const noexcept;
 
-    TLargeVector<TTreeNodeRow> vRows; // stably sorted by parent
-    TLargeVector<TSlot> vSlots;       // a power of two of them, at most half in use
+    TLargeVector<TTreeNodeEntry> vRows; // stably sorted by parent
+    TLargeVector<TSlot> vSlots;         // a power of two of them, at most half in use
     int nSlotBits = 0;
-    std::size_t nNameBytes = 0;
+    TNameArena names;
 };

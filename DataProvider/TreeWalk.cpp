@@ -9,7 +9,7 @@ void WalkTreeRows(const TTreeNodeRows& tree, std::int32_t parentId,
                   std::span<const std::int32_t> idsAbove,
                   const std::function<void(const TTreeRowVisit&)>& visit, std::size_t maxVisits)
 {
-    WalkPreorder<const TTreeNodeRow&>(
-        tree.Children(parentId), [&](const TTreeNodeRow& row) { return tree.Children(row.ID); },
-        [](const TTreeNodeRow& row) { return row.ID; }, visit, idsAbove, maxVisits);
+    WalkPreorder<const TTreeNodeEntry&>(
+        tree.Children(parentId), [&](const TTreeNodeEntry& row) { return tree.Children(row.ID); },
+        [](const TTreeNodeEntry& row) { return row.ID; }, visit, idsAbove, maxVisits);
 }

@@ -81,7 +81,7 @@ void WalkPreorder(Range top, ChildrenOf&& childrenOf, IdOf&& idOf, Visit&& visit
     }
 }
 
-using TTreeRowVisit = TTreeVisit<const TTreeNodeRow&>;
+using TTreeRowVisit = TTreeVisit<const TTreeNodeEntry&>;
 
 // The walk over whole-tree rows, from the children of parentId.
 void WalkTreeRows(const TTreeNodeRows& tree, std::int32_t parentId,

@@ -67,7 +67,7 @@ void ReadLikeTheViewer()
     std::vector<std::int32_t> objects;
     for (const TTreeNodeRow& root : roots) {
         NoteDocument(root, objects);
-        for (const TTreeNodeRow& row : below.Children(root.ID)) {
+        for (const TTreeNodeRow& row : RowsOf(below.Children(root.ID))) {
             parents.push_back(row.ID);
             NoteDocument(row, objects);
         }

@@ -22,10 +22,8 @@ TChildRowReader::TChildRowReader(const TDataBase& db, Mode mode, const TTreeNode
 std::vector<TTreeNodeRow> TChildRowReader::operator()(std::int32_t parentId)
 {
     if (pKnown || whole || eMode == Mode::WholeTree ||
-        (nQueries >= QueriesBeforeSwitch && timer.elapsed() >= MillisecondsBeforeSwitch)) {
-        const auto children = WholeTree().Children(parentId);
-        return {children.begin(), children.end()};
-    }
+        (nQueries >= QueriesBeforeSwitch && timer.elapsed() >= MillisecondsBeforeSwitch))
+        return RowsOf(WholeTree().Children(parentId));
     ++nQueries;
     const auto table = rDB.GetTreeNodes(ProjectTreeId, parentId);
     return ReadTreeNodeRows(*table);

@@ -22,6 +22,16 @@ struct TChildRange
     }
 };
 
+std::string_view NameOf(const TTreeNodeRow& row) noexcept
+{
+    return row.NodeName;
+}
+
+std::string_view NameOf(const TTreeNodeEntry& entry) noexcept
+{
+    return entry.NodeName();
+}
+
 constexpr std::size_t MaxNodes = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
 
 void CheckRoomFor(std::size_t have, std::size_t more)
@@ -144,19 +154,21 @@ void TProjectTreeModel::SetImages(std::vector<QIcon> images)
     RepaintAll();
 }
 
-void TProjectTreeModel::SetRecord(TNode& node, const TTreeNodeRow& from)
+template <class Row> void TProjectTreeModel::SetRecord(TNode& node, const Row& from)
 {
+    const std::string_view name = NameOf(from);
     node.nNameOffset = vNames.size();
-    node.nNameLength = static_cast<std::uint32_t>(from.NodeName.size());
+    node.nNameLength = static_cast<std::uint32_t>(name.size());
     node.ID = from.ID;
     node.ParentID = from.ParentID;
     node.TreeNodeTypeID = from.TreeNodeTypeID;
     node.ImageID = from.ImageID;
     node.ObjectID = from.ObjectID;
-    vNames.insert(vNames.end(), from.NodeName.begin(), from.NodeName.end());
+    vNames.insert(vNames.end(), name.begin(), name.end());
 }
 
-void TProjectTreeModel::AddChildren(std::int32_t node, std::span<const TTreeNodeRow> rows,
+template <class Row>
+void TProjectTreeModel::AddChildren(std::int32_t node, std::span<const Row> rows,
                                     bool bExpandedOnce, bool bHasPlaceholder)
 {
     CheckRoomFor(vNodes.size(), rows.size());
@@ -178,6 +190,20 @@ void TProjectTreeModel::AddChildren(std::int32_t node, std::span<const TTreeNode
 void TProjectTreeModel::AppendChildren(const QModelIndex& parent,
                                        std::span<const TTreeNodeRow> rows, bool bExpandedOnce,
                                        bool bHasPlaceholder)
+{
+    AppendRows(parent, rows, bExpandedOnce, bHasPlaceholder);
+}
+
+void TProjectTreeModel::AppendChildren(const QModelIndex& parent,
+                                       std::span<const TTreeNodeEntry> rows, bool bExpandedOnce,
+                                       bool bHasPlaceholder)
+{
+    AppendRows(parent, rows, bExpandedOnce, bHasPlaceholder);
+}
+
+template <class Row>
+void TProjectTreeModel::AppendRows(const QModelIndex& parent, std::span<const Row> rows,
+                                   bool bExpandedOnce, bool bHasPlaceholder)
 {
     const std::int32_t node = At(parent);
     if (rows.empty() || vNodes[static_cast<std::size_t>(node)].nChildren > 0)
@@ -201,7 +227,7 @@ void TProjectTreeModel::AppendSubtree(const QModelIndex& parent, const TTreeNode
     // The walk gives the nodes depth first; records want each node's children
     // side by side. Visit i has parent visit up[i] (-1: top) and is child
     // rank[i] of it; the children of each visit get one block of records.
-    TLargeVector<const TTreeNodeRow*> rows;
+    TLargeVector<const TTreeNodeEntry*> rows;
     TLargeVector<std::int32_t> up;
     TLargeVector<std::int32_t> rank;
     TLargeVector<std::int32_t> children{0}; // per visit + 1; entry 0 for top
@@ -246,11 +272,11 @@ void TProjectTreeModel::AppendSubtree(const QModelIndex& parent, const TTreeNode
     beginInsertRows(parent, 0, children[0] - 1);
     vNodes.resize(vNodes.size() + rows.size());
     std::size_t nameBytes = 0;
-    for (const TTreeNodeRow* row : rows)
-        nameBytes += row->NodeName.size();
+    for (const TTreeNodeEntry* row : rows)
+        nameBytes += row->nNameLength;
     vNames.reserve(vNames.size() + nameBytes);
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        const TTreeNodeRow& from = *rows[i];
+        const TTreeNodeEntry& from = *rows[i];
         TNode& node = vNodes[static_cast<std::size_t>(slot(i))];
         SetRecord(node, from);
         node.nParent = up[i] < 0 ? top : slot(static_cast<std::size_t>(up[i]));
@@ -324,7 +350,7 @@ void TProjectTreeModel::ApplyExpansion(std::int32_t at, TExpansion read, bool bR
         if (!read.own.empty()) {
             if (bReport)
                 beginInsertRows(IndexOf(at), 0, static_cast<int>(read.own.size()) - 1);
-            AddChildren(at, read.own, false, false);
+            AddChildren<TTreeNodeRow>(at, read.own, false, false);
             if (bReport)
                 endInsertRows();
         }
@@ -338,7 +364,7 @@ void TProjectTreeModel::ApplyExpansion(std::int32_t at, TExpansion read, bool bR
             continue;
         if (bReport)
             beginInsertRows(IndexOf(child), 0, static_cast<int>(rows.size()) - 1);
-        AddChildren(child, rows, false, false);
+        AddChildren<TTreeNodeRow>(child, rows, false, false);
         if (bReport)
             endInsertRows();
     }

@@ -58,6 +58,8 @@ public:
     // button before its children are read.
     void AppendChildren(const QModelIndex& parent, std::span<const TTreeNodeRow> rows,
                         bool bExpandedOnce, bool bHasPlaceholder);
+    void AppendChildren(const QModelIndex& parent, std::span<const TTreeNodeEntry> rows,
+                        bool bExpandedOnce, bool bHasPlaceholder);
     // The whole subtree of parentId from tree under parent (the top level
     // when invalid), which has no children yet: every node read, none a
     // placeholder. A node whose id is on its own ancestor path gets no
@@ -152,12 +154,14 @@ private:
     QModelIndex IndexOf(std::int32_t node) const;
     void PushChildren(std::int32_t node, std::vector<std::int32_t>& pending) const;
     // Appends rows as the children of node, without telling any view.
-    void AddChildren(std::int32_t node, std::span<const TTreeNodeRow> rows, bool bExpandedOnce,
+    template <class Row>
+    void AddChildren(std::int32_t node, std::span<const Row> rows, bool bExpandedOnce,
                      bool bHasPlaceholder);
-    void AddChildren(std::int32_t node, std::span<const TTreeNodeRow* const> rows,
-                     bool bExpandedOnce);
+    template <class Row>
+    void AppendRows(const QModelIndex& parent, std::span<const Row> rows, bool bExpandedOnce,
+                    bool bHasPlaceholder);
     // The row's fields and name into node.
-    void SetRecord(TNode& node, const TTreeNodeRow& from);
+    template <class Row> void SetRecord(TNode& node, const Row& from);
     // The rows an expansion adds, read in full before the node changes.
     struct TExpansion
     {

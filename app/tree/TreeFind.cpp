@@ -4,7 +4,7 @@
 
 namespace {
 
-bool NameHas(const std::string& name, const QString& text)
+bool NameHas(std::string_view name, const QString& text)
 {
     return QString::fromUtf8(name).contains(text, Qt::CaseInsensitive);
 }
@@ -21,9 +21,9 @@ std::optional<TNodePath> FindNodeByName(const TTreeNodeRows& tree, const QString
     // Going back: the last hit before from, else the last of all.
     std::optional<TNodePath> beyond;
     std::optional<TNodePath> wrapped;
-    WalkPreorder<const TTreeNodeRow&>(
-        tree.Children(0), [&tree](const TTreeNodeRow& row) { return tree.Children(row.ID); },
-        [](const TTreeNodeRow& row) { return row.ID; },
+    WalkPreorder<const TTreeNodeEntry&>(
+        tree.Children(0), [&tree](const TTreeNodeEntry& row) { return tree.Children(row.ID); },
+        [](const TTreeNodeEntry& row) { return row.ID; },
         [&](const TTreeRowVisit& v) -> bool {
             const auto depth = static_cast<std::size_t>(v.depth);
             if (here.positions.size() > depth) {
@@ -40,7 +40,7 @@ std::optional<TNodePath> FindNodeByName(const TTreeNodeRows& tree, const QString
             // Going back, the walk has passed from and has its answer.
             if (!forward && !bBefore && beyond)
                 return false;
-            if (!NameHas(v.node.NodeName, text))
+            if (!NameHas(v.node.NodeName(), text))
                 return true;
             if (forward) {
                 if (bAfter) {

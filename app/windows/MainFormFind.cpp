@@ -170,8 +170,7 @@ QModelIndex TFormMain::RevealNode(const TNodePath& path, const TTreeNodeRows& tr
 {
     // The first expansions read from the tree in hand, not a query per node.
     const TProjectTreeModel::ChildSource fromTree = [&tree](std::int32_t parentId) {
-        const auto children = tree.Children(parentId);
-        return std::vector<TTreeNodeRow>(children.begin(), children.end());
+        return RowsOf(tree.Children(parentId));
     };
     TProjectTreeModel* model = tv_project->ProjectModel();
     QModelIndex node;

@@ -388,8 +388,7 @@ void TFormMain::OpenVolume(const QString& path)
                 // Each level's read would pass over the whole tree anyway: one
                 // pass gives every level, kept for the reads after it.
                 whole.emplace(TTreeNodeRows::Load(*db, ProjectTreeId));
-                const auto top = whole->Children(0);
-                roots.assign(top.begin(), top.end());
+                roots = RowsOf(whole->Children(0));
             } else {
                 const auto rootTable = db->GetTreeNodes(ProjectTreeId, 0);
                 roots = ReadTreeNodeRows(*rootTable);

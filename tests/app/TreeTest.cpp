@@ -377,7 +377,8 @@ TEST_F(Tree, WholeTreeReadsGiveWhatPerParentReadsGive)
             const std::string expected = text(perParent(parent));
             EXPECT_EQ(text(whole(parent)), expected) << parent << " index " << bIndex;
             if (std::find(namedIds.begin(), namedIds.end(), parent) != namedIds.end()) {
-                EXPECT_EQ(text(named.Children(parent)), expected) << parent << " index " << bIndex;
+                EXPECT_EQ(text(RowsOf(named.Children(parent))), expected)
+                    << parent << " index " << bIndex;
             }
         }
     }

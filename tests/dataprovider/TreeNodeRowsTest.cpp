@@ -14,12 +14,15 @@
 
 namespace {
 
-std::vector<std::int32_t> Ids(std::span<const TTreeNodeRow> rows)
+// Every field of each row, the name included.
+std::vector<std::string> Texts(const std::vector<TTreeNodeRow>& rows)
 {
-    std::vector<std::int32_t> ids;
-    for (const TTreeNodeRow& row : rows)
-        ids.push_back(row.ID);
-    return ids;
+    std::vector<std::string> texts;
+    for (const TTreeNodeRow& r : rows)
+        texts.push_back(std::to_string(r.ID) + "/" + std::to_string(r.ParentID) + "/" +
+                        std::to_string(r.TreeNodeTypeID) + "/" + std::to_string(r.ImageID) + "/" +
+                        r.NodeName + "/" + std::to_string(r.ObjectID));
+    return texts;
 }
 
 // Rows inserted in shuffled order, so that rowid order differs from id and
@@ -85,9 +88,7 @@ TEST(TreeNodeRowsTest, GroupedTreeEqualsPerParentQueries)
             const auto table = db.GetTreeNodes(1, parent);
             const auto expected = ReadTreeNodeRows(*table);
             const auto children = tree.Children(parent);
-            ASSERT_EQ(Ids(children), Ids(expected)) << "parent " << parent;
-            for (std::size_t i = 0; i < children.size(); ++i)
-                EXPECT_EQ(children[i].NodeName, expected[i].NodeName);
+            ASSERT_EQ(Texts(RowsOf(children)), Texts(expected)) << "parent " << parent;
             reached += children.size();
         }
         // Rows of tree 1 with an integer parent: 300 + two extra.
@@ -131,9 +132,8 @@ TEST(TreeNodeRowsTest, LargeTreesKeepThePerParentOrder)
         for (std::int32_t parent = 0; parent < Parents; ++parent) {
             const auto table = db.GetTreeNodes(1, parent);
             const auto expected = ReadTreeNodeRows(*table);
-            const auto children = tree.Children(parent);
-            ASSERT_EQ(Ids(children), Ids(expected)) << "parent " << parent;
-            ASSERT_EQ(children.back().NodeName, expected.back().NodeName) << "parent " << parent;
+            // Names fill several of the tree's chunks of names: each still reads whole.
+            ASSERT_EQ(Texts(RowsOf(tree.Children(parent))), Texts(expected)) << "parent " << parent;
         }
         EXPECT_TRUE(tree.Children(Parents).empty());
     }

@@ -46,6 +46,11 @@ std::vector<std::string> Names(std::span<const TTreeNodeRow> rows)
     return names;
 }
 
+std::vector<std::string> Names(std::span<const TTreeNodeEntry> entries)
+{
+    return Names(RowsOf(entries));
+}
+
 // The low byte of the schema format number in the file header.
 constexpr std::size_t SchemaFormatByte = 47;
 

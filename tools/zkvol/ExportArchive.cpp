@@ -53,7 +53,7 @@ std::vector<zksheet::render::ArchiveNode> CollectNodes(const TTreeNodeRows& tree
                 }
                 depth -= branchDepth;
             }
-            nodes.push_back({QString::fromStdString(v.node.NodeName), depth, v.node.ObjectID});
+            nodes.push_back({QString::fromUtf8(v.node.NodeName()), depth, v.node.ObjectID});
             nodeIds->push_back(v.node.ID);
         },
         DefaultMaxVisits(tree));

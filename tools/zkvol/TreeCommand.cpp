@@ -12,9 +12,9 @@ namespace {
 
 void PrintTsv(std::ostream& out, const TTreeRowVisit& v)
 {
-    const TTreeNodeRow& r = v.node;
+    const TTreeNodeEntry& r = v.node;
     out << v.depth << '\t' << r.ID << '\t' << r.ParentID << '\t' << r.TreeNodeTypeID << '\t'
-        << r.ImageID << '\t' << r.ObjectID << '\t' << EscapeField(r.NodeName) << '\n';
+        << r.ImageID << '\t' << r.ObjectID << '\t' << EscapeField(r.NodeName()) << '\n';
 }
 
 // Past this depth the indentation stops growing and the depth is written as a
@@ -28,7 +28,7 @@ void PrintIndented(std::ostream& out, const TTreeRowVisit& v)
         out.write(indentation.data(), v.depth * 2);
     else
         out << indentation << "[depth " << v.depth << "] ";
-    out << TerminalSafe(v.node.NodeName);
+    out << TerminalSafe(v.node.NodeName());
     if (v.node.ObjectID > 0)
         out << "  [table " << v.node.ObjectID << ']';
     if (v.bCycle)
