@@ -19,8 +19,10 @@
 
 namespace {
 
-void SetName(TTreeNodeEntry& entry, std::string_view name) noexcept
+void SetName(TTreeNodeEntry& entry, std::string_view name)
 {
+    if (name.size() > std::numeric_limits<std::uint32_t>::max())
+        throw EZKDBError("a node name is too long to read");
     entry.pName = name.data();
     entry.nNameLength = static_cast<std::uint32_t>(name.size());
 }
@@ -82,7 +84,7 @@ public:
         if (row.CellType(key) != TZKDBTable::TypeInteger)
             return;
         const std::int32_t parent = row.GetInt(key);
-        columns->Read(row, NewRow(parent), names, scratch);
+        columns->Read(row, NewRow(parent), *names, scratch);
     }
 
     // A row of parent's per-parent query; its id.
@@ -91,11 +93,14 @@ public:
         if (!columns)
             columns.emplace(row);
         TTreeNodeEntry& added = NewRow(parent);
-        added = EntryOf(columns->Read(row), names);
+        added = EntryOf(columns->Read(row), *names);
         return added.ID;
     }
 
-    void Add(std::int32_t parent, const TTreeNodeRow& row) { NewRow(parent) = EntryOf(row, names); }
+    void Add(std::int32_t parent, const TTreeNodeRow& row)
+    {
+        NewRow(parent) = EntryOf(row, *names);
+    }
 
     // The children of each parent that a partial index names, and so may be
     // planned apart, in the order of its own query instead. Their rows are the
@@ -156,7 +161,7 @@ private:
     std::int32_t key = -1;
     std::vector<TLargeVector<TTreeNodeEntry>> blocks;
     std::vector<std::int32_t> parents;
-    TNameArena names;
+    std::shared_ptr<TNameArena> names = std::make_shared<TNameArena>();
     std::string scratch;
 };
 
@@ -276,46 +281,27 @@ std::vector<TTreeNodeRow> RowsOf(std::span<const TTreeNodeEntry> entries)
     return rows;
 }
 
-std::string_view TNameArena::Add(std::string_view name)
-{
-    // Chunks double from a small first one, so that a small read stays small.
-    constexpr std::size_t FirstChunk = 4096;
-    constexpr std::size_t LargestChunk = std::size_t(4) << 20;
-    if (name.size() > std::numeric_limits<std::uint32_t>::max())
-        throw EZKDBError("a node name is too long to read");
-    if (vChunks.empty() || vChunks.back().capacity() - vChunks.back().size() < name.size()) {
-        const std::size_t last = vChunks.empty() ? FirstChunk / 2 : vChunks.back().capacity();
-        vChunks.emplace_back();
-        vChunks.back().reserve(std::max(std::min(2 * last, LargestChunk), name.size()));
-    }
-    TLargeVector<char>& chunk = vChunks.back();
-    const std::size_t at = chunk.size();
-    // Within the capacity: the chunk does not move.
-    chunk.insert(chunk.end(), name.begin(), name.end());
-    nBytes += name.size();
-    return {chunk.data() + at, name.size()};
-}
-
 TTreeNodeRows::TTreeNodeRows(const std::vector<TTreeNodeRow>& rows)
 {
     std::vector<std::int32_t> parents;
     parents.reserve(rows.size());
     for (const TTreeNodeRow& row : rows)
         parents.push_back(row.ParentID);
-    TNameArena arena;
+    auto arena = std::make_shared<TNameArena>();
     std::vector<TLargeVector<TTreeNodeEntry>> blocks;
     for (std::size_t at = 0; at < rows.size(); at += BlockRows) {
         const std::size_t end = std::min(rows.size(), at + BlockRows);
         blocks.emplace_back();
         for (std::size_t i = at; i < end; ++i)
-            blocks.back().push_back(EntryOf(rows[i], arena));
+            blocks.back().push_back(EntryOf(rows[i], *arena));
     }
     *this = TTreeNodeRows(std::move(blocks), parents, std::move(arena));
 }
 
 TTreeNodeRows::TTreeNodeRows(std::vector<TLargeVector<TTreeNodeEntry>> blocks,
-                             std::span<const std::int32_t> parents, TNameArena nameArena)
-    : names(std::move(nameArena))
+                             std::span<const std::int32_t> parents,
+                             std::shared_ptr<TNameArena> names)
+    : pNames(std::move(names))
 {
     const std::size_t n = parents.size();
     std::size_t total = 0;

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "LargeAllocator.h"
+#include "NameArena.h"
 #include "Zkdb.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -39,19 +41,6 @@ struct TTreeNodeEntry
     TTreeNodeRow Row() const;
 };
 
-// Names kept side by side in chunks that never move: a name's view stays
-// valid for as long as its arena lives, moves of the arena included.
-class TNameArena
-{
-public:
-    std::string_view Add(std::string_view name);
-    std::size_t Bytes() const noexcept { return nBytes; }
-
-private:
-    std::vector<TLargeVector<char>> vChunks;
-    std::size_t nBytes = 0;
-};
-
 // The entries as rows of their own.
 std::vector<TTreeNodeRow> RowsOf(std::span<const TTreeNodeEntry> entries);
 
@@ -79,17 +68,15 @@ public:
     // are in names.
     static constexpr std::size_t BlockRows = 65536;
     TTreeNodeRows(std::vector<TLargeVector<TTreeNodeEntry>> blocks,
-                  std::span<const std::int32_t> parents, TNameArena nameArena);
-    // Entries point into the names: moved, never copied.
-    TTreeNodeRows(TTreeNodeRows&&) noexcept = default;
-    TTreeNodeRows& operator=(TTreeNodeRows&&) noexcept = default;
-    TTreeNodeRows(const TTreeNodeRows&) = delete;
-    TTreeNodeRows& operator=(const TTreeNodeRows&) = delete;
+                  std::span<const std::int32_t> parents, std::shared_ptr<TNameArena> names);
 
     std::span<const TTreeNodeEntry> Children(std::int32_t parentId) const;
     std::size_t Size() const noexcept { return vRows.size(); }
     // The bytes of all the names together.
-    std::size_t NameBytes() const noexcept { return names.Bytes(); }
+    std::size_t NameBytes() const noexcept { return pNames->Bytes(); }
+    // Where the entries' names live: whoever keeps an entry's name beyond the
+    // tree keeps this too.
+    const std::shared_ptr<const TNameArena>& Names() const noexcept { return pNames; }
 
 private:
     // One parent's children: an open-addressed table, since every node of a
@@ -105,5 +92,5 @@ private:
     TLargeVector<TTreeNodeEntry> vRows; // stably sorted by parent
     TLargeVector<TSlot> vSlots;         // a power of two of them, at most half in use
     int nSlotBits = 0;
-    TNameArena names;
+    std::shared_ptr<const TNameArena> pNames;
 };

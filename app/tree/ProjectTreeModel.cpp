@@ -4,6 +4,7 @@
 #include "VolumeFormat.h"
 #include "ZkdbError.h"
 
+#include <algorithm>
 #include <limits>
 #include <utility>
 
@@ -22,16 +23,6 @@ struct TChildRange
     }
 };
 
-std::string_view NameOf(const TTreeNodeRow& row) noexcept
-{
-    return row.NodeName;
-}
-
-std::string_view NameOf(const TTreeNodeEntry& entry) noexcept
-{
-    return entry.NodeName();
-}
-
 constexpr std::size_t MaxNodes = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
 
 void CheckRoomFor(std::size_t have, std::size_t more)
@@ -43,7 +34,8 @@ void CheckRoomFor(std::size_t have, std::size_t more)
 } // namespace
 
 TProjectTreeModel::TProjectTreeModel(bool withCheckStates, QObject* parent)
-    : QAbstractItemModel(parent), bWithStates(withCheckStates)
+    : QAbstractItemModel(parent), bWithStates(withCheckStates),
+      pOwnNames(std::make_shared<TNameArena>())
 {
     vNodes.emplace_back();
 }
@@ -142,8 +134,8 @@ void TProjectTreeModel::Clear()
     beginResetModel();
     vNodes.assign(1, TNode{});
     vNodes.shrink_to_fit();
-    vNames.clear();
-    vNames.shrink_to_fit();
+    pOwnNames = std::make_shared<TNameArena>();
+    vKeptNames.clear();
     vImages.clear();
     endResetModel();
 }
@@ -154,17 +146,33 @@ void TProjectTreeModel::SetImages(std::vector<QIcon> images)
     RepaintAll();
 }
 
-template <class Row> void TProjectTreeModel::SetRecord(TNode& node, const Row& from)
+void TProjectTreeModel::SetRecord(TNode& node, const TTreeNodeRow& from)
 {
-    const std::string_view name = NameOf(from);
-    node.nNameOffset = vNames.size();
+    const std::string_view name = pOwnNames->Add(from.NodeName);
+    node.pName = name.data();
     node.nNameLength = static_cast<std::uint32_t>(name.size());
     node.ID = from.ID;
     node.ParentID = from.ParentID;
     node.TreeNodeTypeID = from.TreeNodeTypeID;
     node.ImageID = from.ImageID;
     node.ObjectID = from.ObjectID;
-    vNames.insert(vNames.end(), name.begin(), name.end());
+}
+
+void TProjectTreeModel::SetRecord(TNode& node, const TTreeNodeEntry& from)
+{
+    node.pName = from.pName;
+    node.nNameLength = from.nNameLength;
+    node.ID = from.ID;
+    node.ParentID = from.ParentID;
+    node.TreeNodeTypeID = from.TreeNodeTypeID;
+    node.ImageID = from.ImageID;
+    node.ObjectID = from.ObjectID;
+}
+
+void TProjectTreeModel::KeepNames(const TTreeNodeRows& tree)
+{
+    if (std::find(vKeptNames.begin(), vKeptNames.end(), tree.Names()) == vKeptNames.end())
+        vKeptNames.push_back(tree.Names());
 }
 
 template <class Row>
@@ -194,11 +202,11 @@ void TProjectTreeModel::AppendChildren(const QModelIndex& parent,
     AppendRows(parent, rows, bExpandedOnce, bHasPlaceholder);
 }
 
-void TProjectTreeModel::AppendChildren(const QModelIndex& parent,
-                                       std::span<const TTreeNodeEntry> rows, bool bExpandedOnce,
-                                       bool bHasPlaceholder)
+void TProjectTreeModel::AppendChildren(const QModelIndex& parent, const TTreeNodeRows& tree,
+                                       std::int32_t parentId)
 {
-    AppendRows(parent, rows, bExpandedOnce, bHasPlaceholder);
+    KeepNames(tree);
+    AppendRows(parent, tree.Children(parentId), false, false);
 }
 
 template <class Row>
@@ -270,11 +278,8 @@ void TProjectTreeModel::AppendSubtree(const QModelIndex& parent, const TTreeNode
     };
 
     beginInsertRows(parent, 0, children[0] - 1);
+    KeepNames(tree);
     vNodes.resize(vNodes.size() + rows.size());
-    std::size_t nameBytes = 0;
-    for (const TTreeNodeEntry* row : rows)
-        nameBytes += row->nNameLength;
-    vNames.reserve(vNames.size() + nameBytes);
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const TTreeNodeEntry& from = *rows[i];
         TNode& node = vNodes[static_cast<std::size_t>(slot(i))];
@@ -301,7 +306,7 @@ std::optional<TTreeNodeData> TProjectTreeModel::Record(const QModelIndex& index)
                          node.ParentID,
                          node.TreeNodeTypeID,
                          node.ImageID,
-                         std::string(vNames.data() + node.nNameOffset, node.nNameLength),
+                         std::string(node.pName, node.nNameLength),
                          node.ObjectID,
                          node.bExpandedOnce,
                          node.bHasPlaceholder};
@@ -313,8 +318,7 @@ QString TProjectTreeModel::Name(const QModelIndex& index) const
     if (at == 0)
         return {};
     const TNode& node = vNodes[static_cast<std::size_t>(at)];
-    return QString::fromUtf8(vNames.data() + node.nNameOffset,
-                             static_cast<qsizetype>(node.nNameLength));
+    return QString::fromUtf8(node.pName, static_cast<qsizetype>(node.nNameLength));
 }
 
 std::int32_t TProjectTreeModel::ObjectID(const QModelIndex& index) const
@@ -429,7 +433,7 @@ std::vector<QModelIndex> TProjectTreeModel::ExpandAll(const TTreeNodeRows* tree,
         beginResetModel();
         // Room for the tree as it is; repeated ids may need more.
         vNodes.reserve(vNodes.size() + tree->Size());
-        vNames.reserve(vNames.size() + tree->NameBytes());
+        KeepNames(*tree);
     }
     std::vector<bool> open(vNodes.size());
     try {

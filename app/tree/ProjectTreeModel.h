@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -58,8 +59,10 @@ public:
     // button before its children are read.
     void AppendChildren(const QModelIndex& parent, std::span<const TTreeNodeRow> rows,
                         bool bExpandedOnce, bool bHasPlaceholder);
-    void AppendChildren(const QModelIndex& parent, std::span<const TTreeNodeEntry> rows,
-                        bool bExpandedOnce, bool bHasPlaceholder);
+    // The same with the children of parentId in tree; the model keeps the
+    // tree's names.
+    void AppendChildren(const QModelIndex& parent, const TTreeNodeRows& tree,
+                        std::int32_t parentId);
     // The whole subtree of parentId from tree under parent (the top level
     // when invalid), which has no children yet: every node read, none a
     // placeholder. A node whose id is on its own ancestor path gets no
@@ -133,7 +136,7 @@ private:
     // One record per node; index 0 stands for the invisible root.
     struct TNode
     {
-        std::uint64_t nNameOffset = 0;
+        const char* pName = nullptr; // in one of the model's arenas
         std::int32_t ID = 0;
         std::int32_t ParentID = 0;
         std::int32_t TreeNodeTypeID = 0;
@@ -161,7 +164,11 @@ private:
     void AppendRows(const QModelIndex& parent, std::span<const Row> rows, bool bExpandedOnce,
                     bool bHasPlaceholder);
     // The row's fields and name into node.
-    template <class Row> void SetRecord(TNode& node, const Row& from);
+    void SetRecord(TNode& node, const TTreeNodeRow& from);
+    // The same without a copy of the name: the caller keeps the entry's names.
+    static void SetRecord(TNode& node, const TTreeNodeEntry& from);
+    // Keeps the names of tree's entries for as long as the model holds nodes.
+    void KeepNames(const TTreeNodeRows& tree);
     // The rows an expansion adds, read in full before the node changes.
     struct TExpansion
     {
@@ -177,7 +184,10 @@ private:
 
     bool bWithStates;
     TLargeVector<TNode> vNodes;
-    TLargeVector<char> vNames;
+    // Names of rows read one parent at a time, and the names of whole trees
+    // whose entries became nodes.
+    std::shared_ptr<TNameArena> pOwnNames;
+    std::vector<std::shared_ptr<const TNameArena>> vKeptNames;
     std::vector<QIcon> vImages;
     int nQuiet = 0;
 };

@@ -80,8 +80,7 @@ void TFormMain::AddTopLevelNodes(const std::vector<TTreeNodeRow>& roots,
     model->AppendChildren({}, roots, false, false);
     for (int row = 0; row < model->rowCount(); ++row) {
         const QModelIndex top = model->index(row, 0);
-        model->AppendChildren(top, children.Children(roots[static_cast<std::size_t>(row)].ID),
-                              false, false);
+        model->AppendChildren(top, children, roots[static_cast<std::size_t>(row)].ID);
     }
 }
 
