@@ -22,6 +22,7 @@ void TProjectTree::SetProjectModel(TProjectTreeModel* model)
     model->setParent(this);
     setModel(model);
     pModel = model;
+    connect(model, &TProjectTreeModel::RepaintRequested, viewport(), qOverload<>(&QWidget::update));
 }
 
 void TProjectTree::BeginBulkChange()

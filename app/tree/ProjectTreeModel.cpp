@@ -582,7 +582,6 @@ void TProjectTreeModel::EndQuiet()
 
 void TProjectTreeModel::RepaintAll()
 {
-    const int rows = rowCount();
-    if (rows > 0 && nQuiet == 0)
-        emit dataChanged(index(0, 0), index(rows - 1, 0));
+    if (nQuiet == 0)
+        emit RepaintRequested();
 }

@@ -132,6 +132,12 @@ public:
     void BeginQuiet() { ++nQuiet; }
     void EndQuiet();
 
+signals:
+    // Pictures or check states changed all over the tree: the views repaint
+    // what they show. A change reported for a range instead would make a
+    // tree view revisit every open row inside it.
+    void RepaintRequested();
+
 private:
     // One record per node; index 0 stands for the invisible root.
     struct TNode

@@ -193,6 +193,34 @@ TEST_F(PrintDialog, ExpandAllAndCollapseAllWithTheFolderPictureRule)
     EXPECT_EQ(ImagePosition(DialogNode(*dialog, {"文件夹"})), 5);
 }
 
+// Check states changed all over the tree are not reported node by node: the
+// view must still paint them.
+TEST_F(PrintDialog, CheckAllAndUncheckAllRepaintTheTree)
+{
+    PrintViewer v;
+    v.Open(sample);
+    const auto dialog = v.Dialog();
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+    struct PaintCounter : QObject
+    {
+        int nPaints = 0;
+        bool eventFilter(QObject* /*watched*/, QEvent* event) override
+        {
+            nPaints += event->type() == QEvent::Paint;
+            return false;
+        }
+    } counter;
+    DialogTree(*dialog)->viewport()->installEventFilter(&counter);
+    for (const char* button : {"tbtn_check_all", "tbtn_uncheck_all"}) {
+        QApplication::processEvents();
+        counter.nPaints = 0;
+        Named<QToolButton>(*dialog, button)->click();
+        QApplication::processEvents();
+        EXPECT_GT(counter.nPaints, 0) << button;
+    }
+}
+
 TEST_F(PrintDialog, CyclicParentLinksEndTheLoad)
 {
     VolumeSpec spec;
