@@ -376,6 +376,26 @@ const TTreeNodeRows::TSlot* TTreeNodeRows::Find(std::int32_t parentId) const noe
     }
 }
 
+bool TTreeNodeRows::RepeatsParentIds() const
+{
+    if (!bRepeatsParentIds) {
+        bRepeatsParentIds = false;
+        std::vector<bool> owned(vSlots.size());
+        for (const TTreeNodeEntry& row : vRows) {
+            const TSlot* slot = Find(row.ID);
+            if (!slot)
+                continue;
+            const auto at = static_cast<std::size_t>(slot - vSlots.data());
+            if (owned[at]) {
+                bRepeatsParentIds = true;
+                break;
+            }
+            owned[at] = true;
+        }
+    }
+    return *bRepeatsParentIds;
+}
+
 std::span<const TTreeNodeEntry> TTreeNodeRows::Children(std::int32_t parentId) const
 {
     const TSlot* slot = Find(parentId);

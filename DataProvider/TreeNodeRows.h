@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -74,6 +75,10 @@ public:
     std::size_t Size() const noexcept { return vRows.size(); }
     // The bytes of all the names together.
     std::size_t NameBytes() const noexcept { return pNames->Bytes(); }
+    // Whether some id with children belongs to more than one row. Without
+    // that, a walk from any parent visits each row at most twice (the second
+    // time as a cycle), so only then can a walk grow past the rows there are.
+    bool RepeatsParentIds() const;
     // Where the entries' names live: whoever keeps an entry's name beyond the
     // tree keeps this too.
     const std::shared_ptr<const TNameArena>& Names() const noexcept { return pNames; }
@@ -92,5 +97,6 @@ private:
     TLargeVector<TTreeNodeEntry> vRows; // stably sorted by parent
     TLargeVector<TSlot> vSlots;         // a power of two of them, at most half in use
     int nSlotBits = 0;
+    mutable std::optional<bool> bRepeatsParentIds; // found when first asked
     std::shared_ptr<const TNameArena> pNames;
 };

@@ -140,16 +140,17 @@ void TFormMain::menu_expand_allClick()
         // lays out the open tree.
         const TTreeNodeRows* tree = nullptr;
         // Repeated ids can make the walk far longer than the tree has rows: it
-        // stops where the print dialog's load of the same tree stops. The rows
-        // are walked first, as the nodes will be, so that a walk that would
-        // stop fails before anything in the window changes. A walk that reads
-        // nothing only visits the nodes there are.
+        // stops where the print dialog's load of the same tree stops. Where
+        // ids repeat, the rows are walked first, as the nodes will be, so that
+        // a walk that would stop fails before anything in the window changes.
+        // A walk that reads nothing only visits the nodes there are.
         std::size_t maxVisits = UnboundedVisits;
         if (model->HasUnreadNodes()) {
             tree = &DataModule1.WholeTree();
             maxVisits = DefaultMaxVisits(*tree);
-            WalkTreeRows(
-                *tree, 0, {}, [](const TTreeRowVisit&) {}, maxVisits);
+            if (tree->RepeatsParentIds())
+                WalkTreeRows(
+                    *tree, 0, {}, [](const TTreeRowVisit&) {}, maxVisits);
         }
         closed = model->ExpandAll(tree, maxVisits);
         // The model holds every node now: the rows need not be kept beside it.

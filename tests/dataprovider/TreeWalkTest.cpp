@@ -45,23 +45,48 @@ TEST(TreeWalkTest, VisitsEachNodeBeforeItsChildrenAndEndsOnCycles)
         std::vector<Link> links;
         std::vector<std::int32_t> idsAbove;
         std::string expected;
+        bool bRepeatsParentIds;
     };
     const Case cases[] = {
         {"children in row order",
          {{1, 0}, {2, 0}, {3, 1}, {4, 1}, {5, 3}},
          {},
-         "0:1 1:3 2:5 1:4 0:2 "},
-        {"parent not in the tree", {{1, 0}, {2, 99}}, {}, "0:1 "},
-        {"id again below itself", {{1, 0}, {2, 1}, {1, 2}}, {}, "0:1 1:2 2:1! "},
+         "0:1 1:3 2:5 1:4 0:2 ",
+         false},
+        {"parent not in the tree", {{1, 0}, {2, 99}}, {}, "0:1 ", false},
+        {"id again below itself", {{1, 0}, {2, 1}, {1, 2}}, {}, "0:1 1:2 2:1! ", true},
         // A top-level node 0 is its own parent: with the top level's own id on
         // the path it closes a cycle at once, without it it opens once more.
-        {"node 0, root on the path", {{0, 0}, {1, 0}}, {0}, "0:0! 0:1 "},
-        {"node 0, root not on the path", {{0, 0}, {1, 0}}, {}, "0:0 1:0! 1:1 0:1 "},
-        {"repeated id in two branches", {{1, 0}, {2, 0}, {3, 1}, {3, 2}}, {}, "0:1 1:3 0:2 1:3 "},
+        {"node 0, root on the path", {{0, 0}, {1, 0}}, {0}, "0:0! 0:1 ", false},
+        {"node 0, root not on the path", {{0, 0}, {1, 0}}, {}, "0:0 1:0! 1:1 0:1 ", false},
+        // The top level's id below the top level: the top level once more.
+        {"top level again further down",
+         {{0, 5}, {5, 0}, {7, 0}, {8, 7}},
+         {},
+         "0:5 1:0 2:5! 2:7 3:8 0:7 1:8 ",
+         false},
+        {"repeated id without children",
+         {{1, 0}, {2, 0}, {3, 1}, {3, 2}},
+         {},
+         "0:1 1:3 0:2 1:3 ",
+         false},
+        {"repeated id with children",
+         {{1, 0}, {2, 0}, {2, 1}, {3, 2}},
+         {},
+         "0:1 1:2 2:3 0:2 1:3 ",
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(Walk(Tree(c.links), c.idsAbove), c.expected);
+        const TTreeNodeRows tree = Tree(c.links);
+        const std::string walk = Walk(tree, c.idsAbove);
+        EXPECT_EQ(walk, c.expected);
+        EXPECT_EQ(tree.RepeatsParentIds(), c.bRepeatsParentIds);
+        // Without repeated parent ids no row is visited more than twice.
+        if (!c.bRepeatsParentIds) {
+            EXPECT_LE(static_cast<std::size_t>(std::count(walk.begin(), walk.end(), ' ')),
+                      2 * tree.Size());
+        }
     }
 }
 
@@ -89,6 +114,7 @@ TEST(TreeWalkTest, RepeatedIdsStopAtTheBound)
         links.push_back({level, level - 1});
     }
     const TTreeNodeRows tree = Tree(links);
+    EXPECT_TRUE(tree.RepeatsParentIds());
     std::size_t visits = 0;
     EXPECT_THROW(WalkTreeRows(
                      tree, 0, {}, [&](const TTreeRowVisit&) { ++visits; }, 1000),
