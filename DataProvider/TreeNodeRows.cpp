@@ -127,9 +127,7 @@ public:
             ++kept;
         }
         parents.resize(kept);
-        blocks.resize((kept + BlockRows - 1) / BlockRows);
-        if (!blocks.empty())
-            blocks.back().resize(kept - (blocks.size() - 1) * BlockRows);
+        rows.resize(kept);
         for (const auto& [parent, count] : counts) {
             const auto table = db.GetTreeNodes(treeId, parent);
             for (const TTreeNodeRow& row : ReadTreeNodeRows(*table))
@@ -137,30 +135,21 @@ public:
         }
     }
 
-    TTreeNodeRows Take() { return TTreeNodeRows(std::move(blocks), parents, std::move(names)); }
+    TTreeNodeRows Take() { return TTreeNodeRows(std::move(rows), parents, std::move(names)); }
 
 private:
-    static constexpr std::size_t BlockRows = TTreeNodeRows::BlockRows;
-
     TTreeNodeEntry& NewRow(std::int32_t parent)
     {
-        // The first block grows as rows come, so that a small read stays
-        // small; the others are made whole at once.
-        if (blocks.empty() || blocks.back().size() == BlockRows) {
-            blocks.emplace_back();
-            if (blocks.size() > 1)
-                blocks.back().reserve(BlockRows);
-        }
         parents.push_back(parent);
-        return blocks.back().emplace_back();
+        return rows.emplace_back();
     }
 
-    TTreeNodeEntry& Row(std::size_t i) { return blocks[i / BlockRows][i % BlockRows]; }
+    TTreeNodeEntry& Row(std::size_t i) { return rows[i]; }
 
     std::optional<TColumns> columns;
     std::int32_t key = -1;
-    std::vector<TLargeVector<TTreeNodeEntry>> blocks;
-    std::vector<std::int32_t> parents;
+    TGrowingArray<TTreeNodeEntry> rows;
+    TGrowingArray<std::int32_t> parents;
     std::shared_ptr<TNameArena> names = std::make_shared<TNameArena>();
     std::string scratch;
 };
@@ -288,32 +277,26 @@ TTreeNodeRows::TTreeNodeRows(const std::vector<TTreeNodeRow>& rows)
     for (const TTreeNodeRow& row : rows)
         parents.push_back(row.ParentID);
     auto arena = std::make_shared<TNameArena>();
-    std::vector<TLargeVector<TTreeNodeEntry>> blocks;
-    for (std::size_t at = 0; at < rows.size(); at += BlockRows) {
-        const std::size_t end = std::min(rows.size(), at + BlockRows);
-        blocks.emplace_back();
-        for (std::size_t i = at; i < end; ++i)
-            blocks.back().push_back(EntryOf(rows[i], *arena));
-    }
-    *this = TTreeNodeRows(std::move(blocks), parents, std::move(arena));
+    TGrowingArray<TTreeNodeEntry> entries;
+    for (const TTreeNodeRow& row : rows)
+        entries.push_back(EntryOf(row, *arena));
+    *this = TTreeNodeRows(std::move(entries), parents, std::move(arena));
 }
 
-TTreeNodeRows::TTreeNodeRows(std::vector<TLargeVector<TTreeNodeEntry>> blocks,
+TTreeNodeRows::TTreeNodeRows(TGrowingArray<TTreeNodeEntry> entries,
                              std::span<const std::int32_t> parents,
                              std::shared_ptr<TNameArena> names)
-    : pNames(std::move(names))
+    : vRows(std::move(entries)), pNames(std::move(names))
 {
     const std::size_t n = parents.size();
-    std::size_t total = 0;
-    for (const TLargeVector<TTreeNodeEntry>& block : blocks)
-        total += block.size();
-    if (total != n)
+    if (vRows.size() != n)
         throw std::invalid_argument("tree rows and their parents differ in number");
     if (n > std::numeric_limits<std::uint32_t>::max() / 2)
         throw EZKDBError("the tree has too many nodes to read");
     // Grouped by parent, each parent's rows keeping their order: a group per
-    // parent as first met, then each row moved once to its place.
-    std::vector<std::uint32_t> group(n);
+    // parent as first met, then the rows moved to their places where they are.
+    TGrowingArray<std::uint32_t> group;
+    group.resize(n);
     std::vector<std::size_t> starts; // per group: its count, then its place
     std::vector<std::int32_t> groupParent;
     // The slot of a parent id: its own or the empty one where it belongs.
@@ -353,13 +336,16 @@ TTreeNodeRows::TTreeNodeRows(std::vector<TLargeVector<TTreeNodeEntry>> blocks,
         starts[g] = next;
         next += slot.count;
     }
-    vRows.resize(n);
-    std::size_t i = 0;
-    for (TLargeVector<TTreeNodeEntry>& block : blocks) {
-        for (const TTreeNodeEntry& row : block)
-            vRows[starts[group[i++]]++] = row;
-        // Each block goes as soon as its rows have moved.
-        TLargeVector<TTreeNodeEntry>().swap(block);
+    // Each row's place, then each cycle of places followed round: every
+    // swap puts one row where it belongs.
+    for (std::uint32_t& place : group)
+        place = static_cast<std::uint32_t>(starts[place]++);
+    for (std::size_t i = 0; i < n; ++i) {
+        while (group[i] != i) {
+            const std::uint32_t to = group[i];
+            std::swap(vRows[i], vRows[to]);
+            std::swap(group[i], group[to]);
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GrowingArray.h"
 #include "LargeAllocator.h"
 #include "NameArena.h"
 #include "Zkdb.h"
@@ -64,12 +65,10 @@ public:
                                       std::vector<std::int32_t> parentIds);
     // Each row a child of its ParentID.
     explicit TTreeNodeRows(const std::vector<TTreeNodeRow>& rows);
-    // Entries in blocks of BlockRows (the last may be shorter), the i-th of
-    // them all a child of parents[i]; as many entries as parents. Their names
-    // are in names.
-    static constexpr std::size_t BlockRows = 65536;
-    TTreeNodeRows(std::vector<TLargeVector<TTreeNodeEntry>> blocks,
-                  std::span<const std::int32_t> parents, std::shared_ptr<TNameArena> names);
+    // Entries, the i-th of them a child of parents[i]; as many entries as
+    // parents. Their names are in names. The entries are grouped where they are.
+    TTreeNodeRows(TGrowingArray<TTreeNodeEntry> entries, std::span<const std::int32_t> parents,
+                  std::shared_ptr<TNameArena> names);
 
     std::span<const TTreeNodeEntry> Children(std::int32_t parentId) const;
     std::size_t Size() const noexcept { return vRows.size(); }
@@ -94,8 +93,8 @@ private:
     };
     const TSlot* Find(std::int32_t parentId) const noexcept;
 
-    TLargeVector<TTreeNodeEntry> vRows; // stably sorted by parent
-    TLargeVector<TSlot> vSlots;         // a power of two of them, at most half in use
+    TGrowingArray<TTreeNodeEntry> vRows; // stably sorted by parent
+    TLargeVector<TSlot> vSlots;          // a power of two of them, at most half in use
     int nSlotBits = 0;
     mutable std::optional<bool> bRepeatsParentIds; // found when first asked
     std::shared_ptr<const TNameArena> pNames;

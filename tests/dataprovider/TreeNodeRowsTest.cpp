@@ -104,15 +104,15 @@ TEST(TreeNodeRowsTest, EmptyTreeHasNoChildren)
     EXPECT_TRUE(tree.Children(0).empty());
 }
 
-// A tree of more rows than the reader holds in one block, each parent's
-// children spread over all of them: every parent still gets the rows and
+// A tree of rows enough to grow the reader's array several times, each
+// parent's children spread all over it: every parent still gets the rows and
 // order of its per-parent query, also where a partial index names a parent
 // and its children are read again and put back apart from the others.
 TEST(TreeNodeRowsTest, LargeTreesKeepThePerParentOrder)
 {
     zktest::TempFolder dir;
     const VolumeKey key = VolumeKey::FromText(zktest::TestKey, "test key");
-    constexpr int Rows = static_cast<int>(TTreeNodeRows::BlockRows) * 2 + 999;
+    constexpr int Rows = 132'071;
     constexpr int Parents = 40;
     const std::string rows =
         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
