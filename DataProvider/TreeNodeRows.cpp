@@ -27,13 +27,6 @@ void SetName(TTreeNodeEntry& entry, std::string_view name)
     entry.nNameLength = static_cast<std::uint32_t>(name.size());
 }
 
-TTreeNodeEntry EntryOf(const TTreeNodeRow& row, TNameArena& names)
-{
-    TTreeNodeEntry entry{row.ID, row.ParentID, row.TreeNodeTypeID, row.ImageID, row.ObjectID};
-    SetName(entry, names.Add(row.NodeName));
-    return entry;
-}
-
 struct TColumns
 {
     template <class Row>
@@ -261,6 +254,13 @@ TTreeNodeRow TTreeNodeEntry::Row() const
     return TTreeNodeRow{ID, ParentID, TreeNodeTypeID, ImageID, std::string(NodeName()), ObjectID};
 }
 
+TTreeNodeEntry EntryOf(const TTreeNodeRow& row, TNameArena& names)
+{
+    TTreeNodeEntry entry{row.ID, row.ParentID, row.TreeNodeTypeID, row.ImageID, row.ObjectID};
+    SetName(entry, names.Add(row.NodeName));
+    return entry;
+}
+
 std::vector<TTreeNodeRow> RowsOf(std::span<const TTreeNodeEntry> entries)
 {
     std::vector<TTreeNodeRow> rows;
@@ -286,9 +286,11 @@ TTreeNodeRows::TTreeNodeRows(const std::vector<TTreeNodeRow>& rows)
 TTreeNodeRows::TTreeNodeRows(TGrowingArray<TTreeNodeEntry> entries,
                              std::span<const std::int32_t> parents,
                              std::shared_ptr<TNameArena> names)
-    : vRows(std::move(entries)), pNames(std::move(names))
+    : pRows(std::make_shared<TGrowingArray<TTreeNodeEntry>>(std::move(entries))),
+      pNames(std::move(names))
 {
     const std::size_t n = parents.size();
+    TGrowingArray<TTreeNodeEntry>& vRows = *pRows;
     if (vRows.size() != n)
         throw std::invalid_argument("tree rows and their parents differ in number");
     if (n > std::numeric_limits<std::uint32_t>::max() / 2)
@@ -367,7 +369,7 @@ bool TTreeNodeRows::RepeatsParentIds() const
     if (!bRepeatsParentIds) {
         bRepeatsParentIds = false;
         std::vector<bool> owned(vSlots.size());
-        for (const TTreeNodeEntry& row : vRows) {
+        for (const TTreeNodeEntry& row : *pRows) {
             const TSlot* slot = Find(row.ID);
             if (!slot)
                 continue;
@@ -387,5 +389,5 @@ std::span<const TTreeNodeEntry> TTreeNodeRows::Children(std::int32_t parentId) c
     const TSlot* slot = Find(parentId);
     if (!slot)
         return {};
-    return std::span<const TTreeNodeEntry>(vRows).subspan(slot->first, slot->count);
+    return std::span<const TTreeNodeEntry>(*pRows).subspan(slot->first, slot->count);
 }

@@ -43,6 +43,9 @@ struct TTreeNodeEntry
     TTreeNodeRow Row() const;
 };
 
+// The row as an entry whose name goes to names.
+TTreeNodeEntry EntryOf(const TTreeNodeRow& row, TNameArena& names);
+
 // The entries as rows of their own.
 std::vector<TTreeNodeRow> RowsOf(std::span<const TTreeNodeEntry> entries);
 
@@ -71,15 +74,16 @@ public:
                   std::shared_ptr<TNameArena> names);
 
     std::span<const TTreeNodeEntry> Children(std::int32_t parentId) const;
-    std::size_t Size() const noexcept { return vRows.size(); }
+    std::size_t Size() const noexcept { return pRows->size(); }
     // The bytes of all the names together.
     std::size_t NameBytes() const noexcept { return pNames->Bytes(); }
     // Whether some id with children belongs to more than one row. Without
     // that, a walk from any parent visits each row at most twice (the second
     // time as a cycle), so only then can a walk grow past the rows there are.
     bool RepeatsParentIds() const;
-    // Where the entries' names live: whoever keeps an entry's name beyond the
-    // tree keeps this too.
+    // Where the entries and their names live: whoever keeps an entry beyond
+    // the tree keeps these too.
+    std::shared_ptr<const TGrowingArray<TTreeNodeEntry>> Entries() const noexcept { return pRows; }
     const std::shared_ptr<const TNameArena>& Names() const noexcept { return pNames; }
 
 private:
@@ -93,8 +97,8 @@ private:
     };
     const TSlot* Find(std::int32_t parentId) const noexcept;
 
-    TGrowingArray<TTreeNodeEntry> vRows; // stably sorted by parent
-    TLargeVector<TSlot> vSlots;          // a power of two of them, at most half in use
+    std::shared_ptr<TGrowingArray<TTreeNodeEntry>> pRows; // stably sorted by parent
+    TLargeVector<TSlot> vSlots; // a power of two of them, at most half in use
     int nSlotBits = 0;
     mutable std::optional<bool> bRepeatsParentIds; // found when first asked
     std::shared_ptr<const TNameArena> pNames;

@@ -134,8 +134,9 @@ void TProjectTreeModel::Clear()
     beginResetModel();
     vNodes.assign(1, TNode{});
     vNodes.shrink_to_fit();
+    dOwnEntries.clear();
     pOwnNames = std::make_shared<TNameArena>();
-    vKeptNames.clear();
+    vKept.clear();
     vImages.clear();
     endResetModel();
 }
@@ -148,31 +149,20 @@ void TProjectTreeModel::SetImages(std::vector<QIcon> images)
 
 void TProjectTreeModel::SetRecord(TNode& node, const TTreeNodeRow& from)
 {
-    const std::string_view name = pOwnNames->Add(from.NodeName);
-    node.pName = name.data();
-    node.nNameLength = static_cast<std::uint32_t>(name.size());
-    node.ID = from.ID;
-    node.ParentID = from.ParentID;
-    node.TreeNodeTypeID = from.TreeNodeTypeID;
-    node.ImageID = from.ImageID;
-    node.ObjectID = from.ObjectID;
+    node.pEntry = &dOwnEntries.emplace_back(EntryOf(from, *pOwnNames));
 }
 
 void TProjectTreeModel::SetRecord(TNode& node, const TTreeNodeEntry& from)
 {
-    node.pName = from.pName;
-    node.nNameLength = from.nNameLength;
-    node.ID = from.ID;
-    node.ParentID = from.ParentID;
-    node.TreeNodeTypeID = from.TreeNodeTypeID;
-    node.ImageID = from.ImageID;
-    node.ObjectID = from.ObjectID;
+    node.pEntry = &from;
 }
 
-void TProjectTreeModel::KeepNames(const TTreeNodeRows& tree)
+void TProjectTreeModel::KeepTree(const TTreeNodeRows& tree)
 {
-    if (std::find(vKeptNames.begin(), vKeptNames.end(), tree.Names()) == vKeptNames.end())
-        vKeptNames.push_back(tree.Names());
+    for (std::shared_ptr<const void> held :
+         {std::shared_ptr<const void>(tree.Entries()), std::shared_ptr<const void>(tree.Names())})
+        if (std::find(vKept.begin(), vKept.end(), held) == vKept.end())
+            vKept.push_back(std::move(held));
 }
 
 template <class Row>
@@ -205,7 +195,7 @@ void TProjectTreeModel::AppendChildren(const QModelIndex& parent,
 void TProjectTreeModel::AppendChildren(const QModelIndex& parent, const TTreeNodeRows& tree,
                                        std::int32_t parentId)
 {
-    KeepNames(tree);
+    KeepTree(tree);
     AppendRows(parent, tree.Children(parentId), false, false);
 }
 
@@ -230,7 +220,7 @@ void TProjectTreeModel::AppendSubtree(const QModelIndex& parent, const TTreeNode
         return;
     std::vector<std::int32_t> idsAbove;
     for (std::int32_t up = top; up != 0; up = vNodes[static_cast<std::size_t>(up)].nParent)
-        idsAbove.push_back(vNodes[static_cast<std::size_t>(up)].ID);
+        idsAbove.push_back(vNodes[static_cast<std::size_t>(up)].pEntry->ID);
 
     // The walk gives the nodes depth first; records want each node's children
     // side by side. Visit i has parent visit up[i] (-1: top) and is child
@@ -278,7 +268,7 @@ void TProjectTreeModel::AppendSubtree(const QModelIndex& parent, const TTreeNode
     };
 
     beginInsertRows(parent, 0, children[0] - 1);
-    KeepNames(tree);
+    KeepTree(tree);
     vNodes.resize(vNodes.size() + rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const TTreeNodeEntry& from = *rows[i];
@@ -302,12 +292,13 @@ std::optional<TTreeNodeData> TProjectTreeModel::Record(const QModelIndex& index)
     if (at == 0)
         return std::nullopt;
     const TNode& node = vNodes[static_cast<std::size_t>(at)];
-    return TTreeNodeData{node.ID,
-                         node.ParentID,
-                         node.TreeNodeTypeID,
-                         node.ImageID,
-                         std::string(node.pName, node.nNameLength),
-                         node.ObjectID,
+    const TTreeNodeEntry& entry = *node.pEntry;
+    return TTreeNodeData{entry.ID,
+                         entry.ParentID,
+                         entry.TreeNodeTypeID,
+                         entry.ImageID,
+                         std::string(entry.NodeName()),
+                         entry.ObjectID,
                          node.bExpandedOnce,
                          node.bHasPlaceholder};
 }
@@ -318,12 +309,14 @@ QString TProjectTreeModel::Name(const QModelIndex& index) const
     if (at == 0)
         return {};
     const TNode& node = vNodes[static_cast<std::size_t>(at)];
-    return QString::fromUtf8(node.pName, static_cast<qsizetype>(node.nNameLength));
+    const std::string_view name = node.pEntry->NodeName();
+    return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
 }
 
 std::int32_t TProjectTreeModel::ObjectID(const QModelIndex& index) const
 {
-    return vNodes[static_cast<std::size_t>(At(index))].ObjectID;
+    const std::int32_t at = At(index);
+    return at == 0 ? 0 : vNodes[static_cast<std::size_t>(at)].pEntry->ObjectID;
 }
 
 // ---------------------------------------------------------------- reading
@@ -336,14 +329,15 @@ TProjectTreeModel::ReadExpansion(std::int32_t at, const ChildSource& source) con
         return std::nullopt;
     TExpansion read;
     if (node.bHasPlaceholder) {
-        read.own = source(node.ID);
+        read.own = source(node.pEntry->ID);
         read.grand.reserve(read.own.size());
         for (const TTreeNodeRow& row : read.own)
             read.grand.push_back(source(row.ID));
     } else {
         read.grand.reserve(static_cast<std::size_t>(node.nChildren));
         for (std::int32_t c = 0; c < node.nChildren; ++c)
-            read.grand.push_back(source(vNodes[static_cast<std::size_t>(node.nFirstChild + c)].ID));
+            read.grand.push_back(
+                source(vNodes[static_cast<std::size_t>(node.nFirstChild + c)].pEntry->ID));
     }
     return read;
 }
@@ -412,13 +406,14 @@ void TProjectTreeModel::ExpandFrom(std::int32_t at, const TTreeNodeRows& tree)
         return;
     if (vNodes[static_cast<std::size_t>(at)].bHasPlaceholder &&
         vNodes[static_cast<std::size_t>(at)].nChildren == 0)
-        AddChildren(at, tree.Children(vNodes[static_cast<std::size_t>(at)].ID), false, false);
+        AddChildren(at, tree.Children(vNodes[static_cast<std::size_t>(at)].pEntry->ID), false,
+                    false);
     const TNode node = vNodes[static_cast<std::size_t>(at)];
     for (std::int32_t c = 0; c < node.nChildren; ++c) {
         const std::int32_t child = node.nFirstChild + c;
         if (vNodes[static_cast<std::size_t>(child)].nChildren == 0)
-            AddChildren(child, tree.Children(vNodes[static_cast<std::size_t>(child)].ID), false,
-                        false);
+            AddChildren(child, tree.Children(vNodes[static_cast<std::size_t>(child)].pEntry->ID),
+                        false, false);
     }
     vNodes[static_cast<std::size_t>(at)].bExpandedOnce = true;
 }
@@ -433,7 +428,7 @@ std::vector<QModelIndex> TProjectTreeModel::ExpandAll(const TTreeNodeRows* tree,
         beginResetModel();
         // Room for the tree as it is; repeated ids may need more.
         vNodes.reserve(vNodes.size() + tree->Size());
-        KeepNames(*tree);
+        KeepTree(*tree);
     }
     std::vector<bool> open(vNodes.size());
     try {
@@ -443,7 +438,7 @@ std::vector<QModelIndex> TProjectTreeModel::ExpandAll(const TTreeNodeRows* tree,
                 const TNode& node = vNodes[static_cast<std::size_t>(n)];
                 return TChildRange{node.nFirstChild, node.nChildren};
             },
-            [this](std::int32_t n) { return vNodes[static_cast<std::size_t>(n)].ID; },
+            [this](std::int32_t n) { return vNodes[static_cast<std::size_t>(n)].pEntry->ID; },
             [&](const TTreeVisit<std::int32_t>& v) {
                 if (v.bCycle)
                     return;
@@ -479,7 +474,7 @@ void TProjectTreeModel::SetShownOpen(const QModelIndex& index, bool open)
     if (at == 0 || node.bShownOpen == open)
         return;
     node.bShownOpen = open;
-    if (nQuiet == 0 && node.TreeNodeTypeID == FolderNodeType)
+    if (nQuiet == 0 && node.pEntry->TreeNodeTypeID == FolderNodeType)
         emit dataChanged(index, index, {Qt::DecorationRole, ImageIndexRole});
 }
 
@@ -511,8 +506,8 @@ int TProjectTreeModel::ImagePosition(const QModelIndex& index) const
     const TNode& node = vNodes[static_cast<std::size_t>(at)];
     // A folder without children is never shown open.
     const bool bOpen =
-        node.TreeNodeTypeID == FolderNodeType && node.bShownOpen && node.nChildren > 0;
-    const std::int64_t position = static_cast<std::int64_t>(node.ImageID) - (bOpen ? 0 : 1);
+        node.pEntry->TreeNodeTypeID == FolderNodeType && node.bShownOpen && node.nChildren > 0;
+    const std::int64_t position = static_cast<std::int64_t>(node.pEntry->ImageID) - (bOpen ? 0 : 1);
     if (position < 0 || position >= static_cast<std::int64_t>(vImages.size()))
         return -1;
     return static_cast<int>(position);

@@ -13,6 +13,7 @@
 #include <QIcon>
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -139,20 +140,16 @@ signals:
     void RepaintRequested();
 
 private:
-    // One record per node; index 0 stands for the invisible root.
+    // One record per node; index 0 stands for the invisible root. A node's
+    // fields are the entry it was read as, held by the model or by a whole
+    // tree that the model keeps.
     struct TNode
     {
-        const char* pName = nullptr; // in one of the model's arenas
-        std::int32_t ID = 0;
-        std::int32_t ParentID = 0;
-        std::int32_t TreeNodeTypeID = 0;
-        std::int32_t ImageID = 0;
-        std::int32_t ObjectID = 0;
-        std::int32_t nParent = -1;    // record of the parent; 0: the top level
-        std::int32_t nRow = 0;        // position among its siblings
+        const TTreeNodeEntry* pEntry = nullptr; // none for the root
+        std::int32_t nParent = -1;              // record of the parent; 0: the top level
+        std::int32_t nRow = 0;                  // position among its siblings
         std::int32_t nFirstChild = 0; // the children are records first .. first + count - 1
         std::int32_t nChildren = 0;
-        std::uint32_t nNameLength = 0;
         bool bExpandedOnce = false;
         bool bHasPlaceholder = false;
         bool bShownOpen = false;
@@ -169,12 +166,12 @@ private:
     template <class Row>
     void AppendRows(const QModelIndex& parent, std::span<const Row> rows, bool bExpandedOnce,
                     bool bHasPlaceholder);
-    // The row's fields and name into node.
+    // The row as node's entry, held by the model.
     void SetRecord(TNode& node, const TTreeNodeRow& from);
-    // The same without a copy of the name: the caller keeps the entry's names.
+    // The entry itself: the caller keeps its tree.
     static void SetRecord(TNode& node, const TTreeNodeEntry& from);
-    // Keeps the names of tree's entries for as long as the model holds nodes.
-    void KeepNames(const TTreeNodeRows& tree);
+    // Keeps tree's entries and names for as long as the model holds nodes.
+    void KeepTree(const TTreeNodeRows& tree);
     // The rows an expansion adds, read in full before the node changes.
     struct TExpansion
     {
@@ -190,10 +187,11 @@ private:
 
     bool bWithStates;
     TLargeVector<TNode> vNodes;
-    // Names of rows read one parent at a time, and the names of whole trees
-    // whose entries became nodes.
+    // Rows read one parent at a time, as entries and names; and the entries
+    // and names of whole trees whose entries became nodes.
+    std::deque<TTreeNodeEntry> dOwnEntries;
     std::shared_ptr<TNameArena> pOwnNames;
-    std::vector<std::shared_ptr<const TNameArena>> vKeptNames;
+    std::vector<std::shared_ptr<const void>> vKept;
     std::vector<QIcon> vImages;
     int nQuiet = 0;
 };
