@@ -1,10 +1,12 @@
 // The main window's expand-all on one volume, as a process of its own so that
 // its peak memory can be read: opens the volume in a real window (offscreen),
-// expands everything and paints, then prints the time of the command, the
-// time a screen of rows takes to paint deep inside the open tree, and the
-// process's peak resident size. The key comes from ZKVIEWER_VOLUME_KEY.
+// expands everything and paints, then prints the time of the command and the
+// process's peak resident size. With --scroll it then also paints a screen of
+// rows at places spread over the open tree and prints how long that took; a
+// process timed as open and expand-all runs without it. The key comes from
+// ZKVIEWER_VOLUME_KEY.
 //
-//   expand_all_peak FILE
+//   expand_all_peak [--scroll] FILE
 #include "BenchWindow.h"
 #include "ProjectTree.h"
 #include "ProjectTreeModel.h"
@@ -19,6 +21,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -26,16 +29,18 @@ int main(int argc, char** argv)
 {
     UseOffscreenUnlessSet();
     QApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: expand_all_peak FILE\n");
+    const bool bScroll = argc == 3 && std::strcmp(argv[1], "--scroll") == 0;
+    if (argc != 2 && !bScroll) {
+        std::fprintf(stderr, "usage: expand_all_peak [--scroll] FILE\n");
         return 2;
     }
+    const char* file = argv[argc - 1];
     TDataModule1 dataModule;
     const std::unique_ptr<TFormMain> window = ShowBenchWindow(dataModule);
     TFormMain& form = *window;
     QElapsedTimer opening;
     opening.start();
-    form.OpenVolume(QString::fromLocal8Bit(argv[1]));
+    form.OpenVolume(QString::fromLocal8Bit(file));
     QApplication::processEvents();
     const qint64 openMs = opening.elapsed();
     if (!dataModule.pDataBase) {
@@ -49,6 +54,15 @@ int main(int argc, char** argv)
     ProjectTreeOf(form)->viewport()->repaint();
     const qint64 elapsed = timer.elapsed();
 
+    const auto nodes = static_cast<long>(ProjectTreeOf(form)->ProjectModel()->NodeCount());
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("open: %lld ms; expand-all: %ld nodes in %lld ms; peak resident %ld KB\n",
+                static_cast<long long>(openMs), nodes, static_cast<long long>(elapsed),
+                usage.ru_maxrss);
+    if (!bScroll)
+        return 0;
+
     // Scrolling: a screen of rows painted at places spread over the tree.
     QScrollBar* bar = ProjectTreeOf(form)->verticalScrollBar();
     std::vector<qint64> paints;
@@ -60,14 +74,7 @@ int main(int argc, char** argv)
         paints.push_back(paint.nsecsElapsed());
     }
     std::sort(paints.begin(), paints.end());
-
-    const auto nodes = static_cast<long>(ProjectTreeOf(form)->ProjectModel()->NodeCount());
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    std::printf("open: %lld ms; ", static_cast<long long>(openMs));
-    std::printf("expand-all: %ld nodes in %lld ms; a screen of rows painted in %.2f ms (median), "
-                "%.2f ms (slowest); peak resident %ld KB\n",
-                nodes, static_cast<long long>(elapsed), paints[paints.size() / 2] / 1e6,
-                paints.back() / 1e6, usage.ru_maxrss);
+    std::printf("a screen of rows painted in %.2f ms (median), %.2f ms (slowest)\n",
+                paints[paints.size() / 2] / 1e6, paints.back() / 1e6);
     return 0;
 }

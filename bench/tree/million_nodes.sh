@@ -2,9 +2,12 @@
 # zkvol tree, the viewer's expand-all and its print dialog over 1,000,000 nodes
 # without an index, as whole processes: wall time and peak resident memory of
 # each (GNU time), and each viewer run's time as a ratio of zkvol sql reading
-# the same rows once in the same round. The viewer runs print their own
-# figures too: the command's time, a screen of rows painted in the open tree,
-# the print dialog's check all and uncheck all, and the peak before the dialog.
+# the same rows once in the same round; at the end, for each, its best time
+# over the rounds and that as a ratio of zkvol sql's best (on a machine whose
+# speed drifts, the best is the steadiest figure). The viewer runs print their own
+# figures too: the command's time, the print dialog's check all and uncheck
+# all, and the peak before the dialog; one more run of the open tree, not
+# timed, paints a screen of rows at places spread over it.
 # The volume is made once and kept.
 #
 #   bench/tree/million_nodes.sh [NODES]      (ROUNDS=n, default 3)
@@ -26,7 +29,8 @@ done
 [ -f "$volume" ] || "$build/bench/tree/bench_tree_make_volume" "$volume" "$nodes"
 
 times=$(mktemp)
-trap 'rm -f "$times"' EXIT
+bests=$(mktemp)
+trap 'rm -f "$times" "$bests"' EXIT
 # Runs a process (its output shown when show is 1), prints its line, and
 # leaves its wall seconds in $wall.
 run() {
@@ -40,6 +44,7 @@ run() {
     fi
     read -r wall peak < "$times"
     echo "$label: $wall s wall, $peak KB peak"
+    echo "$label	$wall" >> "$bests"
 }
 ratio() {
     awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2fx", a / b }'
@@ -54,7 +59,16 @@ while [ "$round" -le "$rounds" ]; do
     run "zkvol tree" 0 "$zkvol" tree "$volume"
     run "viewer (open and expand-all)" 1 "$build/bench/app/bench_expand_all_peak" "$volume"
     echo "  = $(ratio "$wall" "$sql") zkvol sql's time"
+    "$build/bench/app/bench_expand_all_peak" --scroll "$volume" | sed -n 's/^a screen/  scrolling: a screen/p'
     run "viewer (open and 打印工程)" 1 "$build/bench/app/bench_print_dialog_peak" "$volume"
     echo "  = $(ratio "$wall" "$sql") zkvol sql's time"
     round=$((round + 1))
 done
+echo "best of $rounds rounds"
+awk -F '\t' '
+    !($1 in best) || $2 < best[$1] { if (!($1 in best)) order[n++] = $1; best[$1] = $2 }
+    END {
+        sql = best["zkvol sql (all rows once)"]
+        for (i = 0; i < n; i++)
+            printf "  %s: %.2f s = %.2fx zkvol sql\n", order[i], best[order[i]], best[order[i]] / sql
+    }' "$bests"
