@@ -61,7 +61,7 @@ public:
     void AppendChildren(const QModelIndex& parent, std::span<const TTreeNodeRow> rows,
                         bool bExpandedOnce, bool bHasPlaceholder);
     // The same with the children of parentId in tree; the model keeps the
-    // tree's names.
+    // tree's entries and names.
     void AppendChildren(const QModelIndex& parent, const TTreeNodeRows& tree,
                         std::int32_t parentId);
     // The whole subtree of parentId from tree under parent (the top level

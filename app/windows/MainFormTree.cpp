@@ -153,7 +153,8 @@ void TFormMain::menu_expand_allClick()
                     *tree, 0, {}, [](const TTreeRowVisit&) {}, maxVisits);
         }
         closed = model->ExpandAll(tree, maxVisits);
-        // The model holds every node now: the rows need not be kept beside it.
+        // The model holds every node now, and keeps the rows it points at: the
+        // window need not keep the tree.
         if (!model->HasUnreadNodes())
             DataModule1.ForgetWholeTree();
     }
