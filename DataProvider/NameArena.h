@@ -3,10 +3,46 @@
 // which the tree and the tree model share instead of each holding a copy.
 #pragma once
 
+#include "LargeAllocator.h"
+
 #include <cstddef>
 #include <cstring>
 #include <memory_resource>
+#include <new>
 #include <string_view>
+
+namespace largealloc {
+
+// Blocks of 2 MB and more in mappings of their own, marked for huge pages:
+// a million names fill a few such blocks instead of thousands of small pages.
+class TLargeBlocks final : public std::pmr::memory_resource
+{
+    void* do_allocate(std::size_t bytes, std::size_t alignment) override
+    {
+        if (bytes >= HugePage && alignment <= HugePage)
+            return Map(bytes);
+        return ::operator new(bytes, std::align_val_t(alignment));
+    }
+    void do_deallocate(void* p, std::size_t bytes, std::size_t alignment) override
+    {
+        if (bytes >= HugePage && alignment <= HugePage)
+            Unmap(p, bytes);
+        else
+            ::operator delete(p, bytes, std::align_val_t(alignment));
+    }
+    bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override
+    {
+        return this == &other;
+    }
+};
+
+inline std::pmr::memory_resource* LargeBlocks() noexcept
+{
+    static TLargeBlocks blocks;
+    return &blocks;
+}
+
+} // namespace largealloc
 
 class TNameArena
 {
@@ -31,6 +67,6 @@ public:
 private:
     // Blocks grow geometrically from a small first one: a read of a few rows
     // stays small, a million rows take a few dozen blocks.
-    std::pmr::monotonic_buffer_resource memory{1024};
+    std::pmr::monotonic_buffer_resource memory{1024, largealloc::LargeBlocks()};
     std::size_t nBytes = 0;
 };
