@@ -28,7 +28,7 @@ class TLargeBlocks final : public std::pmr::memory_resource
         if (bytes >= HugePage && alignment <= HugePage)
             Unmap(p, bytes);
         else
-            ::operator delete(p, bytes, std::align_val_t(alignment));
+            ::operator delete(p, std::align_val_t(alignment));
     }
     bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override
     {
