@@ -55,10 +55,19 @@ void TProjectTree::ExpandAllBut(const std::vector<QModelIndex>& closed)
     // more than the opening itself.
     const QSignalBlocker quiet(this);
     pModel->BeginQuiet();
-    pModel->SetAllShownOpen();
-    // One layout that opens nodes as it meets them; leaves say they never have
-    // children, so only nodes with children are remembered as open.
-    expandAll();
+    if (pModel->DeepestParentDepth() < MaxOpenDepth) {
+        pModel->SetAllShownOpen();
+        // One layout that opens nodes as it meets them; leaves say they never
+        // have children, so only nodes with children are remembered as open.
+        expandAll();
+    } else {
+        // A chain too deep to lay out whole: its upper part opens, node by node.
+        const TBulkChange bulk(this);
+        for (const QModelIndex& node : pModel->ParentsAbove(MaxOpenDepth)) {
+            pModel->SetShownOpen(node, true);
+            expand(node);
+        }
+    }
     // Nodes still to be read show their button but stay closed.
     std::vector<QModelIndex> shut = pModel->UnreadNodesWithoutChildren();
     shut.insert(shut.end(), closed.begin(), closed.end());

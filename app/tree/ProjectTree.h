@@ -39,9 +39,16 @@ public:
         TProjectTree* pTree;
     };
 
-    // Opens each of nodes, as one bulk change; each opening is reported as usual.
+    // The view lays its open nodes out recursively, a level a call: a chain of
+    // open nodes much deeper than this would exhaust the stack. The window's
+    // own commands open no node at this depth (0: the top level) or deeper.
+    static constexpr int MaxOpenDepth = 4096;
+
+    // Opens each of nodes, as one bulk change; each opening is reported as
+    // usual. The caller opens none at MaxOpenDepth or deeper.
     void ExpandNodes(const std::vector<QModelIndex>& nodes);
-    // Opens every node that has children, without a report per node.
+    // Opens every node that has children above MaxOpenDepth, without a report
+    // per node.
     void ExpandEverything();
     // The same, but the nodes in closed stay closed.
     void ExpandAllBut(const std::vector<QModelIndex>& closed);

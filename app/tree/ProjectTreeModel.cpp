@@ -569,6 +569,34 @@ int TProjectTreeModel::Depth(const QModelIndex& index) const
     return depth;
 }
 
+std::vector<int> TProjectTreeModel::Depths() const
+{
+    std::vector<int> depths(vNodes.size(), -1);
+    for (std::size_t i = 1; i < vNodes.size(); ++i)
+        depths[i] = depths[static_cast<std::size_t>(vNodes[i].nParent)] + 1;
+    return depths;
+}
+
+int TProjectTreeModel::DeepestParentDepth() const
+{
+    const std::vector<int> depths = Depths();
+    int deepest = -1;
+    for (std::size_t i = 1; i < vNodes.size(); ++i)
+        if (vNodes[i].nChildren > 0)
+            deepest = std::max(deepest, depths[i]);
+    return deepest;
+}
+
+std::vector<QModelIndex> TProjectTreeModel::ParentsAbove(int depth) const
+{
+    const std::vector<int> depths = Depths();
+    std::vector<QModelIndex> parents;
+    for (std::size_t i = 1; i < vNodes.size(); ++i)
+        if (vNodes[i].nChildren > 0 && depths[i] < depth)
+            parents.push_back(IndexOf(static_cast<std::int32_t>(i)));
+    return parents;
+}
+
 void TProjectTreeModel::EndQuiet()
 {
     if (--nQuiet == 0)

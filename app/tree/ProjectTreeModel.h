@@ -127,6 +127,10 @@ public:
     }
     // Depth of a node: 0 for the top level.
     int Depth(const QModelIndex& index) const;
+    // The depth of the deepest node with children; -1 when none has any.
+    int DeepestParentDepth() const;
+    // The nodes with children above the given depth.
+    std::vector<QModelIndex> ParentsAbove(int depth) const;
 
     // While quiet, per-node changes of the expanded bits repaint nothing;
     // the end repaints the whole view once.
@@ -159,6 +163,8 @@ private:
     std::int32_t At(const QModelIndex& index) const;
     QModelIndex IndexOf(std::int32_t node) const;
     void PushChildren(std::int32_t node, std::vector<std::int32_t>& pending) const;
+    // Every node's depth, in one pass: a parent's record comes before its children's.
+    std::vector<int> Depths() const;
     // Appends rows as the children of node, without telling any view.
     template <class Row>
     void AddChildren(std::int32_t node, std::span<const Row> rows, bool bExpandedOnce,

@@ -111,6 +111,15 @@ bool TFormMain::FindInTree(const QString& text, bool forward)
     for (;;) {
         const TTreeNodeRows& tree = DataModule1.WholeTree();
         const std::optional<TNodePath> hit = FindNodeByName(tree, text, from, forward);
+        // Showing a hit opens every node above it: the tree shows nodes down
+        // to MaxOpenDepth, the first level counted as 1 here.
+        constexpr std::size_t DeepestShownLevel = TProjectTree::MaxOpenDepth + 1;
+        if (hit && hit->positions.size() > DeepestShownLevel) {
+            find_bar->ShowResult(QStringLiteral("找到的节点在第 %1 层，树只显示到第 %2 层")
+                                     .arg(hit->positions.size())
+                                     .arg(DeepestShownLevel));
+            return false;
+        }
         if (hit) {
             if (const QModelIndex node = RevealNode(*hit, tree); node.isValid()) {
                 tv_project->SelectNode(node);

@@ -1,6 +1,7 @@
 // The project tree: lazy reading one level ahead, pictures by position, the
 // folder picture rule and the Tree menu.
 #include "ChildRowReader.h"
+#include "FindBar.h"
 #include "NamedChild.h"
 #include "ProjectTree.h"
 #include "ProjectTreeModel.h"
@@ -9,6 +10,7 @@
 #include "ViewerHarness.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QTest>
 
 #include <algorithm>
@@ -314,6 +316,46 @@ TEST_F(Tree, ExpandAllStopsOnIdsRepeatedWithoutEnd)
     EXPECT_EQ(TreeSnapshot(*v.form), before);
     v.SetExpanded(v.Node({"层1", "层2"}), true);
     EXPECT_TRUE(v.Node({"层1", "层2", "层3", "层4"}).isValid());
+}
+
+// The view lays out open nodes a level a call: a chain of open nodes as deep
+// as this one used to exhaust the stack. Expand-all opens its upper part;
+// a find hit below what the tree can show says so instead of opening the way.
+TEST_F(Tree, ChainTooDeepToLayOutOpensOnlyItsUpperPart)
+{
+    constexpr int Depth = 40'000;
+    VolumeSpec spec = SampleVolume();
+    spec.nodes.clear();
+    for (int level = 1; level <= Depth; ++level)
+        spec.nodes.push_back({level, level - 1, 1, 1, "第" + std::to_string(level) + "层", 0});
+    spec.bIndex = false;
+    const std::filesystem::path file = tmp / "chain.zkv4";
+    WriteVolume(file, spec);
+    Viewer v;
+    v.Open(file);
+    v.form->menu_expand_allClick();
+    v.Tree()->viewport()->repaint();
+
+    // Down the chain: open above the bound, closed from it on.
+    const TProjectTreeModel& model = v.Model();
+    QModelIndex node = model.index(0, 0);
+    for (int depth = 0; depth < TProjectTree::MaxOpenDepth; ++depth) {
+        ASSERT_TRUE(v.IsExpanded(node)) << depth;
+        node = model.index(0, 0, node);
+    }
+    EXPECT_FALSE(v.IsExpanded(node));
+    EXPECT_EQ(ImagePosition(node), 0);
+
+    // The deepest node the tree shows is found; one below it is not shown.
+    const int deepestShown = TProjectTree::MaxOpenDepth + 1;
+    const QString shown = QStringLiteral("第%1层").arg(deepestShown);
+    ASSERT_TRUE(v.form->FindInTree(shown, true));
+    EXPECT_EQ(v.Tree()->currentIndex().data().toString(), shown);
+    EXPECT_FALSE(v.form->FindInTree(QStringLiteral("第%1层").arg(Depth), true));
+    EXPECT_EQ(
+        Named<TFindBar>(*v.form, "find_bar")->lbl_result->text(),
+        QStringLiteral("找到的节点在第 %1 层，树只显示到第 %2 层").arg(Depth).arg(deepestShown));
+    EXPECT_EQ(v.Tree()->currentIndex().data().toString(), shown);
 }
 
 TEST_F(Tree, FailedFirstExpansionLeavesTheNodeAsItWas)
