@@ -45,7 +45,7 @@ public:
         return *new (pData + nSize++) T{};
     }
     void push_back(const T& value) { emplace_back() = value; }
-    // size() value-initialised records.
+    // Grows by value-initialised records, or drops the last ones.
     void resize(std::size_t size)
     {
         if (size > nCapacity)
