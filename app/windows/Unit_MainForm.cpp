@@ -75,7 +75,6 @@ TFormMain::TFormMain(TDataModule1& dataModule, std::unique_ptr<ISheetControl> co
     BuildMenus();
     BuildPanes();
     BuildStatusBar();
-    BuildOpenDialog();
     BuildWindowKeys();
     BuildFindBar();
 
@@ -265,8 +264,10 @@ void TFormMain::ShowZoom(double zoom)
     spanel_zoom->setText(QStringLiteral("缩放 %1%").arg(qRound(zoom * 100)));
 }
 
-void TFormMain::BuildOpenDialog()
+QFileDialog& TFormMain::OpenDialog()
 {
+    if (dialog_open)
+        return *dialog_open;
     dialog_open = new QFileDialog(this, QStringLiteral("打开"));
     dialog_open->setObjectName(QStringLiteral("dialog_open"));
     // Qt's own dialog: it follows the application's look and its Chinese texts.
@@ -283,6 +284,7 @@ void TFormMain::BuildOpenDialog()
             if (QAbstractItemView* list = completer->popup())
                 list->hide();
     });
+    return *dialog_open;
 }
 
 QString TFormMain::OpenDialogStartFolder()
@@ -322,11 +324,12 @@ void TFormMain::ShowClock(const QDateTime& now)
 
 void TFormMain::menu_openClick()
 {
+    QFileDialog& dialog = OpenDialog();
     // Beside the last volume chosen in this run; the documents before that.
-    dialog_open->setDirectory(strLastFolder.isEmpty() ? OpenDialogStartFolder() : strLastFolder);
-    if (dialog_open->exec() != QDialog::Accepted)
+    dialog.setDirectory(strLastFolder.isEmpty() ? OpenDialogStartFolder() : strLastFolder);
+    if (dialog.exec() != QDialog::Accepted)
         return;
-    const QStringList files = dialog_open->selectedFiles();
+    const QStringList files = dialog.selectedFiles();
     if (files.isEmpty())
         return;
     strLastFolder = QFileInfo(files.first()).absolutePath();

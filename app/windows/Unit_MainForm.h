@@ -95,6 +95,9 @@ public:
     TDataModule1& DataModule1;
     // The sheet control the window owns and shows in its right pane.
     ISheetControl& Control() const noexcept { return *cell; }
+    // The open dialog ("dialog_open"), made when first needed: a file dialog
+    // costs a start that never shows it a good part of its time.
+    QFileDialog& OpenDialog();
 
     // The node pictures of the open volume, by position (the tree's model holds them).
     const std::vector<QIcon>& ImageList1() const;
@@ -184,7 +187,6 @@ private:
     void BuildMenus();
     void BuildPanes();
     void BuildStatusBar();
-    void BuildOpenDialog();
     void BuildWindowKeys();
     void BuildFindBar();
     void FormCreate();

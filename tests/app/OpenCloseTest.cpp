@@ -490,6 +490,7 @@ TEST_F(OpenClose, OpenDialogNamesVolumesAndFoldersInChinese)
 {
     std::filesystem::create_directory(tmp / "子目录");
     Viewer v;
+    v.form->OpenDialog();
     auto* model = Named<QFileDialog>(*v.form, "dialog_open")->findChild<QFileSystemModel*>();
     ASSERT_NE(model, nullptr);
     Named<QFileDialog>(*v.form, "dialog_open")

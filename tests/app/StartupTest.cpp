@@ -155,6 +155,8 @@ TEST(Startup, SheetControlSetUpOnce)
 TEST(Startup, OpenDialogSettings)
 {
     Viewer v;
+    // Made when first asked for, as the open command does.
+    v.form->OpenDialog();
     QFileDialog* d = zktest::Named<QFileDialog>(*v.form, "dialog_open");
     EXPECT_EQ(d->windowTitle(), QStringLiteral("打开"));
     EXPECT_EQ(d->nameFilters(), QStringList{QStringLiteral("泽坤组卷文件 (*.zkv4)")});
