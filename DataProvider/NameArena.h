@@ -57,16 +57,11 @@ public:
             return {};
         auto* at = static_cast<char*>(memory.allocate(name.size(), 1));
         std::memcpy(at, name.data(), name.size());
-        nBytes += name.size();
         return {at, name.size()};
     }
-
-    // The bytes of all the names together.
-    std::size_t Bytes() const noexcept { return nBytes; }
 
 private:
     // Blocks grow geometrically from a small first one: a read of a few rows
     // stays small, a million rows take a few dozen blocks.
     std::pmr::monotonic_buffer_resource memory{1024, largealloc::LargeBlocks()};
-    std::size_t nBytes = 0;
 };

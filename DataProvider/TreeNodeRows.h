@@ -75,8 +75,6 @@ public:
 
     std::span<const TTreeNodeEntry> Children(std::int32_t parentId) const;
     std::size_t Size() const noexcept { return pRows->size(); }
-    // The bytes of all the names together.
-    std::size_t NameBytes() const noexcept { return pNames->Bytes(); }
     // Whether some id with children belongs to more than one row. Without
     // that, a walk from any parent visits each row at most twice (the second
     // time as a cycle), so only then can a walk grow past the rows there are.
