@@ -296,7 +296,7 @@ TTreeNodeRows::TTreeNodeRows(TGrowingArray<TTreeNodeEntry> entries,
     if (n > std::numeric_limits<std::uint32_t>::max() / 2)
         throw EZKDBError("the tree has too many nodes to read");
     // Grouped by parent, each parent's rows keeping their order: a group per
-    // parent as first met, then the rows moved to their places where they are.
+    // parent as first met, then the rows copied to their places.
     TGrowingArray<std::uint32_t> group;
     group.resize(n);
     std::vector<std::size_t> starts; // per group: its count, then its place
@@ -338,16 +338,40 @@ TTreeNodeRows::TTreeNodeRows(TGrowingArray<TTreeNodeEntry> entries,
         starts[g] = next;
         next += slot.count;
     }
-    // Each row's place, then each cycle of places followed round: every
-    // swap puts one row where it belongs.
-    for (std::uint32_t& place : group)
-        place = static_cast<std::uint32_t>(starts[place]++);
+    // Each row copied to its place in one pass: unlike swaps round a cycle of
+    // places, the copies do not wait on each other.
+    {
+        TGrowingArray<TTreeNodeEntry> grouped;
+        grouped.resize(n);
+        for (std::size_t i = 0; i < n; ++i)
+            grouped[starts[group[i]]++] = vRows[i];
+        vRows = std::move(grouped);
+    }
+    FindChildSlots();
+}
+
+void TTreeNodeRows::FindChildSlots()
+{
+    // Every walk asks each row for its children: the answer is found once,
+    // for all rows in a row, each lookup started a few rows ahead so that
+    // they overlap.
+    constexpr std::size_t Ahead = 16;
+    const TGrowingArray<TTreeNodeEntry>& vRows = *pRows;
+    const std::size_t n = vRows.size();
+    vChildSlot.assign(n, 0);
+    std::vector<bool> owned(vSlots.size());
+    bRepeatsParentIds = false;
     for (std::size_t i = 0; i < n; ++i) {
-        while (group[i] != i) {
-            const std::uint32_t to = group[i];
-            std::swap(vRows[i], vRows[to]);
-            std::swap(group[i], group[to]);
-        }
+        if (i + Ahead < n)
+            __builtin_prefetch(&vSlots[Hash(vRows[i + Ahead].ID, nSlotBits)]);
+        const TSlot* slot = Find(vRows[i].ID);
+        if (!slot)
+            continue;
+        const auto at = static_cast<std::size_t>(slot - vSlots.data());
+        vChildSlot[i] = static_cast<std::uint32_t>(at + 1);
+        if (owned[at])
+            bRepeatsParentIds = true;
+        owned[at] = true;
     }
 }
 
@@ -364,30 +388,22 @@ const TTreeNodeRows::TSlot* TTreeNodeRows::Find(std::int32_t parentId) const noe
     }
 }
 
-bool TTreeNodeRows::RepeatsParentIds() const
-{
-    if (!bRepeatsParentIds) {
-        bRepeatsParentIds = false;
-        std::vector<bool> owned(vSlots.size());
-        for (const TTreeNodeEntry& row : *pRows) {
-            const TSlot* slot = Find(row.ID);
-            if (!slot)
-                continue;
-            const auto at = static_cast<std::size_t>(slot - vSlots.data());
-            if (owned[at]) {
-                bRepeatsParentIds = true;
-                break;
-            }
-            owned[at] = true;
-        }
-    }
-    return *bRepeatsParentIds;
-}
-
 std::span<const TTreeNodeEntry> TTreeNodeRows::Children(std::int32_t parentId) const
 {
     const TSlot* slot = Find(parentId);
     if (!slot)
         return {};
     return std::span<const TTreeNodeEntry>(*pRows).subspan(slot->first, slot->count);
+}
+
+std::span<const TTreeNodeEntry> TTreeNodeRows::ChildrenOf(const TTreeNodeEntry& row) const
+{
+    const TGrowingArray<TTreeNodeEntry>& vRows = *pRows;
+    if (&row < vRows.begin() || &row >= vRows.end())
+        return Children(row.ID);
+    const std::uint32_t at = vChildSlot[static_cast<std::size_t>(&row - vRows.begin())];
+    if (at == 0)
+        return {};
+    const TSlot& slot = vSlots[at - 1];
+    return std::span<const TTreeNodeEntry>(vRows).subspan(slot.first, slot.count);
 }

@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -74,11 +73,13 @@ public:
                   std::shared_ptr<TNameArena> names);
 
     std::span<const TTreeNodeEntry> Children(std::int32_t parentId) const;
+    // The same for a row's own id; quickest for a row of this tree.
+    std::span<const TTreeNodeEntry> ChildrenOf(const TTreeNodeEntry& row) const;
     std::size_t Size() const noexcept { return pRows->size(); }
     // Whether some id with children belongs to more than one row. Without
     // that, a walk from any parent visits each row at most twice (the second
     // time as a cycle), so only then can a walk grow past the rows there are.
-    bool RepeatsParentIds() const;
+    bool RepeatsParentIds() const noexcept { return bRepeatsParentIds; }
     // Where the entries and their names live: whoever keeps an entry beyond
     // the tree keeps these too.
     std::shared_ptr<const TGrowingArray<TTreeNodeEntry>> Entries() const noexcept { return pRows; }
@@ -94,10 +95,13 @@ private:
         std::uint32_t count = 0; // 0: an empty slot
     };
     const TSlot* Find(std::int32_t parentId) const noexcept;
+    // Each row's own children, and whether ids with children repeat.
+    void FindChildSlots();
 
     std::shared_ptr<TGrowingArray<TTreeNodeEntry>> pRows; // stably sorted by parent
     TLargeVector<TSlot> vSlots; // a power of two of them, at most half in use
     int nSlotBits = 0;
-    mutable std::optional<bool> bRepeatsParentIds; // found when first asked
+    TLargeVector<std::uint32_t> vChildSlot; // per row: its id's slot + 1; 0: no children
+    bool bRepeatsParentIds = false;
     std::shared_ptr<const TNameArena> pNames;
 };

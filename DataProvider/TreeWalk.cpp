@@ -10,6 +10,6 @@ void WalkTreeRows(const TTreeNodeRows& tree, std::int32_t parentId,
                   const std::function<void(const TTreeRowVisit&)>& visit, std::size_t maxVisits)
 {
     WalkPreorder<const TTreeNodeEntry&>(
-        tree.Children(parentId), [&](const TTreeNodeEntry& row) { return tree.Children(row.ID); },
+        tree.Children(parentId), [&](const TTreeNodeEntry& row) { return tree.ChildrenOf(row); },
         [](const TTreeNodeEntry& row) { return row.ID; }, visit, idsAbove, maxVisits);
 }

@@ -406,13 +406,13 @@ void TProjectTreeModel::ExpandFrom(std::int32_t at, const TTreeNodeRows& tree)
         return;
     if (vNodes[static_cast<std::size_t>(at)].bHasPlaceholder &&
         vNodes[static_cast<std::size_t>(at)].nChildren == 0)
-        AddChildren(at, tree.Children(vNodes[static_cast<std::size_t>(at)].pEntry->ID), false,
+        AddChildren(at, tree.ChildrenOf(*vNodes[static_cast<std::size_t>(at)].pEntry), false,
                     false);
     const TNode node = vNodes[static_cast<std::size_t>(at)];
     for (std::int32_t c = 0; c < node.nChildren; ++c) {
         const std::int32_t child = node.nFirstChild + c;
         if (vNodes[static_cast<std::size_t>(child)].nChildren == 0)
-            AddChildren(child, tree.Children(vNodes[static_cast<std::size_t>(child)].pEntry->ID),
+            AddChildren(child, tree.ChildrenOf(*vNodes[static_cast<std::size_t>(child)].pEntry),
                         false, false);
     }
     vNodes[static_cast<std::size_t>(at)].bExpandedOnce = true;

@@ -22,7 +22,7 @@ std::optional<TNodePath> FindNodeByName(const TTreeNodeRows& tree, const QString
     std::optional<TNodePath> beyond;
     std::optional<TNodePath> wrapped;
     WalkPreorder<const TTreeNodeEntry&>(
-        tree.Children(0), [&tree](const TTreeNodeEntry& row) { return tree.Children(row.ID); },
+        tree.Children(0), [&tree](const TTreeNodeEntry& row) { return tree.ChildrenOf(row); },
         [](const TTreeNodeEntry& row) { return row.ID; },
         [&](const TTreeRowVisit& v) -> bool {
             const auto depth = static_cast<std::size_t>(v.depth);

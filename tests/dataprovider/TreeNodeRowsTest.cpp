@@ -90,6 +90,15 @@ TEST(TreeNodeRowsTest, GroupedTreeEqualsPerParentQueries)
             const auto children = tree.Children(parent);
             ASSERT_EQ(Texts(RowsOf(children)), Texts(expected)) << "parent " << parent;
             reached += children.size();
+            // A row's own children, asked of the row: the same rows, whether
+            // the row is the tree's own or a copy.
+            for (const TTreeNodeEntry& row : children) {
+                const TTreeNodeEntry copy = row;
+                for (const auto own : {tree.ChildrenOf(row), tree.ChildrenOf(copy)}) {
+                    EXPECT_EQ(own.data(), tree.Children(row.ID).data()) << "row " << row.ID;
+                    EXPECT_EQ(own.size(), tree.Children(row.ID).size()) << "row " << row.ID;
+                }
+            }
         }
         // Rows of tree 1 with an integer parent: 300 + two extra.
         EXPECT_EQ(tree.Size(), 302u);
