@@ -2,6 +2,7 @@
 // stores nothing between runs.
 #include "AppSetup.h"
 #include "ErrorBox.h"
+#include "HugePageRestart.h"
 #include "TCell.h"
 #include "Unit_DataModule.h"
 #include "Unit_MainForm.h"
@@ -12,6 +13,7 @@
 
 int main(int argc, char* argv[])
 {
+    RestartWithHugePageMalloc(argv);
     TViewerApplication app(argc, argv);
     try {
         SetUpViewerApplication(app);

@@ -8,6 +8,7 @@
 //
 //   expand_all_peak [--scroll] FILE
 #include "BenchWindow.h"
+#include "HugePageRestart.h"
 #include "ProjectTree.h"
 #include "ProjectTreeModel.h"
 #include "Unit_DataModule.h"
@@ -27,6 +28,8 @@
 
 int main(int argc, char** argv)
 {
+    // The process starts as the viewer does.
+    RestartWithHugePageMalloc(argv);
     UseOffscreenUnlessSet();
     QApplication app(argc, argv);
     const bool bScroll = argc == 3 && std::strcmp(argv[1], "--scroll") == 0;

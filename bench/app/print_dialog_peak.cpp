@@ -6,6 +6,7 @@
 //
 //   print_dialog_peak FILE
 #include "BenchWindow.h"
+#include "HugePageRestart.h"
 #include "Unit_DataModule.h"
 #include "Unit_MainForm.h"
 #include "Unit_PrintProjectForm.h"
@@ -33,6 +34,8 @@ long PeakKilobytes()
 
 int main(int argc, char** argv)
 {
+    // The process starts as the viewer does.
+    RestartWithHugePageMalloc(argv);
     UseOffscreenUnlessSet();
     QApplication app(argc, argv);
     if (argc != 2) {
