@@ -2,8 +2,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 
 #include <unistd.h>
 
@@ -49,7 +51,12 @@ void RestartWithHugePageMalloc(char* argv[])
         PutBack(before.c_str());
         return;
     }
-    execv("/proc/self/exe", argv);
+    // By the file's own path: the kernel names the process after the file it
+    // runs, and /proc/self/exe would name it "exe".
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec)
+        execv(self.c_str(), argv);
     // Not run again: this process goes on as it is.
     PutBack(before.c_str());
 }

@@ -1,7 +1,7 @@
 // For the restart tests: prints a line before the restart (twice when the
 // program ran again), then GLIBC_TUNABLES as the program sees it, whether a
 // large block came on pages marked for huge pages, whether the restart's own
-// variable is left, and the arguments.
+// variable is left, the process's name, and the arguments.
 #include "HugePageRestart.h"
 
 #include <cstdint>
@@ -46,6 +46,10 @@ int main(int argc, char* argv[])
     std::printf("huge pages %s\n", MarkedForHugePages(large) ? "yes" : "no");
     std::free(large);
     std::printf("left %s\n", Shown(std::getenv("ZKVIEWER_TUNABLES_BEFORE")).c_str());
+    std::ifstream comm("/proc/self/comm");
+    std::string name;
+    std::getline(comm, name);
+    std::printf("name %s\n", name.c_str());
     for (int i = 1; i < argc; ++i)
         std::printf("arg %s\n", argv[i]);
     return 0;

@@ -63,12 +63,14 @@ TEST(HugePageRestart, RunsAgainOnceAndPutsTheEnvironmentBack)
         const bool bRestart = bMadvise && !c.bUserSaidSo;
         // The C library asks for huge pages only where the kernel wants asking.
         const bool bHuge = bMadvise && (bRestart || c.bUserSaidOn);
-        const std::string expected = std::string(bRestart ? "start\nstart\n" : "start\n") +
-                                     "tunables " + Shown(c.tunables) + "\n" + "huge pages " +
-                                     (bHuge ? "yes" : "no") + "\n" + "left unset\n" +
-                                     "arg 一 two\n"
-                                     "arg \n"
-                                     "arg --three\n";
+        const std::string expected =
+            std::string(bRestart ? "start\nstart\n" : "start\n") + "tunables " + Shown(c.tunables) +
+            "\n" + "huge pages " + (bHuge ? "yes" : "no") + "\n" + "left unset\n" +
+            // Its own name, as the kernel cuts it, not "exe".
+            "name " + std::string("huge_page_restart_probe").substr(0, 15) + "\n" +
+            "arg 一 two\n"
+            "arg \n"
+            "arg --three\n";
         EXPECT_EQ(probe.readAllStandardOutput().toStdString(), expected);
     }
 }
