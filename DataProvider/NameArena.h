@@ -7,9 +7,11 @@
 
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <memory_resource>
 #include <new>
 #include <string_view>
+#include <vector>
 
 namespace largealloc {
 
@@ -60,7 +62,12 @@ public:
         return {at, name.size()};
     }
 
+    // The names of another arena live as long as this one: a tree read in
+    // parts keeps one arena for all.
+    void Keep(std::shared_ptr<const TNameArena> other) { vKept.push_back(std::move(other)); }
+
 private:
+    std::vector<std::shared_ptr<const TNameArena>> vKept;
     // Blocks grow geometrically from a small first one: a read of a few rows
     // stays small, a million rows take a few dozen blocks.
     std::pmr::monotonic_buffer_resource memory{1024, largealloc::LargeBlocks()};

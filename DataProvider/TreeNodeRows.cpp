@@ -13,6 +13,8 @@
 #include <optional>
 #include <span>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -128,6 +130,14 @@ public:
         }
     }
 
+    // The rows of other after these, its names kept with these.
+    void Append(TParentRows&& other)
+    {
+        rows.append(other.rows);
+        parents.append(other.parents);
+        names->Keep(std::move(other.names));
+    }
+
     TTreeNodeRows Take() { return TTreeNodeRows(std::move(rows), parents, std::move(names)); }
 
 private:
@@ -206,6 +216,87 @@ TTreeNodeRows ReadTree(const TDataBase& db, std::int32_t treeId,
     return rows.Take();
 }
 
+// One part of a whole tree read in two: the rows with rowids up to split, or
+// above it, into rows. False where a rowid is missing, out of the part or not
+// above the one before: the parts would not add up to the one scan in order.
+bool ReadPart(const TDataBase& from, std::int32_t treeId, std::int64_t split, bool bAbove,
+              TParentRows& rows)
+{
+    struct TOutOfOrder
+    {
+    };
+    std::optional<std::int64_t> previous;
+    std::int32_t column = -1;
+    try {
+        from.ForEachTreeNodeOfPart(treeId, split, bAbove, [&](const TZKDBRow& row) {
+            if (column < 0)
+                column = row.ColumnIndex("PartRowid");
+            const std::optional<std::int64_t> rowid = row.GetInt64(column);
+            if (!rowid || (previous && *rowid <= *previous) || (*rowid > split) != bAbove)
+                throw TOutOfOrder{};
+            previous = rowid;
+            rows.Add(row);
+        });
+    } catch (const TOutOfOrder&) {
+        return false;
+    }
+    return true;
+}
+
+// The whole tree read as two parts of the table at once, the upper one on a
+// connection of its own on another thread: the read is most of the time that
+// opening and expanding a large tree takes. None where the table cannot be
+// read so, where a part fails or comes out of order, or where the two hand
+// over more than one read may: the one scan then gives its rows or its error.
+std::optional<TTreeNodeRows> ReadTreeInParts(const TDataBase& db, std::int32_t treeId)
+{
+    std::optional<std::int64_t> split;
+    try {
+        split = db.TreeSplitRowid(treeId);
+    } catch (const EZKDBError&) {
+        return std::nullopt;
+    }
+    if (!split)
+        return std::nullopt;
+    const std::unique_ptr<TDataBase> other = db.OpenAnother();
+    if (!other)
+        return std::nullopt;
+    // Apart on the heap: the two threads write their parts' counts and
+    // scratch row by row, and must not share cache lines doing so.
+    const auto below = std::make_unique<TParentRows>();
+    const auto above = std::make_unique<TParentRows>();
+    bool bAboveRead = false;
+    std::thread reader;
+    try {
+        reader = std::thread([&] {
+            try {
+                bAboveRead = ReadPart(*other, treeId, *split, true, *above);
+            } catch (...) {
+                bAboveRead = false;
+            }
+            // The lower part is of no use either.
+            if (!bAboveRead)
+                db.DB().Interrupt();
+        });
+    } catch (const std::system_error&) {
+        return std::nullopt;
+    }
+    bool bBelowRead = false;
+    try {
+        bBelowRead = ReadPart(db, treeId, *split, false, *below);
+    } catch (...) {
+        bBelowRead = false;
+    }
+    if (!bBelowRead)
+        other->DB().Interrupt();
+    reader.join();
+    if (!bBelowRead || !bAboveRead ||
+        db.DB().BytesRead() + other->DB().BytesRead() > db.DB().ReadBudget())
+        return std::nullopt;
+    below->Append(std::move(*above));
+    return below->Take();
+}
+
 // Fibonacci hashing: consecutive ids spread over the whole table.
 std::size_t Hash(std::int32_t id, int bits) noexcept
 {
@@ -231,6 +322,8 @@ std::vector<TTreeNodeRow> ReadTreeNodeRows(TZKDBTable& table)
 
 TTreeNodeRows TTreeNodeRows::Load(const TDataBase& db, std::int32_t treeId)
 {
+    if (std::optional<TTreeNodeRows> parts = ReadTreeInParts(db, treeId))
+        return std::move(*parts);
     return ReadTree(db, treeId, std::nullopt);
 }
 

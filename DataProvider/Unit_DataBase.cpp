@@ -215,6 +215,68 @@ TDataBase::TreeOrderSql(std::int32_t treeId,
     return std::nullopt;
 }
 
+std::optional<std::int64_t> TDataBase::TreeSplitRowid(std::int32_t treeId) const
+{
+    // Below this size one reader is as quick as two; a smaller volume is
+    // asked nothing more.
+    constexpr std::int64_t MinFileBytes = 256 * 1024;
+    if (pDB->FileBytes() < MinFileBytes)
+        return std::nullopt;
+    EnsureSchemaChecked();
+    if (FindWholeTreeOrder(*pDB, AnyParentSql(treeId), TreeNodeTable).eKind !=
+            TWholeTreeOrder::TKind::Table ||
+        !SpecialParents().empty())
+        return std::nullopt;
+    // A column may take the name of the rowid, and a table may have none.
+    if (pDB->ReadInt64(std::string("select count(*) from pragma_table_info('") + TreeNodeTable +
+                       "') where lower(name) in ('rowid','_rowid_','oid')") != 0)
+        return std::nullopt;
+    std::optional<std::int64_t> first;
+    std::optional<std::int64_t> last;
+    try {
+        first = pDB->ReadInt64(std::string("select min(rowid) from ") + TreeNodeTable);
+        last = pDB->ReadInt64(std::string("select max(rowid) from ") + TreeNodeTable);
+    } catch (const EZKDBError&) {
+        return std::nullopt;
+    }
+    if (!first || !last || *first >= *last)
+        return std::nullopt;
+    // Halfway, in unsigned arithmetic: the span of 64-bit rowids may not fit in one.
+    const std::uint64_t half =
+        (static_cast<std::uint64_t>(*last) - static_cast<std::uint64_t>(*first)) / 2;
+    return static_cast<std::int64_t>(static_cast<std::uint64_t>(*first) + half);
+}
+
+void TDataBase::ForEachTreeNodeOfPart(std::int32_t treeId, std::int64_t split, bool bAbove,
+                                      const std::function<void(const TZKDBRow&)>& visit) const
+{
+    EnsureSchemaChecked();
+    pDB->ForEachRowInPlace(std::string(TreeNodeColumns) + ParentKeyColumn +
+                               ",rowid as PartRowid from " + TreeNodeTable +
+                               " not indexed where treeid=" + std::to_string(treeId) +
+                               " and rowid" + (bAbove ? ">" : "<=") + std::to_string(split),
+                           TreeLimits(*pDB), visit);
+}
+
+std::unique_ptr<TDataBase> TDataBase::OpenAnother() const
+{
+    std::unique_ptr<TZKDB> db = pDB->OpenAnother();
+    if (!db)
+        return nullptr;
+    std::unique_ptr<TDataBase> other(new TDataBase(std::move(db)));
+    try {
+        other->EnsureSchemaChecked();
+        // The same file as far as the engine can tell: a file put in its
+        // place since would give rows of another volume.
+        for (const char* pragma : {"PRAGMA page_count", "PRAGMA schema_version"})
+            if (pDB->ReadInt64(pragma) != other->pDB->ReadInt64(pragma))
+                return nullptr;
+    } catch (const EZKDBError&) {
+        return nullptr;
+    }
+    return other;
+}
+
 bool TDataBase::PerParentReadsScan() const
 {
     EnsureSchemaChecked();

@@ -56,6 +56,21 @@ public:
     bool ForEachTreeNode(std::int32_t treeId,
                          std::optional<std::span<const std::int32_t>> parentIds,
                          const std::function<void(const TZKDBRow&)>& visit) const;
+    // Where ForEachTreeNode's read of the whole tree may instead be read as
+    // two parts of the table, rowids up to the one returned and those above,
+    // each in rowid order and so together in the order of the whole: only
+    // where that read is one scan of the table in rowid order, no partial
+    // index names a parent, rowid names the table's own rowid, and the file
+    // is large enough for a second reader to pay. None otherwise.
+    std::optional<std::int64_t> TreeSplitRowid(std::int32_t treeId) const;
+    // The rows of ForEachTreeNode's whole-tree read whose rowid is up to split
+    // (above it with bAbove), in rowid order, the rowid in column PartRowid.
+    void ForEachTreeNodeOfPart(std::int32_t treeId, std::int64_t split, bool bAbove,
+                               const std::function<void(const TZKDBRow&)>& visit) const;
+    // A second connection to the same volume, checked as this one is, for a
+    // part read on another thread; null where none can be had or the file is
+    // no longer the one this connection reads.
+    std::unique_ptr<TDataBase> OpenAnother() const;
     // Whether the per-parent query of an ordinary parent reads the whole table
     // (no index serves it): then one read of the whole tree costs no more
     // than two of those.
@@ -85,6 +100,7 @@ public:
     const TZKDB& DB() const noexcept { return *pDB; }
 
 private:
+    explicit TDataBase(std::unique_ptr<TZKDB> db) : pDB(std::move(db)) {}
     void OpenFile(const std::string& str_db_file, const VolumeKey* pKey);
     // Runs the schema check once it can be run; until then every query tries again.
     void EnsureSchemaChecked() const;

@@ -5,6 +5,7 @@
 #include "VolumeKey.h"
 #include "ZkdbError.h"
 
+#include <page_codec.h>
 #include <zkdb.h>
 
 #include <algorithm>
@@ -118,13 +119,40 @@ bool TZKDB::Open(const std::string& path, const VolumeKey* pKey)
     const std::int64_t fileBytes = ec ? 0 : static_cast<std::int64_t>(size);
     budget.ops = ConnectionLimits::OperationBudget(fileBytes);
     nReadBudget = ConnectionLimits::ReadBytesBudget(fileBytes);
+    nFileBytes = fileBytes;
     if (!ConnectionLimits::Apply(hDB, budget))
         return false;
     // Without a cipher the volume would read as noise, or a plain file would be
     // read as if it were a volume: a failed key call is a failed open.
     if (pKey && zkdb_key(hDB, pKey->Data(), static_cast<int>(VolumeKey::Size)) != SQLITE_OK)
         return false;
+    strPath = path;
     return true;
+}
+
+std::unique_ptr<TZKDB> TZKDB::OpenAnother() const
+{
+    if (!hDB)
+        return nullptr;
+    auto other = std::make_unique<TZKDB>();
+    const int rc = zkdb_open_v2(strPath.c_str(), &other->hDB,
+                                SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK || other->hDB == nullptr)
+        return nullptr;
+    other->budget.ops = budget.ops;
+    other->nReadBudget = nReadBudget;
+    other->nFileBytes = nFileBytes;
+    if (!ConnectionLimits::Apply(other->hDB, other->budget) ||
+        zkdbCipherShare(other->hDB, hDB) != SQLITE_OK)
+        return nullptr;
+    other->strPath = strPath;
+    return other;
+}
+
+void TZKDB::Interrupt() const noexcept
+{
+    if (hDB)
+        zkdb_interrupt(hDB);
 }
 
 void TZKDB::Close()
@@ -133,6 +161,7 @@ void TZKDB::Close()
         zkdb_close(hDB);
         hDB = nullptr;
     }
+    strPath.clear();
 }
 
 std::unique_ptr<TZKDBTable> TZKDB::Query(const std::string& sql, const TValueLimits& limits) const
@@ -557,6 +586,13 @@ std::int32_t TZKDBRow::CellType(std::int32_t column) const
 std::int32_t TZKDBRow::GetInt(std::int32_t column) const
 {
     return Type(column) == TZKDBTable::TypeInteger ? Low32(pStmt, column) : 0;
+}
+
+std::optional<std::int64_t> TZKDBRow::GetInt64(std::int32_t column) const
+{
+    if (Type(column) != TZKDBTable::TypeInteger)
+        return std::nullopt;
+    return zkdb_column_int64(pStmt, column);
 }
 
 void TZKDBRow::AppendString(std::int32_t column, std::string& to) const

@@ -58,7 +58,14 @@ public:
     // before anything is read. True when both succeeded; otherwise
     // ErrorMessage() tells why. A wrong key is only found by the first query.
     bool Open(const std::string& path, const VolumeKey* pKey);
+    // Another connection to the file this one has open, with its cipher and
+    // limits, for reading part of the file on another thread; null where none
+    // can be had.
+    std::unique_ptr<TZKDB> OpenAnother() const;
     void Close();
+    // Stops what the connection is running, from any thread: the statement
+    // fails as one that ran too long.
+    void Interrupt() const noexcept;
     // Runs one SQL text (UTF-8) and returns its complete result.
     std::unique_ptr<TZKDBTable> Query(const std::string& sql,
                                       const TValueLimits& limits = {}) const;
@@ -108,6 +115,11 @@ public:
     // The bytes of names or pictures one read may hand over (ReadBytesBudget
     // of the file's size at Open).
     std::uint64_t ReadBudget() const noexcept { return nReadBudget; }
+    // The file's size at Open.
+    std::int64_t FileBytes() const noexcept { return nFileBytes; }
+    // The bytes of texts and blobs the last statement handed over (all of a
+    // shared budget's statements while one lives), as checked against ReadBudget.
+    std::uint64_t BytesRead() const noexcept { return budget.bytes; }
 
     std::string ErrorMessage() const;
     // The engine's extended result code of the last failed call.
@@ -119,6 +131,8 @@ private:
     sqlite3* hDB = nullptr;
     mutable ConnectionLimits::Budget budget;
     std::uint64_t nReadBudget = 0;
+    std::int64_t nFileBytes = 0;
+    std::string strPath;
 };
 
 // The complete result of one SQL text, read into memory on construction, with
@@ -197,6 +211,8 @@ public:
     std::int32_t ColumnIndex(std::string_view name) const;
     std::int32_t CellType(std::int32_t column) const;
     std::int32_t GetInt(std::int32_t column) const;
+    // The whole integer; none for a cell of another type.
+    std::optional<std::int64_t> GetInt64(std::int32_t column) const;
     // Appends what TZKDBTable::GetString gives.
     void AppendString(std::int32_t column, std::string& to) const;
 

@@ -196,6 +196,22 @@ int zkdbCipherAttach(sqlite3* db, int iDb, const void* pKey, int nKey)
     return cipherInstall(db, iDb, keystream);
 }
 
+int zkdbCipherShare(sqlite3* to, sqlite3* from)
+{
+    const PageCipher* pFrom;
+    unsigned char* keystream;
+    if (to == 0 || from == 0)
+        return SQLITE_MISUSE;
+    pFrom = (const PageCipher*)zkdbPagerCipherArg(from, 0);
+    if (pFrom == 0 || pFrom->keystream == 0)
+        return SQLITE_OK;
+    keystream = (unsigned char*)zkdb_malloc(ZKDB_CIPHER_MAX_PAGE);
+    if (keystream == 0)
+        return SQLITE_NOMEM;
+    memcpy(keystream, pFrom->keystream, ZKDB_CIPHER_MAX_PAGE);
+    return cipherInstall(to, 0, keystream);
+}
+
 void zkdbCipherGetKey(sqlite3* db, int iDb, void** ppKey, int* pnKey)
 {
     (void)db;

@@ -15,8 +15,15 @@ extern "C" {
 /* Largest page size, and so the length of the keystream made per key. */
 #define ZKDB_CIPHER_MAX_PAGE 32768
 
+struct sqlite3;
+
 /* Fills out[0..n) with the keystream for key[0..nKey). Returns 0 on success. */
 int zkdbCipherKeystream(const void* key, size_t nKey, unsigned char* out, size_t n);
+
+/* Gives the main database of to, a connection freshly opened on the file that
+** from has open, the cipher of from's main database: a second reader of one
+** volume without its key being asked for again. Nothing where from has none. */
+int zkdbCipherShare(struct sqlite3* to, struct sqlite3* from);
 
 #ifdef __cplusplus
 }

@@ -3,10 +3,14 @@
 #include "Unit_DataBase.h"
 #include "VolumeFixture.h"
 #include "VolumeKey.h"
+#include "ZkdbError.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
 #include <random>
 #include <set>
 #include <string>
@@ -149,3 +153,135 @@ TEST(TreeNodeRowsTest, LargeTreesKeepThePerParentOrder)
 }
 
 } // namespace
+
+namespace {
+
+constexpr int SpreadParents = 40;
+
+// A tree of the given rows, each parent's children spread all over the table,
+// with the given rowid (an expression in the row number i).
+std::string SpreadTree(int rows, const std::string& rowid)
+{
+    return "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+           std::to_string(rows) +
+           ") INSERT INTO treenode(ID, ParentID, TreeNodeTypeID, ImageID, NodeName, ObjectID, "
+           "treeid, rid) SELECT i, (i * 7919) % " +
+           std::to_string(SpreadParents) + ", 1, 1, 'node ' || i, 0, 1, " + rowid + " FROM n;";
+}
+
+// Whether each parent's children in tree are the rows and order of its own query.
+void ExpectPerParentRows(const TDataBase& db, const TTreeNodeRows& tree, std::size_t rows)
+{
+    std::size_t reached = 0;
+    for (std::int32_t parent = 0; parent < SpreadParents; ++parent) {
+        const auto table = db.GetTreeNodes(1, parent);
+        const auto expected = ReadTreeNodeRows(*table);
+        ASSERT_EQ(Texts(RowsOf(tree.Children(parent))), Texts(expected)) << "parent " << parent;
+        reached += expected.size();
+    }
+    EXPECT_EQ(tree.Size(), rows);
+    EXPECT_EQ(reached, rows);
+}
+
+} // namespace
+
+// A large table is read as two parts on two connections at once, where one
+// scan in rowid order is the read and rowid names the table's own rowid; the
+// whole tree is the same as the one scan's in every case.
+TEST(TreeNodeRowsTest, TreeReadInPartsEqualsTheOneScan)
+{
+    zktest::TempFolder dir;
+    const VolumeKey key = VolumeKey::FromText(zktest::TestKey, "test key");
+    const std::string columns = "ID INTEGER, ParentID INTEGER, TreeNodeTypeID INTEGER, "
+                                "ImageID INTEGER, NodeName TEXT, ObjectID INTEGER, treeid INTEGER";
+    const std::string table = "CREATE TABLE treenode(" + columns + ", rid INTEGER PRIMARY KEY)";
+    struct Case
+    {
+        const char* name;
+        std::string sql;
+        int rows;
+        bool bParts;
+    };
+    const Case cases[] = {
+        {"rowids falling", table + ";" + SpreadTree(20'000, "100000 - i"), 20'000, true},
+        {"rowids at both ends of their range",
+         table + ";" +
+             SpreadTree(20'000, "CASE i % 3 WHEN 0 THEN -9223372036854775807 - 1 + i "
+                                "WHEN 1 THEN 9223372036854775807 - i ELSE i END"),
+         20'000, true},
+        {"a column named oid",
+         "CREATE TABLE treenode(" + columns + ", rid INTEGER PRIMARY KEY, oid INTEGER);" +
+             SpreadTree(20'000, "i"),
+         20'000, false},
+        {"no rowid", table + " WITHOUT ROWID;" + SpreadTree(20'000, "i"), 20'000, false},
+        {"an index on the parent",
+         table + ";CREATE INDEX ix ON treenode(treeid, ParentID);" + SpreadTree(20'000, "i"),
+         20'000, false},
+        {"small", table + ";" + SpreadTree(300, "i"), 300, false},
+    };
+    for (std::size_t v = 0; v < std::size(cases); ++v) {
+        const Case& c = cases[v];
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.File("parts" + std::to_string(v) + ".zkv4");
+        zktest::MakeVolume(path, zktest::TestKey, c.sql);
+        TDataBase db(path, &key);
+        EXPECT_EQ(db.TreeSplitRowid(1).has_value(), c.bParts);
+        ExpectPerParentRows(db, TTreeNodeRows::Load(db, 1), static_cast<std::size_t>(c.rows));
+    }
+}
+
+// A second reader is had only for the file the first one reads.
+TEST(TreeNodeRowsTest, SecondReaderOnlyOfTheSameFile)
+{
+    zktest::TempFolder dir;
+    const VolumeKey key = VolumeKey::FromText(zktest::TestKey, "test key");
+    const std::string path = dir.File("first.zkv4");
+    const std::string other = dir.File("other.zkv4");
+    zktest::MakeVolume(path, zktest::TestKey, std::string(LooseSchema) + SpreadTree(2'000, "i"));
+    zktest::MakeVolume(other, zktest::TestKey, std::string(LooseSchema) + SpreadTree(3'000, "i"));
+    TDataBase db(path, &key);
+    const std::unique_ptr<TDataBase> second = db.OpenAnother();
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(RowsOf(TTreeNodeRows::Load(*second, 1).Children(7)).size(),
+              RowsOf(TTreeNodeRows::Load(db, 1).Children(7)).size());
+    // The file put in its place since is another volume.
+    std::filesystem::rename(other, path);
+    EXPECT_EQ(db.OpenAnother(), nullptr);
+}
+
+// A part that fails leaves the read to the one scan: the same error as the
+// one scan gives, whichever part the damage lies in.
+TEST(TreeNodeRowsTest, DamageInAPartFailsAsTheOneScanFails)
+{
+    zktest::TempFolder dir;
+    const VolumeKey key = VolumeKey::FromText(zktest::TestKey, "test key");
+    for (const double at : {0.3, 0.8}) {
+        SCOPED_TRACE(at);
+        const std::string path = dir.File("damaged" + std::to_string(at) + ".zkv4");
+        zktest::MakeVolume(path, zktest::TestKey,
+                           std::string(LooseSchema) + SpreadTree(20'000, "i"));
+        {
+            // One page of the table overwritten, well away from either end.
+            const auto size = std::filesystem::file_size(path);
+            std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+            file.seekp(static_cast<std::streamoff>(static_cast<double>(size) * at) / 1024 * 1024);
+            const std::string noise(1024, '\x5a');
+            file.write(noise.data(), static_cast<std::streamsize>(noise.size()));
+        }
+        TDataBase db(path, &key);
+        ASSERT_TRUE(db.TreeSplitRowid(1).has_value());
+        std::string oneScan;
+        try {
+            db.ForEachTreeNode(1, std::nullopt, [](const TZKDBRow&) {});
+        } catch (const EZKDBError& e) {
+            oneScan = e.Describe();
+        }
+        ASSERT_FALSE(oneScan.empty());
+        try {
+            (void)TTreeNodeRows::Load(db, 1);
+            ADD_FAILURE() << "the damaged tree was read";
+        } catch (const EZKDBError& e) {
+            EXPECT_EQ(e.Describe(), oneScan);
+        }
+    }
+}
