@@ -55,7 +55,9 @@ QModelIndex TProjectTreeModel::IndexOf(std::int32_t node) const
 {
     if (node <= 0)
         return {};
-    return createIndex(vNodes[static_cast<std::size_t>(node)].nRow, 0, quintptr(node));
+    const TNode& parent =
+        vNodes[static_cast<std::size_t>(vNodes[static_cast<std::size_t>(node)].nParent)];
+    return createIndex(node - parent.nFirstChild, 0, quintptr(node));
 }
 
 QModelIndex TProjectTreeModel::index(int row, int column, const QModelIndex& parent) const
@@ -176,7 +178,6 @@ void TProjectTreeModel::AddChildren(std::int32_t node, std::span<const Row> rows
         TNode& added = vNodes[static_cast<std::size_t>(first) + i];
         SetRecord(added, rows[i]);
         added.nParent = node;
-        added.nRow = static_cast<std::int32_t>(i);
         added.bExpandedOnce = bExpandedOnce;
         added.bHasPlaceholder = bHasPlaceholder;
     }
@@ -275,7 +276,6 @@ void TProjectTreeModel::AppendSubtree(const QModelIndex& parent, const TTreeNode
         TNode& node = vNodes[static_cast<std::size_t>(slot(i))];
         SetRecord(node, from);
         node.nParent = up[i] < 0 ? top : slot(static_cast<std::size_t>(up[i]));
-        node.nRow = rank[i];
         node.nFirstChild = blockStart[i + 1];
         node.nChildren = children[i + 1];
         node.bExpandedOnce = true;

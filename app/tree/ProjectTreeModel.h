@@ -150,8 +150,9 @@ private:
     struct TNode
     {
         const TTreeNodeEntry* pEntry = nullptr; // none for the root
-        std::int32_t nParent = -1;              // record of the parent; 0: the top level
-        std::int32_t nRow = 0;                  // position among its siblings
+        // Record of the parent; 0: the top level. A node's position among its
+        // siblings is its distance from the parent's first child.
+        std::int32_t nParent = -1;
         std::int32_t nFirstChild = 0; // the children are records first .. first + count - 1
         std::int32_t nChildren = 0;
         bool bExpandedOnce = false;
