@@ -45,16 +45,6 @@ public:
         return *new (pData + nSize++) T{};
     }
     void push_back(const T& value) { emplace_back() = value; }
-    // Appends copies of more, growing at most once.
-    void append(std::span<const T> more)
-    {
-        if (more.empty())
-            return;
-        if (more.size() > nCapacity - nSize)
-            Grow(nSize + more.size());
-        std::memcpy(static_cast<void*>(pData + nSize), more.data(), more.size() * sizeof(T));
-        nSize += more.size();
-    }
     // Grows by value-initialised records, or drops the last ones.
     void resize(std::size_t size)
     {

@@ -7,6 +7,7 @@
 #include <zkdb.h>
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <iterator>
 #include <limits>
@@ -130,12 +131,12 @@ public:
         }
     }
 
-    // The rows of other after these, its names kept with these.
-    void Append(TParentRows&& other)
+    // These rows and then those of after, its names kept with these.
+    TTreeNodeRows TakeWith(TParentRows&& after)
     {
-        rows.append(other.rows);
-        parents.append(other.parents);
-        names->Keep(std::move(other.names));
+        names->Keep(std::move(after.names));
+        return TTreeNodeRows(std::move(rows), parents, std::move(after.rows), after.parents,
+                             std::move(names));
     }
 
     TTreeNodeRows Take() { return TTreeNodeRows(std::move(rows), parents, std::move(names)); }
@@ -293,8 +294,7 @@ std::optional<TTreeNodeRows> ReadTreeInParts(const TDataBase& db, std::int32_t t
     if (!bBelowRead || !bAboveRead ||
         db.DB().BytesRead() + other->DB().BytesRead() > db.DB().ReadBudget())
         return std::nullopt;
-    below->Append(std::move(*above));
-    return below->Take();
+    return below->TakeWith(std::move(*above));
 }
 
 // Fibonacci hashing: consecutive ids spread over the whole table.
@@ -379,13 +379,29 @@ TTreeNodeRows::TTreeNodeRows(const std::vector<TTreeNodeRow>& rows)
 TTreeNodeRows::TTreeNodeRows(TGrowingArray<TTreeNodeEntry> entries,
                              std::span<const std::int32_t> parents,
                              std::shared_ptr<TNameArena> names)
-    : pRows(std::make_shared<TGrowingArray<TTreeNodeEntry>>(std::move(entries))),
-      pNames(std::move(names))
+    : TTreeNodeRows(std::array{TPart{&entries, parents}}, std::move(names))
 {
-    const std::size_t n = parents.size();
-    TGrowingArray<TTreeNodeEntry>& vRows = *pRows;
-    if (vRows.size() != n)
-        throw std::invalid_argument("tree rows and their parents differ in number");
+}
+
+TTreeNodeRows::TTreeNodeRows(TGrowingArray<TTreeNodeEntry> first,
+                             std::span<const std::int32_t> firstParents,
+                             TGrowingArray<TTreeNodeEntry> second,
+                             std::span<const std::int32_t> secondParents,
+                             std::shared_ptr<TNameArena> names)
+    : TTreeNodeRows(std::array{TPart{&first, firstParents}, TPart{&second, secondParents}},
+                    std::move(names))
+{
+}
+
+TTreeNodeRows::TTreeNodeRows(std::span<const TPart> parts, std::shared_ptr<TNameArena> names)
+    : pRows(std::make_shared<TGrowingArray<TTreeNodeEntry>>()), pNames(std::move(names))
+{
+    std::size_t n = 0;
+    for (const TPart& part : parts) {
+        if (part.pRows->size() != part.parents.size())
+            throw std::invalid_argument("tree rows and their parents differ in number");
+        n += part.parents.size();
+    }
     if (n > std::numeric_limits<std::uint32_t>::max() / 2)
         throw EZKDBError("the tree has too many nodes to read");
     // Grouped by parent, each parent's rows keeping their order: a group per
@@ -403,24 +419,27 @@ TTreeNodeRows::TTreeNodeRows(TGrowingArray<TTreeNodeEntry> entries,
         }
     };
     vSlots.assign(1, TSlot{});
-    for (std::size_t i = 0; i < n; ++i) {
-        TSlot* slot = &slotOf(parents[i]);
-        if (slot->count == 0) {
-            if (2 * (starts.size() + 1) > vSlots.size()) {
-                // Grown, and filled again from the groups so far.
-                ++nSlotBits;
-                vSlots.assign(std::size_t(1) << nSlotBits, TSlot{});
-                for (std::size_t g = 0; g < starts.size(); ++g)
-                    slotOf(groupParent[g]) =
-                        TSlot{groupParent[g], static_cast<std::uint32_t>(g), 1};
-                slot = &slotOf(parents[i]);
+    std::size_t i = 0;
+    for (const TPart& part : parts) {
+        for (const std::int32_t parent : part.parents) {
+            TSlot* slot = &slotOf(parent);
+            if (slot->count == 0) {
+                if (2 * (starts.size() + 1) > vSlots.size()) {
+                    // Grown, and filled again from the groups so far.
+                    ++nSlotBits;
+                    vSlots.assign(std::size_t(1) << nSlotBits, TSlot{});
+                    for (std::size_t g = 0; g < starts.size(); ++g)
+                        slotOf(groupParent[g]) =
+                            TSlot{groupParent[g], static_cast<std::uint32_t>(g), 1};
+                    slot = &slotOf(parent);
+                }
+                *slot = TSlot{parent, static_cast<std::uint32_t>(starts.size()), 1};
+                starts.push_back(0);
+                groupParent.push_back(parent);
             }
-            *slot = TSlot{parents[i], static_cast<std::uint32_t>(starts.size()), 1};
-            starts.push_back(0);
-            groupParent.push_back(parents[i]);
+            group[i++] = slot->first;
+            ++starts[slot->first];
         }
-        group[i] = slot->first;
-        ++starts[slot->first];
     }
     // Each group's range, in the order first met.
     std::size_t next = 0;
@@ -433,13 +452,12 @@ TTreeNodeRows::TTreeNodeRows(TGrowingArray<TTreeNodeEntry> entries,
     }
     // Each row copied to its place in one pass: unlike swaps round a cycle of
     // places, the copies do not wait on each other.
-    {
-        TGrowingArray<TTreeNodeEntry> grouped;
-        grouped.resize(n);
-        for (std::size_t i = 0; i < n; ++i)
-            grouped[starts[group[i]]++] = vRows[i];
-        vRows = std::move(grouped);
-    }
+    TGrowingArray<TTreeNodeEntry>& vRows = *pRows;
+    vRows.resize(n);
+    i = 0;
+    for (const TPart& part : parts)
+        for (const TTreeNodeEntry& row : *part.pRows)
+            vRows[starts[group[i++]]++] = row;
     FindChildSlots();
 }
 

@@ -71,6 +71,10 @@ public:
     // parents. Their names are in names. The entries are grouped where they are.
     TTreeNodeRows(TGrowingArray<TTreeNodeEntry> entries, std::span<const std::int32_t> parents,
                   std::shared_ptr<TNameArena> names);
+    // The same from two reads, the rows of the second after those of the first.
+    TTreeNodeRows(TGrowingArray<TTreeNodeEntry> first, std::span<const std::int32_t> firstParents,
+                  TGrowingArray<TTreeNodeEntry> second, std::span<const std::int32_t> secondParents,
+                  std::shared_ptr<TNameArena> names);
 
     std::span<const TTreeNodeEntry> Children(std::int32_t parentId) const;
     // The same for a row's own id; quickest for a row of this tree.
@@ -95,6 +99,14 @@ private:
         std::uint32_t count = 0; // 0: an empty slot
     };
     const TSlot* Find(std::int32_t parentId) const noexcept;
+    // Rows read in parts, each row a child of its parent.
+    struct TPart
+    {
+        const TGrowingArray<TTreeNodeEntry>* pRows;
+        std::span<const std::int32_t> parents;
+    };
+    // The rows of the parts, one after another, grouped.
+    TTreeNodeRows(std::span<const TPart> parts, std::shared_ptr<TNameArena> names);
     // Each row's own children, and whether ids with children repeat.
     void FindChildSlots();
 
