@@ -31,6 +31,18 @@ void CheckRoomFor(std::size_t have, std::size_t more)
         throw EZKDBError("the tree has too many nodes to show");
 }
 
+// A node's record number spread over the whole internal id, and back: views
+// keep open nodes in hash tables keyed on row plus internal id, where dense
+// record numbers beside small rows collide by the thousand.
+constexpr quintptr SpreadFactor = 0x9E3779B97F4A7C15u;
+constexpr quintptr GatherFactor = 0xF1DE83E19937733Du; // SpreadFactor * this == 1
+static_assert(SpreadFactor * GatherFactor == 1);
+
+quintptr InternalId(std::int32_t node) noexcept
+{
+    return static_cast<quintptr>(node) * SpreadFactor;
+}
+
 } // namespace
 
 TProjectTreeModel::TProjectTreeModel(bool withCheckStates, QObject* parent)
@@ -48,7 +60,7 @@ std::int32_t TProjectTreeModel::At(const QModelIndex& index) const
 {
     if (!index.isValid() || index.model() != this)
         return 0;
-    return static_cast<std::int32_t>(index.internalId());
+    return static_cast<std::int32_t>(index.internalId() * GatherFactor);
 }
 
 QModelIndex TProjectTreeModel::IndexOf(std::int32_t node) const
@@ -57,7 +69,7 @@ QModelIndex TProjectTreeModel::IndexOf(std::int32_t node) const
         return {};
     const TNode& parent =
         vNodes[static_cast<std::size_t>(vNodes[static_cast<std::size_t>(node)].nParent)];
-    return createIndex(node - parent.nFirstChild, 0, quintptr(node));
+    return createIndex(node - parent.nFirstChild, 0, InternalId(node));
 }
 
 QModelIndex TProjectTreeModel::index(int row, int column, const QModelIndex& parent) const
@@ -65,7 +77,7 @@ QModelIndex TProjectTreeModel::index(int row, int column, const QModelIndex& par
     const TNode& p = vNodes[static_cast<std::size_t>(At(parent))];
     if (column != 0 || row < 0 || row >= p.nChildren)
         return {};
-    return createIndex(row, 0, quintptr(p.nFirstChild + row));
+    return createIndex(row, 0, InternalId(p.nFirstChild + row));
 }
 
 QModelIndex TProjectTreeModel::parent(const QModelIndex& child) const
