@@ -379,7 +379,7 @@ TTreeNodeRows::TTreeNodeRows(const std::vector<TTreeNodeRow>& rows)
 TTreeNodeRows::TTreeNodeRows(TGrowingArray<TTreeNodeEntry> entries,
                              std::span<const std::int32_t> parents,
                              std::shared_ptr<TNameArena> names)
-    : TTreeNodeRows(std::array{TPart{&entries, parents}}, std::move(names))
+    : TTreeNodeRows(std::array{TPart{entries, parents}}, std::move(names))
 {
 }
 
@@ -388,7 +388,7 @@ TTreeNodeRows::TTreeNodeRows(TGrowingArray<TTreeNodeEntry> first,
                              TGrowingArray<TTreeNodeEntry> second,
                              std::span<const std::int32_t> secondParents,
                              std::shared_ptr<TNameArena> names)
-    : TTreeNodeRows(std::array{TPart{&first, firstParents}, TPart{&second, secondParents}},
+    : TTreeNodeRows(std::array{TPart{first, firstParents}, TPart{second, secondParents}},
                     std::move(names))
 {
 }
@@ -398,7 +398,7 @@ TTreeNodeRows::TTreeNodeRows(std::span<const TPart> parts, std::shared_ptr<TName
 {
     std::size_t n = 0;
     for (const TPart& part : parts) {
-        if (part.pRows->size() != part.parents.size())
+        if (part.rows.size() != part.parents.size())
             throw std::invalid_argument("tree rows and their parents differ in number");
         n += part.parents.size();
     }
@@ -456,7 +456,7 @@ TTreeNodeRows::TTreeNodeRows(std::span<const TPart> parts, std::shared_ptr<TName
     vRows.resize(n);
     i = 0;
     for (const TPart& part : parts)
-        for (const TTreeNodeEntry& row : *part.pRows)
+        for (const TTreeNodeEntry& row : part.rows)
             vRows[starts[group[i++]]++] = row;
     FindChildSlots();
 }

@@ -68,7 +68,7 @@ public:
     // Each row a child of its ParentID.
     explicit TTreeNodeRows(const std::vector<TTreeNodeRow>& rows);
     // Entries, the i-th of them a child of parents[i]; as many entries as
-    // parents. Their names are in names. The entries are grouped where they are.
+    // parents. Their names are in names. The entries are grouped by parent.
     TTreeNodeRows(TGrowingArray<TTreeNodeEntry> entries, std::span<const std::int32_t> parents,
                   std::shared_ptr<TNameArena> names);
     // The same from two reads, the rows of the second after those of the first.
@@ -102,7 +102,7 @@ private:
     // Rows read in parts, each row a child of its parent.
     struct TPart
     {
-        const TGrowingArray<TTreeNodeEntry>* pRows;
+        std::span<const TTreeNodeEntry> rows;
         std::span<const std::int32_t> parents;
     };
     // The rows of the parts, one after another, grouped.

@@ -169,6 +169,21 @@ static int cipherInstall(sqlite3* db, int iDb, unsigned char* keystream)
     return SQLITE_OK;
 }
 
+/* Gives database iDb of to a copy of the cipher of from's main database;
+** nothing where that has none. */
+static int cipherCopyMain(sqlite3* to, int iDb, sqlite3* from)
+{
+    unsigned char* keystream;
+    const PageCipher* pMain = (const PageCipher*)zkdbPagerCipherArg(from, 0);
+    if (pMain == 0 || pMain->keystream == 0)
+        return SQLITE_OK;
+    keystream = (unsigned char*)zkdb_malloc(ZKDB_CIPHER_MAX_PAGE);
+    if (keystream == 0)
+        return SQLITE_NOMEM;
+    memcpy(keystream, pMain->keystream, ZKDB_CIPHER_MAX_PAGE);
+    return cipherInstall(to, iDb, keystream);
+}
+
 int zkdbCipherAttach(sqlite3* db, int iDb, const void* pKey, int nKey)
 {
     unsigned char* keystream;
@@ -185,31 +200,16 @@ int zkdbCipherAttach(sqlite3* db, int iDb, const void* pKey, int nKey)
         return SQLITE_OK;
     } else {
         /* An attached database without a key of its own inherits the main one. */
-        const PageCipher* pMain = (const PageCipher*)zkdbPagerCipherArg(db, 0);
-        if (pMain == 0 || pMain->keystream == 0)
-            return SQLITE_OK;
-        keystream = (unsigned char*)zkdb_malloc(ZKDB_CIPHER_MAX_PAGE);
-        if (keystream == 0)
-            return SQLITE_NOMEM;
-        memcpy(keystream, pMain->keystream, ZKDB_CIPHER_MAX_PAGE);
+        return cipherCopyMain(db, iDb, db);
     }
     return cipherInstall(db, iDb, keystream);
 }
 
 int zkdbCipherShare(sqlite3* to, sqlite3* from)
 {
-    const PageCipher* pFrom;
-    unsigned char* keystream;
     if (to == 0 || from == 0)
         return SQLITE_MISUSE;
-    pFrom = (const PageCipher*)zkdbPagerCipherArg(from, 0);
-    if (pFrom == 0 || pFrom->keystream == 0)
-        return SQLITE_OK;
-    keystream = (unsigned char*)zkdb_malloc(ZKDB_CIPHER_MAX_PAGE);
-    if (keystream == 0)
-        return SQLITE_NOMEM;
-    memcpy(keystream, pFrom->keystream, ZKDB_CIPHER_MAX_PAGE);
-    return cipherInstall(to, 0, keystream);
+    return cipherCopyMain(to, 0, from);
 }
 
 void zkdbCipherGetKey(sqlite3* db, int iDb, void** ppKey, int* pnKey)

@@ -34,8 +34,19 @@ void CheckRoomFor(std::size_t have, std::size_t more)
 // A node's record number spread over the whole internal id, and back: views
 // keep open nodes in hash tables keyed on row plus internal id, where dense
 // record numbers beside small rows collide by the thousand.
-constexpr quintptr SpreadFactor = 0x9E3779B97F4A7C15u;
-constexpr quintptr GatherFactor = 0xF1DE83E19937733Du; // SpreadFactor * this == 1
+constexpr quintptr SpreadFactor = static_cast<quintptr>(0x9E3779B97F4A7C15u); // odd
+
+// The inverse of an odd number modulo the word: each step doubles the bits
+// that are right.
+constexpr quintptr Inverse(quintptr odd) noexcept
+{
+    quintptr inverse = odd;
+    for (int i = 0; i < 6; ++i)
+        inverse *= 2 - odd * inverse;
+    return inverse;
+}
+
+constexpr quintptr GatherFactor = Inverse(SpreadFactor);
 static_assert(SpreadFactor * GatherFactor == 1);
 
 quintptr InternalId(std::int32_t node) noexcept
