@@ -3,15 +3,15 @@
 // named, the print dialog over it with that table's folder ticked, each saved
 // as PNG. Run under Xvfb by scripts/screenshot; the viewer itself takes no
 // file from its command line.
-#include "AppSetup.h"
-#include "PrintTree.h"
-#include "ProjectTree.h"
-#include "ProjectTreeModel.h"
 #include "TCell.h"
-#include "Unit_DataModule.h"
-#include "Unit_MainForm.h"
-#include "Unit_PrintProjectForm.h"
-#include "ViewerApplication.h"
+#include "app/start/AppSetup.h"
+#include "app/start/ViewerApplication.h"
+#include "app/tree/PrintTree.h"
+#include "app/tree/ProjectTree.h"
+#include "app/tree/ProjectTreeModel.h"
+#include "app/windows/Unit_DataModule.h"
+#include "app/windows/Unit_MainForm.h"
+#include "app/windows/Unit_PrintProjectForm.h"
 
 #include <QEventLoop>
 #include <QPixmap>

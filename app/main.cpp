@@ -1,19 +1,17 @@
 // The viewer's entry point. It takes no file from its command line and
 // stores nothing between runs.
-#include "AppSetup.h"
-#include "ErrorBox.h"
-#include "HugePageRestart.h"
 #include "TCell.h"
-#include "Unit_DataModule.h"
-#include "Unit_MainForm.h"
-#include "ViewerApplication.h"
+#include "app/errors/ErrorBox.h"
+#include "app/start/AppSetup.h"
+#include "app/start/ViewerApplication.h"
+#include "app/windows/Unit_DataModule.h"
+#include "app/windows/Unit_MainForm.h"
 
 #include <exception>
 #include <memory>
 
 int main(int argc, char* argv[])
 {
-    RestartWithHugePageMalloc(argv);
     TViewerApplication app(argc, argv);
     try {
         SetUpViewerApplication(app);

@@ -4,11 +4,11 @@
 // parents, the whole tree walked as expand-all and printing walk it, and a
 // few documents. Every failure must be a provider error with a message, never
 // a fault.
-#include "TreeNodeRows.h"
-#include "TreeWalk.h"
-#include "Unit_DataBase.h"
-#include "VolumeFormat.h"
-#include "ZkdbError.h"
+#include "DataProvider/connection/ZkdbError.h"
+#include "DataProvider/tree/TreeNodeRows.h"
+#include "DataProvider/tree/TreeWalk.h"
+#include "DataProvider/volume/Unit_DataBase.h"
+#include "DataProvider/volume/VolumeFormat.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "CellSetup.h"
+#include "app/display/CellSetup.h"
 
 #include "ISheetControl.h"
 

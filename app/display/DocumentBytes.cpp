@@ -1,8 +1,8 @@
-#include "DocumentBytes.h"
+#include "app/display/DocumentBytes.h"
 
-#include "ErrorHints.h"
+#include "DataProvider/volume/Unit_DataBase.h"
 #include "SheetDocument.h"
-#include "Unit_DataBase.h"
+#include "app/errors/ErrorHints.h"
 
 #include <QMimeDatabase>
 

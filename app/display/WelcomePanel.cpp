@@ -1,4 +1,4 @@
-#include "WelcomePanel.h"
+#include "app/display/WelcomePanel.h"
 
 #include <QLinearGradient>
 #include <QPaintEvent>

@@ -1,8 +1,8 @@
-#include "ErrorBox.h"
+#include "app/errors/ErrorBox.h"
 
-#include "ErrorHints.h"
-#include "ErrorPlace.h"
-#include "ZkdbError.h"
+#include "DataProvider/connection/ZkdbError.h"
+#include "app/errors/ErrorHints.h"
+#include "app/errors/ErrorPlace.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -1,7 +1,7 @@
-#include "ErrorHints.h"
+#include "app/errors/ErrorHints.h"
 
-#include "VolumeErrors.h"
-#include "ZkdbError.h"
+#include "DataProvider/connection/ZkdbError.h"
+#include "DataProvider/volume/VolumeErrors.h"
 
 ENotASheet::ENotASheet(const std::string& cause)
     : std::runtime_error("Not a sheet document"), strCause(cause)

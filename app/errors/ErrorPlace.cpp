@@ -1,4 +1,4 @@
-#include "ErrorPlace.h"
+#include "app/errors/ErrorPlace.h"
 
 #include <QFileInfo>
 

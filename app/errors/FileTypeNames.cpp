@@ -1,4 +1,4 @@
-#include "FileTypeNames.h"
+#include "app/errors/FileTypeNames.h"
 
 #include <QFileInfo>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ErrorBox.h"
+#include "app/errors/ErrorBox.h"
 
 #include <exception>
 #include <utility>

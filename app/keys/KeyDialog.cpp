@@ -1,6 +1,6 @@
-#include "KeyDialog.h"
+#include "app/keys/KeyDialog.h"
 
-#include "SecretField.h"
+#include "app/keys/SecretField.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>

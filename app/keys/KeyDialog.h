@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VolumeKey.h"
+#include "DataProvider/volume/VolumeKey.h"
 
 #include <QDialog>
 

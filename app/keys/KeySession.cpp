@@ -1,10 +1,10 @@
-#include "KeySession.h"
+#include "app/keys/KeySession.h"
 
-#include "ErrorBox.h"
-#include "ErrorHints.h"
-#include "KeyDialog.h"
-#include "VolumeErrors.h"
-#include "ZkdbError.h"
+#include "DataProvider/connection/ZkdbError.h"
+#include "DataProvider/volume/VolumeErrors.h"
+#include "app/errors/ErrorBox.h"
+#include "app/errors/ErrorHints.h"
+#include "app/keys/KeyDialog.h"
 
 #include <QMessageBox>
 #include <QPushButton>

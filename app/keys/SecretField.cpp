@@ -1,6 +1,6 @@
-#include "SecretField.h"
+#include "app/keys/SecretField.h"
 
-#include "VolumeKey.h"
+#include "DataProvider/volume/VolumeKey.h"
 
 #include <QKeyEvent>
 #include <QPainter>

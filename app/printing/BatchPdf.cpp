@@ -1,4 +1,4 @@
-#include "BatchPdf.h"
+#include "app/printing/BatchPdf.h"
 
 #include "ISheetControl.h"
 #include "SheetPrinter.h"

@@ -1,12 +1,12 @@
-#include "BatchService.h"
+#include "app/printing/BatchService.h"
 
-#include "CellSetup.h"
-#include "DocumentBytes.h"
-#include "DocumentReads.h"
-#include "GuardedBlock.h"
+#include "DataProvider/volume/DocumentReads.h"
+#include "DataProvider/volume/Unit_DataBase.h"
 #include "ISheetControl.h"
-#include "OverlayPrint.h"
-#include "Unit_DataBase.h"
+#include "app/display/CellSetup.h"
+#include "app/display/DocumentBytes.h"
+#include "app/errors/GuardedBlock.h"
+#include "app/printing/OverlayPrint.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -6,9 +6,9 @@
 #pragma once
 
 #include "ArchivePrinter.h"
-#include "BatchPdf.h"
 #include "PrintPreview.h"
 #include "SheetDocument.h"
+#include "app/printing/BatchPdf.h"
 
 #include <QString>
 

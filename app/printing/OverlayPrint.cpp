@@ -1,7 +1,7 @@
-#include "OverlayPrint.h"
+#include "app/printing/OverlayPrint.h"
 
-#include "GuardedBlock.h"
 #include "ISheetControl.h"
+#include "app/errors/GuardedBlock.h"
 
 namespace {
 

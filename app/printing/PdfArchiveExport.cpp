@@ -1,9 +1,9 @@
-#include "PdfArchiveExport.h"
+#include "app/printing/PdfArchiveExport.h"
 
 #include "ArchivePrinter.h"
-#include "BatchService.h"
-#include "ProjectTreeModel.h"
 #include "SheetPrinter.h"
+#include "app/printing/BatchService.h"
+#include "app/tree/ProjectTreeModel.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "PrintChoicesDialog.h"
+#include "app/printing/PrintChoicesDialog.h"
 
 #include "PaperList.h"
 

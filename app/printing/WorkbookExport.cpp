@@ -1,10 +1,10 @@
-#include "WorkbookExport.h"
+#include "app/printing/WorkbookExport.h"
 
-#include "DocumentBytes.h"
-#include "ProjectTreeModel.h"
+#include "DataProvider/volume/Unit_DataBase.h"
 #include "SheetPrinter.h"
-#include "Unit_DataBase.h"
 #include "XlsxExport.h"
+#include "app/display/DocumentBytes.h"
+#include "app/tree/ProjectTreeModel.h"
 
 #include <QApplication>
 #include <QDir>

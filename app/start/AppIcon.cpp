@@ -1,4 +1,4 @@
-#include "AppIcon.h"
+#include "app/start/AppIcon.h"
 
 #include <QPainter>
 #include <QPixmap>

@@ -1,8 +1,8 @@
-#include "AppSetup.h"
+#include "app/start/AppSetup.h"
 
-#include "AppIcon.h"
-#include "AppStyle.h"
-#include "Translations.h"
+#include "app/start/AppIcon.h"
+#include "app/start/AppStyle.h"
+#include "app/start/Translations.h"
 
 #include <QApplication>
 

@@ -1,4 +1,4 @@
-#include "AppStyle.h"
+#include "app/start/AppStyle.h"
 
 QString AppStyleSheet()
 {

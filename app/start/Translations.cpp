@@ -1,4 +1,4 @@
-#include "Translations.h"
+#include "app/start/Translations.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>

@@ -1,6 +1,6 @@
-#include "ViewerApplication.h"
+#include "app/start/ViewerApplication.h"
 
-#include "ErrorBox.h"
+#include "app/errors/ErrorBox.h"
 
 #include <QtGlobal>
 

@@ -1,8 +1,8 @@
-#include "ChildRowReader.h"
+#include "app/tree/ChildRowReader.h"
 
-#include "TreeNodeData.h"
-#include "Unit_DataBase.h"
-#include "VolumeFormat.h"
+#include "DataProvider/volume/Unit_DataBase.h"
+#include "DataProvider/volume/VolumeFormat.h"
+#include "app/tree/TreeNodeData.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TreeNodeRows.h"
+#include "DataProvider/tree/TreeNodeRows.h"
 
 #include <QElapsedTimer>
 

@@ -1,6 +1,6 @@
-#include "NodeImages.h"
+#include "app/tree/NodeImages.h"
 
-#include "Unit_DataBase.h"
+#include "DataProvider/volume/Unit_DataBase.h"
 
 #include <QBuffer>
 #include <QByteArray>

@@ -1,8 +1,8 @@
-#include "NodeLook.h"
+#include "app/tree/NodeLook.h"
 
-#include "NodeImages.h"
-#include "ProjectTree.h"
-#include "ProjectTreeModel.h"
+#include "app/tree/NodeImages.h"
+#include "app/tree/ProjectTree.h"
+#include "app/tree/ProjectTreeModel.h"
 
 #include <QFont>
 

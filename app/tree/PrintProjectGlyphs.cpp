@@ -1,4 +1,4 @@
-#include "PrintProjectGlyphs.h"
+#include "app/tree/PrintProjectGlyphs.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,7 +1,7 @@
-#include "PrintTree.h"
+#include "app/tree/PrintTree.h"
 
-#include "PrintProjectGlyphs.h"
-#include "ProjectTreeModel.h"
+#include "app/tree/PrintProjectGlyphs.h"
+#include "app/tree/ProjectTreeModel.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

@@ -4,7 +4,7 @@
 // toggle the current node's box.
 #pragma once
 
-#include "ProjectTree.h"
+#include "app/tree/ProjectTree.h"
 
 #include <QPixmap>
 

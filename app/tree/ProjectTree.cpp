@@ -1,6 +1,6 @@
-#include "ProjectTree.h"
+#include "app/tree/ProjectTree.h"
 
-#include "ProjectTreeModel.h"
+#include "app/tree/ProjectTreeModel.h"
 
 #include <QAbstractItemDelegate>
 #include <QHelpEvent>

@@ -1,8 +1,8 @@
-#include "ProjectTreeModel.h"
+#include "app/tree/ProjectTreeModel.h"
 
-#include "TreeWalk.h"
-#include "VolumeFormat.h"
-#include "ZkdbError.h"
+#include "DataProvider/connection/ZkdbError.h"
+#include "DataProvider/tree/TreeWalk.h"
+#include "DataProvider/volume/VolumeFormat.h"
 
 #include <algorithm>
 #include <limits>

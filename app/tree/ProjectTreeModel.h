@@ -5,9 +5,9 @@
 // internal id) for as long as the model holds it.
 #pragma once
 
-#include "LargeAllocator.h"
-#include "TreeNodeData.h"
-#include "TreeNodeRows.h"
+#include "DataProvider/memory/LargeAllocator.h"
+#include "DataProvider/tree/TreeNodeRows.h"
+#include "app/tree/TreeNodeData.h"
 
 #include <QAbstractItemModel>
 #include <QIcon>

@@ -1,6 +1,6 @@
-#include "TreeFind.h"
+#include "app/tree/TreeFind.h"
 
-#include "TreeWalk.h"
+#include "DataProvider/tree/TreeWalk.h"
 
 namespace {
 

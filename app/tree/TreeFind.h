@@ -2,7 +2,7 @@
 // so that a node no one has opened the way to yet is found too.
 #pragma once
 
-#include "TreeNodeRows.h"
+#include "DataProvider/tree/TreeNodeRows.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "FindBar.h"
+#include "app/windows/FindBar.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

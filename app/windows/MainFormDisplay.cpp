@@ -1,13 +1,13 @@
 // The table display of the main window and the View menu's label switches.
-#include "CellSetup.h"
-#include "DocumentBytes.h"
-#include "ErrorHints.h"
-#include "ErrorPlace.h"
-#include "ProjectTree.h"
-#include "ProjectTreeModel.h"
-#include "Unit_DataModule.h"
-#include "Unit_MainForm.h"
-#include "WelcomePanel.h"
+#include "app/display/CellSetup.h"
+#include "app/display/DocumentBytes.h"
+#include "app/display/WelcomePanel.h"
+#include "app/errors/ErrorHints.h"
+#include "app/errors/ErrorPlace.h"
+#include "app/tree/ProjectTree.h"
+#include "app/tree/ProjectTreeModel.h"
+#include "app/windows/Unit_DataModule.h"
+#include "app/windows/Unit_MainForm.h"
 
 #include <QAction>
 #include <QByteArray>

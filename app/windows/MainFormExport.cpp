@@ -1,9 +1,9 @@
 // The File menu's 导出Excel…: the table in view as a workbook.
-#include "ProjectTree.h"
-#include "ProjectTreeModel.h"
-#include "Unit_DataModule.h"
-#include "Unit_MainForm.h"
-#include "WorkbookExport.h"
+#include "app/printing/WorkbookExport.h"
+#include "app/tree/ProjectTree.h"
+#include "app/tree/ProjectTreeModel.h"
+#include "app/windows/Unit_DataModule.h"
+#include "app/windows/Unit_MainForm.h"
 
 void TFormMain::menu_export_xlsxClick()
 {

@@ -1,14 +1,14 @@
 // Find in the main window: node names over the whole tree, or the cells of
 // the table in view, from the find bar at the window's foot.
-#include "FindBar.h"
-#include "GuardedHandler.h"
-#include "ProjectTree.h"
-#include "ProjectTreeModel.h"
+#include "DataProvider/volume/VolumeFormat.h"
 #include "TCell.h"
-#include "TreeFind.h"
-#include "Unit_DataModule.h"
-#include "Unit_MainForm.h"
-#include "VolumeFormat.h"
+#include "app/errors/GuardedHandler.h"
+#include "app/tree/ProjectTree.h"
+#include "app/tree/ProjectTreeModel.h"
+#include "app/tree/TreeFind.h"
+#include "app/windows/FindBar.h"
+#include "app/windows/Unit_DataModule.h"
+#include "app/windows/Unit_MainForm.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,8 +1,8 @@
 // Keys of the whole main window: they act whether the tree, the table or the
 // find bar has the focus (opening a table gives the focus back to the tree).
-#include "GuardedHandler.h"
 #include "TCell.h"
-#include "Unit_MainForm.h"
+#include "app/errors/GuardedHandler.h"
+#include "app/windows/Unit_MainForm.h"
 
 #include <QAction>
 #include <QKeySequence>

@@ -1,11 +1,11 @@
 // The File menu's print commands.
 #include "ISheetControl.h"
-#include "OverlayPrint.h"
-#include "PrintChoicesDialog.h"
-#include "ProjectTree.h"
-#include "Unit_DataModule.h"
-#include "Unit_MainForm.h"
-#include "Unit_PrintProjectForm.h"
+#include "app/printing/OverlayPrint.h"
+#include "app/printing/PrintChoicesDialog.h"
+#include "app/tree/ProjectTree.h"
+#include "app/windows/Unit_DataModule.h"
+#include "app/windows/Unit_MainForm.h"
+#include "app/windows/Unit_PrintProjectForm.h"
 
 #include <QAction>
 #include <QDir>

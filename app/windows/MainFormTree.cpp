@@ -1,12 +1,12 @@
 // The project tree of the main window: read lazily, one level ahead.
-#include "ChildRowReader.h"
-#include "NodeImages.h"
-#include "ProjectTree.h"
-#include "ProjectTreeModel.h"
-#include "TreeWalk.h"
-#include "Unit_DataModule.h"
-#include "Unit_MainForm.h"
-#include "VolumeFormat.h"
+#include "DataProvider/tree/TreeWalk.h"
+#include "DataProvider/volume/VolumeFormat.h"
+#include "app/tree/ChildRowReader.h"
+#include "app/tree/NodeImages.h"
+#include "app/tree/ProjectTree.h"
+#include "app/tree/ProjectTreeModel.h"
+#include "app/windows/Unit_DataModule.h"
+#include "app/windows/Unit_MainForm.h"
 
 #include <QGroupBox>
 #include <QScrollBar>

@@ -1,4 +1,4 @@
-#include "StatusClock.h"
+#include "app/windows/StatusClock.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "Unit_DataModule.h"
+#include "app/windows/Unit_DataModule.h"
 
-#include "VolumeFormat.h"
+#include "DataProvider/volume/VolumeFormat.h"
 
 #include <stdexcept>
 #include <utility>

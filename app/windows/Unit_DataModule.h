@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TreeNodeRows.h"
-#include "Unit_DataBase.h"
+#include "DataProvider/tree/TreeNodeRows.h"
+#include "DataProvider/volume/Unit_DataBase.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "DataProvider/tree/TreeNodeRows.h"
 #include "ISheetControl.h"
-#include "KeySession.h"
-#include "TreeNodeRows.h"
+#include "app/keys/KeySession.h"
 
 #include <QDateTime>
 #include <QIcon>

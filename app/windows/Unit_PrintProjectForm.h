@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BatchService.h"
+#include "app/printing/BatchService.h"
 
 #include <QByteArray>
 #include <QDialog>

@@ -1,4 +1,4 @@
-#include "WrappedLabel.h"
+#include "app/windows/WrappedLabel.h"
 
 #include <QPainter>
 #include <QTextLayout>

@@ -1,10 +1,10 @@
 // The main window of the peak-memory benchmarks, each a process of its own.
 #pragma once
 
-#include "ProjectTree.h"
 #include "TCell.h"
-#include "Unit_DataModule.h"
-#include "Unit_MainForm.h"
+#include "app/tree/ProjectTree.h"
+#include "app/windows/Unit_DataModule.h"
+#include "app/windows/Unit_MainForm.h"
 
 #include <QApplication>
 

@@ -8,11 +8,10 @@
 //
 //   expand_all_peak [--scroll] FILE
 #include "BenchWindow.h"
-#include "HugePageRestart.h"
-#include "ProjectTree.h"
-#include "ProjectTreeModel.h"
-#include "Unit_DataModule.h"
-#include "Unit_MainForm.h"
+#include "app/tree/ProjectTree.h"
+#include "app/tree/ProjectTreeModel.h"
+#include "app/windows/Unit_DataModule.h"
+#include "app/windows/Unit_MainForm.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -28,8 +27,6 @@
 
 int main(int argc, char** argv)
 {
-    // The process starts as the viewer does.
-    RestartWithHugePageMalloc(argv);
     UseOffscreenUnlessSet();
     QApplication app(argc, argv);
     const bool bScroll = argc == 3 && std::strcmp(argv[1], "--scroll") == 0;

@@ -6,10 +6,9 @@
 //
 //   print_dialog_peak FILE
 #include "BenchWindow.h"
-#include "HugePageRestart.h"
-#include "Unit_DataModule.h"
-#include "Unit_MainForm.h"
-#include "Unit_PrintProjectForm.h"
+#include "app/windows/Unit_DataModule.h"
+#include "app/windows/Unit_MainForm.h"
+#include "app/windows/Unit_PrintProjectForm.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -34,8 +33,6 @@ long PeakKilobytes()
 
 int main(int argc, char** argv)
 {
-    // The process starts as the viewer does.
-    RestartWithHugePageMalloc(argv);
     UseOffscreenUnlessSet();
     QApplication app(argc, argv);
     if (argc != 2) {

@@ -2,13 +2,13 @@
 // expanding everything, finding a node by name, and showing a large table.
 #include "BenchVolumes.h"
 #include "BenchWindow.h"
-#include "ProjectTree.h"
-#include "ProjectTreeModel.h"
+#include "DataProvider/tree/TreeNodeRows.h"
+#include "DataProvider/volume/VolumeFormat.h"
 #include "TCell.h"
-#include "TreeNodeRows.h"
-#include "Unit_DataModule.h"
-#include "Unit_MainForm.h"
-#include "VolumeFormat.h"
+#include "app/tree/ProjectTree.h"
+#include "app/tree/ProjectTreeModel.h"
+#include "app/windows/Unit_DataModule.h"
+#include "app/windows/Unit_MainForm.h"
 
 #include <QApplication>
 

@@ -1,12 +1,12 @@
 // Opening the project print dialog on a volume of 100,000 nodes without any
 // index: the whole tree must come from one query, not one full scan per node.
+#include "DataProvider/volume/VolumeKey.h"
 #include "NamedChild.h"
-#include "PrintTree.h"
 #include "SampleVolume.h"
 #include "TempFolder.h"
-#include "Unit_DataModule.h"
-#include "Unit_PrintProjectForm.h"
-#include "VolumeKey.h"
+#include "app/tree/PrintTree.h"
+#include "app/windows/Unit_DataModule.h"
+#include "app/windows/Unit_PrintProjectForm.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,12 +1,12 @@
 // zkvol tree over a volume of 100,000 nodes with no index: the whole tree must
 // come from one query, not one full scan per node.
 #include "Command.h"
+#include "DataProvider/tree/TreeNodeRows.h"
+#include "DataProvider/volume/Unit_DataBase.h"
+#include "DataProvider/volume/VolumeFormat.h"
+#include "DataProvider/volume/VolumeKey.h"
 #include "TempFolder.h"
-#include "TreeNodeRows.h"
-#include "Unit_DataBase.h"
 #include "VolumeFixture.h"
-#include "VolumeFormat.h"
-#include "VolumeKey.h"
 #include "VolumeWriter.h"
 
 #include <benchmark/benchmark.h>

@@ -6,7 +6,7 @@
 // can use). Enciphered under the key in ZKVIEWER_VOLUME_KEY.
 //
 //   make_tree_volume FILE NODES [INDEX [FANOUT]]
-#include "VolumeFormat.h"
+#include "DataProvider/volume/VolumeFormat.h"
 #include "VolumeWriter.h"
 
 #include <algorithm>

@@ -2,12 +2,12 @@
 // box comes from the command's own handler, and once the cause is gone the
 // same command works in the same window.
 #include "NamedChild.h"
-#include "ProjectTree.h"
-#include "ProjectTreeModel.h"
 #include "SampleVolume.h"
 #include "TempFolder.h"
-#include "TreeNodeData.h"
 #include "ViewerHarness.h"
+#include "app/tree/ProjectTree.h"
+#include "app/tree/ProjectTreeModel.h"
+#include "app/tree/TreeNodeData.h"
 
 #include <QAction>
 #include <QLabel>

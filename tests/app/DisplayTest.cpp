@@ -1,15 +1,15 @@
 // Showing a table: the control's call sequence, nodes without a document,
 // Enter as double-click, the label settings on every sheet, and scroll bars
 // that work on long tables.
-#include "AppStyle.h"
 #include "NamedChild.h"
-#include "ProjectTree.h"
-#include "ProjectTreeModel.h"
 #include "SampleVolume.h"
 #include "TempFolder.h"
-#include "TreeNodeData.h"
 #include "ViewerHarness.h"
-#include "WelcomePanel.h"
+#include "app/display/WelcomePanel.h"
+#include "app/start/AppStyle.h"
+#include "app/tree/ProjectTree.h"
+#include "app/tree/ProjectTreeModel.h"
+#include "app/tree/TreeNodeData.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,13 +1,13 @@
 // Find in the main window: node names over the whole tree (opening the way to
 // a hit no one has opened yet), and text in the cells of the table in view.
-#include "FindBar.h"
 #include "NamedChild.h"
-#include "ProjectTree.h"
-#include "ProjectTreeModel.h"
 #include "SampleVolume.h"
 #include "TempFolder.h"
-#include "TreeNodeData.h"
 #include "ViewerHarness.h"
+#include "app/tree/ProjectTree.h"
+#include "app/tree/ProjectTreeModel.h"
+#include "app/tree/TreeNodeData.h"
+#include "app/windows/FindBar.h"
 
 #include <QApplication>
 #include <QLabel>

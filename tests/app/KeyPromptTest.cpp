@@ -2,13 +2,13 @@
 // it; a wrong key asks again, a cancel leaves everything as it was, and the
 // key that worked serves the rest of the run.
 #include "FileBytes.h"
-#include "KeyDialog.h"
 #include "NamedChild.h"
-#include "ProjectTree.h"
 #include "SampleVolume.h"
-#include "SecretField.h"
 #include "TempFolder.h"
 #include "ViewerHarness.h"
+#include "app/keys/KeyDialog.h"
+#include "app/keys/SecretField.h"
+#include "app/tree/ProjectTree.h"
 
 #include <QAbstractButton>
 #include <QDialogButtonBox>

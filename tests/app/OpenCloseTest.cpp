@@ -1,13 +1,13 @@
 // Opening and closing volumes: the open dialog, replacing and closing, and the
 // error box for files that cannot be read.
 #include "NamedChild.h"
-#include "ProjectTree.h"
-#include "ProjectTreeModel.h"
 #include "SampleVolume.h"
 #include "TempFolder.h"
-#include "TreeNodeData.h"
 #include "ViewerHarness.h"
-#include "WelcomePanel.h"
+#include "app/display/WelcomePanel.h"
+#include "app/tree/ProjectTree.h"
+#include "app/tree/ProjectTreeModel.h"
+#include "app/tree/TreeNodeData.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,14 +1,14 @@
 // The main window as it starts: layout, menus, status bar, clock, open dialog
 // and the sheet control's set-up.
-#include "ErrorBox.h"
-#include "ErrorPlace.h"
+#include "DataProvider/connection/ZkdbError.h"
 #include "NamedChild.h"
-#include "ProjectTree.h"
-#include "StatusClock.h"
-#include "Translations.h"
 #include "ViewerHarness.h"
-#include "WelcomePanel.h"
-#include "ZkdbError.h"
+#include "app/display/WelcomePanel.h"
+#include "app/errors/ErrorBox.h"
+#include "app/errors/ErrorPlace.h"
+#include "app/start/Translations.h"
+#include "app/tree/ProjectTree.h"
+#include "app/windows/StatusClock.h"
 
 #include <QAction>
 #include <QCoreApplication>

@@ -3,13 +3,13 @@
 // in view, the title names the volume and the table, and the zoom panel
 // follows the table in view.
 #include "SampleVolume.h"
-#include "StatusClock.h"
 #include "TCell.h"
 #include "TempFolder.h"
 #include "ViewerHarness.h"
+#include "app/windows/StatusClock.h"
 
 #include "NamedChild.h"
-#include "ProjectTree.h"
+#include "app/tree/ProjectTree.h"
 #include <QApplication>
 #include <QLabel>
 #include <QLayout>

@@ -2,10 +2,10 @@
 // a name cut off by the pane shows in full as a tooltip, and a volume opens
 // with the pane as wide as its names, within bounds.
 #include "NamedChild.h"
-#include "ProjectTree.h"
 #include "SampleVolume.h"
 #include "TempFolder.h"
 #include "ViewerHarness.h"
+#include "app/tree/ProjectTree.h"
 
 #include <QApplication>
 #include <QGroupBox>

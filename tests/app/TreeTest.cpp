@@ -1,13 +1,13 @@
 // The project tree: lazy reading one level ahead, pictures by position, the
 // folder picture rule and the Tree menu.
-#include "ChildRowReader.h"
-#include "FindBar.h"
 #include "NamedChild.h"
-#include "ProjectTree.h"
-#include "ProjectTreeModel.h"
 #include "SampleVolume.h"
 #include "TempFolder.h"
 #include "ViewerHarness.h"
+#include "app/tree/ChildRowReader.h"
+#include "app/tree/ProjectTree.h"
+#include "app/tree/ProjectTreeModel.h"
+#include "app/windows/FindBar.h"
 
 #include <QAction>
 #include <QLabel>

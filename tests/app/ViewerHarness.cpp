@@ -1,8 +1,8 @@
 #include "ViewerHarness.h"
 
-#include "ProjectTree.h"
-#include "ProjectTreeModel.h"
-#include "TreeNodeData.h"
+#include "app/tree/ProjectTree.h"
+#include "app/tree/ProjectTreeModel.h"
+#include "app/tree/TreeNodeData.h"
 #include "zkdb.h"
 
 #include <QApplication>

@@ -4,8 +4,8 @@
 
 #include "RecordingSheetControl.h"
 #include "TCell.h"
-#include "Unit_DataModule.h"
-#include "Unit_MainForm.h"
+#include "app/windows/Unit_DataModule.h"
+#include "app/windows/Unit_MainForm.h"
 
 #include <QIcon>
 #include <QMessageBox>

@@ -1,7 +1,7 @@
 // The window tests run offscreen, in the application object the viewer uses,
 // with the test key as the volume key.
-#include "ViewerApplication.h"
 #include "VolumeFixture.h"
+#include "app/start/ViewerApplication.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // order, the calls per table, where events get through, Esc, and failures.
 #include "NamedChild.h"
 #include "PrintFixture.h"
-#include "PrintTree.h"
 #include "ViewerHarness.h"
-#include "WrappedLabel.h"
+#include "app/tree/PrintTree.h"
+#include "app/windows/WrappedLabel.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -2,8 +2,8 @@
 // and up to the ancestors; a press toggles only on the state image.
 #include "NamedChild.h"
 #include "PrintFixture.h"
-#include "PrintTree.h"
-#include "ProjectTreeModel.h"
+#include "app/tree/PrintTree.h"
+#include "app/tree/ProjectTreeModel.h"
 
 #include <QTest>
 #include <QToolButton>

@@ -2,8 +2,8 @@
 // control, the overlay state always undone, and what they hand the dialog.
 #include "NamedChild.h"
 #include "PrintFixture.h"
-#include "PrintTree.h"
 #include "ViewerHarness.h"
+#include "app/tree/PrintTree.h"
 
 #include <QAction>
 #include <QApplication>

@@ -2,8 +2,8 @@
 // overlay offsets move overlay output only, by the given millimetres; the
 // page-number footer and title rows appear on every page, in a batch too.
 #include "NamedChild.h"
-#include "PrintChoicesDialog.h"
 #include "PrintFixture.h"
+#include "app/printing/PrintChoicesDialog.h"
 
 #include <QAction>
 #include <QCheckBox>

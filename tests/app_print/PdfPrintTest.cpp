@@ -3,7 +3,7 @@
 #include "NamedChild.h"
 #include "PdfOutline.h"
 #include "PrintFixture.h"
-#include "WrappedLabel.h"
+#include "app/windows/WrappedLabel.h"
 
 #include <QAction>
 #include <QDir>

@@ -3,7 +3,7 @@
 // from it.
 #include "NamedChild.h"
 #include "PrintFixture.h"
-#include "Translations.h"
+#include "app/start/Translations.h"
 
 #include <QAction>
 #include <QCoreApplication>

@@ -2,11 +2,11 @@
 // the folder picture rule, cyclic parent links, and how it closes.
 #include "NamedChild.h"
 #include "PrintFixture.h"
-#include "PrintProjectGlyphs.h"
-#include "PrintTree.h"
-#include "ProjectTreeModel.h"
 #include "ViewerHarness.h"
-#include "WrappedLabel.h"
+#include "app/tree/PrintProjectGlyphs.h"
+#include "app/tree/PrintTree.h"
+#include "app/tree/ProjectTreeModel.h"
+#include "app/windows/WrappedLabel.h"
 
 #include <QAction>
 #include <QApplication>

@@ -3,9 +3,9 @@
 #include <QPrintDialog>
 
 #include "NamedChild.h"
-#include "PrintTree.h"
-#include "ProjectTree.h"
-#include "ProjectTreeModel.h"
+#include "app/tree/PrintTree.h"
+#include "app/tree/ProjectTree.h"
+#include "app/tree/ProjectTreeModel.h"
 
 #include <QAction>
 #include <QApplication>

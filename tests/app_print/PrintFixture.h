@@ -9,11 +9,11 @@
 #include "SheetDocument.h"
 #include "TCell.h"
 #include "TempFolder.h"
-#include "Unit_DataModule.h"
-#include "Unit_MainForm.h"
-#include "Unit_PrintProjectForm.h"
 #include "ViewerHarness.h"
-#include "WrappedLabel.h"
+#include "app/windows/Unit_DataModule.h"
+#include "app/windows/Unit_MainForm.h"
+#include "app/windows/Unit_PrintProjectForm.h"
+#include "app/windows/WrappedLabel.h"
 
 #include <QEvent>
 #include <QModelIndex>

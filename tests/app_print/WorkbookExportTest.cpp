@@ -1,7 +1,7 @@
 // 导出Excel…: the table in view into the file chosen in a save dialog, and a
 // batch of tables each into its own workbook in a chosen folder, named after
 // the nodes. The volume is only read.
-#include "WorkbookExport.h"
+#include "app/printing/WorkbookExport.h"
 #include "FileBytes.h"
 #include "NamedChild.h"
 #include "PrintFixture.h"

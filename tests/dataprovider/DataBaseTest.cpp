@@ -1,10 +1,10 @@
+#include "DataProvider/connection/ZkdbError.h"
+#include "DataProvider/volume/Unit_DataBase.h"
+#include "DataProvider/volume/VolumeFormat.h"
+#include "DataProvider/volume/VolumeKey.h"
 #include "FileBytes.h"
 #include "TempFolder.h"
-#include "Unit_DataBase.h"
 #include "VolumeFixture.h"
-#include "VolumeFormat.h"
-#include "VolumeKey.h"
-#include "ZkdbError.h"
 
 #include <gtest/gtest.h>
 #include <zkdb.h>

@@ -1,11 +1,11 @@
 // The documents of one job are read under a budget in proportion to the
 // volume's size: rows that share one overflow chain each read as the whole
 // value, so a small file could otherwise make a job read without end.
-#include "DocumentReads.h"
+#include "DataProvider/volume/DocumentReads.h"
+#include "DataProvider/connection/ReadBudget.h"
+#include "DataProvider/volume/Unit_DataBase.h"
 #include "FileBytes.h"
-#include "ReadBudget.h"
 #include "TempFolder.h"
-#include "Unit_DataBase.h"
 #include "VolumeCrafting.h"
 #include "VolumeFixture.h"
 

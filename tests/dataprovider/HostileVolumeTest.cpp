@@ -1,14 +1,14 @@
 // Volumes from outside are hostile input: their schema may carry SQL of its
 // own, and their values may be of any size.
+#include "DataProvider/connection/ZkdbError.h"
+#include "DataProvider/tree/TreeNodeRows.h"
+#include "DataProvider/volume/Unit_DataBase.h"
+#include "DataProvider/volume/VolumeErrors.h"
+#include "DataProvider/volume/VolumeKey.h"
 #include "FileBytes.h"
 #include "TempFolder.h"
-#include "TreeNodeRows.h"
-#include "Unit_DataBase.h"
 #include "VolumeCrafting.h"
-#include "VolumeErrors.h"
 #include "VolumeFixture.h"
-#include "VolumeKey.h"
-#include "ZkdbError.h"
 
 #include <gtest/gtest.h>
 #include <zkdb.h>

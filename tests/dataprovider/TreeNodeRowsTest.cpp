@@ -1,9 +1,9 @@
-#include "TreeNodeRows.h"
+#include "DataProvider/tree/TreeNodeRows.h"
+#include "DataProvider/connection/ZkdbError.h"
+#include "DataProvider/volume/Unit_DataBase.h"
+#include "DataProvider/volume/VolumeKey.h"
 #include "TempFolder.h"
-#include "Unit_DataBase.h"
 #include "VolumeFixture.h"
-#include "VolumeKey.h"
-#include "ZkdbError.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // The whole tree read at once must give each parent the children, and the
 // order, that the per-parent query gives it, whatever indexes the volume has.
+#include "DataProvider/connection/ZkdbError.h"
+#include "DataProvider/tree/TreeNodeRows.h"
+#include "DataProvider/volume/Unit_DataBase.h"
 #include "FileBytes.h"
 #include "TempFolder.h"
-#include "TreeNodeRows.h"
-#include "Unit_DataBase.h"
 #include "VolumeFixture.h"
-#include "ZkdbError.h"
 
 #include <gtest/gtest.h>
 

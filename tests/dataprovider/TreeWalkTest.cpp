@@ -1,5 +1,5 @@
-#include "TreeWalk.h"
-#include "ZkdbError.h"
+#include "DataProvider/tree/TreeWalk.h"
+#include "DataProvider/connection/ZkdbError.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "VolumeKey.h"
+#include "DataProvider/volume/VolumeKey.h"
+#include "DataProvider/connection/ZkdbError.h"
 #include "FileBytes.h"
 #include "TempFolder.h"
-#include "ZkdbError.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
+#include "DataProvider/connection/Zkdb.h"
+#include "DataProvider/connection/ZkdbError.h"
 #include "TempFolder.h"
 #include "VolumeFixture.h"
-#include "Zkdb.h"
-#include "ZkdbError.h"
 
 #include <gtest/gtest.h>
 #include <zkdb.h>

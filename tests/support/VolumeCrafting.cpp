@@ -1,8 +1,8 @@
 #include "VolumeCrafting.h"
 
+#include "DataProvider/volume/VolumeFormat.h"
 #include "FileBytes.h"
 #include "VolumeFixture.h"
-#include "VolumeFormat.h"
 
 #include <zkdb.h>
 

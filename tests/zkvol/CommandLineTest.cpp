@@ -1,11 +1,11 @@
 // zkvol's command line as a user meets it: global options, help, the version,
 // files that are not volumes, replacing output files, and what names and
 // messages may put on a terminal.
+#include "DataProvider/volume/VolumeFormat.h"
 #include "FileBytes.h"
 #include "StockSqlite.h"
 #include "TempFolder.h"
 #include "VolumeFixture.h"
-#include "VolumeFormat.h"
 #include "ZkvolRunner.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
+#include "DataProvider/volume/VolumeFormat.h"
 #include "FileBytes.h"
 #include "TempFolder.h"
 #include "VolumeCrafting.h"
 #include "VolumeFixture.h"
-#include "VolumeFormat.h"
 #include "ZkvolRunner.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "VolumeWriter.h"
 
-#include "ZkdbError.h"
+#include "DataProvider/connection/ZkdbError.h"
 
 #include <zkdb.h>
 

@@ -3,7 +3,7 @@
 // tables, the cipher and the transaction.
 #pragma once
 
-#include "VolumeFormat.h"
+#include "DataProvider/volume/VolumeFormat.h"
 
 #include <cstdint>
 #include <filesystem>

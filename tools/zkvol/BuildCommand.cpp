@@ -1,15 +1,15 @@
 #include "Args.h"
 #include "Command.h"
+#include "DataProvider/connection/ZkdbError.h"
+#include "DataProvider/volume/VolumeFormat.h"
+#include "DataProvider/volume/VolumeKey.h"
 #include "GuiApplication.h"
 #include "NodePictures.h"
 #include "OutputFile.h"
 #include "SheetDocuments.h"
 #include "TerminalText.h"
 #include "Utf.h"
-#include "VolumeFormat.h"
-#include "VolumeKey.h"
 #include "VolumeWriter.h"
-#include "ZkdbError.h"
 
 #include <QGuiApplication>
 

@@ -1,8 +1,8 @@
 #include "Command.h"
 
+#include "DataProvider/connection/ZkdbError.h"
 #include "HelpText.h"
 #include "TerminalText.h"
-#include "ZkdbError.h"
 
 #include <new>
 #include <vector>

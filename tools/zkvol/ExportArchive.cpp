@@ -2,15 +2,15 @@
 
 #include "ArchivePrinter.h"
 #include "Args.h"
-#include "DocumentReads.h"
+#include "DataProvider/tree/TreeWalk.h"
+#include "DataProvider/volume/DocumentReads.h"
+#include "DataProvider/volume/Unit_DataBase.h"
+#include "DataProvider/volume/VolumeFormat.h"
 #include "GuiApplication.h"
 #include "OutputFile.h"
 #include "PrintChoiceArgs.h"
 #include "TerminalText.h"
 #include "ToolSupport.h"
-#include "TreeWalk.h"
-#include "Unit_DataBase.h"
-#include "VolumeFormat.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>

@@ -3,7 +3,8 @@
 #include "Args.h"
 #include "BinaryReader.h"
 #include "Command.h"
-#include "DocumentReads.h"
+#include "DataProvider/volume/DocumentReads.h"
+#include "DataProvider/volume/Unit_DataBase.h"
 #include "ExportArchive.h"
 #include "GuiApplication.h"
 #include "OutputFile.h"
@@ -12,7 +13,6 @@
 #include "SheetDocument.h"
 #include "SheetDocuments.h"
 #include "ToolSupport.h"
-#include "Unit_DataBase.h"
 
 #include <QGuiApplication>
 

@@ -1,8 +1,8 @@
 #include "Args.h"
 #include "Command.h"
+#include "DataProvider/volume/Unit_DataBase.h"
 #include "OutputFile.h"
 #include "ToolSupport.h"
-#include "Unit_DataBase.h"
 
 #include <filesystem>
 #include <system_error>

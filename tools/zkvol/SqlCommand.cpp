@@ -1,8 +1,8 @@
 #include "Args.h"
 #include "Command.h"
+#include "DataProvider/connection/ZkdbError.h"
+#include "DataProvider/volume/Unit_DataBase.h"
 #include "ToolSupport.h"
-#include "Unit_DataBase.h"
-#include "ZkdbError.h"
 
 #include <zkdb.h>
 

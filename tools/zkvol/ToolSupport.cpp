@@ -2,9 +2,9 @@
 
 #include "Command.h"
 
-#include "Unit_DataBase.h"
-#include "VolumeFileCheck.h"
-#include "VolumeKey.h"
+#include "DataProvider/volume/Unit_DataBase.h"
+#include "DataProvider/volume/VolumeFileCheck.h"
+#include "DataProvider/volume/VolumeKey.h"
 
 std::optional<std::string> NotAVolume(const std::string& path)
 {

@@ -1,10 +1,10 @@
 #include "Args.h"
 #include "Command.h"
+#include "DataProvider/tree/TreeWalk.h"
+#include "DataProvider/volume/Unit_DataBase.h"
+#include "DataProvider/volume/VolumeFormat.h"
 #include "TerminalText.h"
 #include "ToolSupport.h"
-#include "TreeWalk.h"
-#include "Unit_DataBase.h"
-#include "VolumeFormat.h"
 
 #include <string>
 

@@ -1,9 +1,9 @@
-#include "Zkdb.h"
+#include "DataProvider/connection/Zkdb.h"
 
-#include "VolumeErrors.h"
-#include "VolumeFileCheck.h"
-#include "VolumeKey.h"
-#include "ZkdbError.h"
+#include "DataProvider/connection/ZkdbError.h"
+#include "DataProvider/volume/VolumeErrors.h"
+#include "DataProvider/volume/VolumeFileCheck.h"
+#include "DataProvider/volume/VolumeKey.h"
 
 #include <page_codec.h>
 #include <zkdb.h>

@@ -1,8 +1,8 @@
-#include "SchemaCheck.h"
+#include "DataProvider/connection/SchemaCheck.h"
 
-#include "VolumeErrors.h"
-#include "Zkdb.h"
-#include "ZkdbError.h"
+#include "DataProvider/connection/Zkdb.h"
+#include "DataProvider/connection/ZkdbError.h"
+#include "DataProvider/volume/VolumeErrors.h"
 
 #include <schema_facts.h>
 #include <zkdb.h>

@@ -1,8 +1,8 @@
-#include "TreeNodeRows.h"
+#include "DataProvider/tree/TreeNodeRows.h"
 
-#include "Unit_DataBase.h"
-#include "VolumeFormat.h"
-#include "ZkdbError.h"
+#include "DataProvider/connection/ZkdbError.h"
+#include "DataProvider/volume/Unit_DataBase.h"
+#include "DataProvider/volume/VolumeFormat.h"
 
 #include <zkdb.h>
 

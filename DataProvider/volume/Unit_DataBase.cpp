@@ -1,11 +1,11 @@
-#include "Unit_DataBase.h"
+#include "DataProvider/volume/Unit_DataBase.h"
 
-#include "SchemaCheck.h"
-#include "SiblingOrder.h"
-#include "VolumeFileCheck.h"
-#include "VolumeFormat.h"
-#include "VolumeKey.h"
-#include "ZkdbError.h"
+#include "DataProvider/connection/SchemaCheck.h"
+#include "DataProvider/connection/SiblingOrder.h"
+#include "DataProvider/connection/ZkdbError.h"
+#include "DataProvider/volume/VolumeFileCheck.h"
+#include "DataProvider/volume/VolumeFormat.h"
+#include "DataProvider/volume/VolumeKey.h"
 
 #include <schema_facts.h>
 #include <zkdb.h>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "GrowingArray.h"
-#include "LargeAllocator.h"
-#include "NameArena.h"
-#include "Zkdb.h"
+#include "DataProvider/connection/Zkdb.h"
+#include "DataProvider/memory/GrowingArray.h"
+#include "DataProvider/memory/LargeAllocator.h"
+#include "DataProvider/tree/NameArena.h"
 
 #include <cstddef>
 #include <cstdint>

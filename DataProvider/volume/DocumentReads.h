@@ -3,8 +3,8 @@
 // 4 × the file's size + 64 MB that bounds one read of names or pictures.
 #pragma once
 
-#include "ReadBudget.h"
-#include "Zkdb.h"
+#include "DataProvider/connection/ReadBudget.h"
+#include "DataProvider/connection/Zkdb.h"
 
 #include <cstdint>
 #include <optional>

@@ -4,7 +4,7 @@
 // again. A million-row tree grows into one such array.
 #pragma once
 
-#include "LargeAllocator.h"
+#include "DataProvider/memory/LargeAllocator.h"
 
 #include <cstddef>
 #include <cstdlib>

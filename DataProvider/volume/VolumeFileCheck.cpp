@@ -1,4 +1,4 @@
-#include "VolumeFileCheck.h"
+#include "DataProvider/volume/VolumeFileCheck.h"
 
 #include <array>
 #include <cerrno>

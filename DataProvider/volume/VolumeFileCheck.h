@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VolumeErrors.h"
+#include "DataProvider/volume/VolumeErrors.h"
 
 #include <optional>
 #include <string>

@@ -3,7 +3,7 @@
 // which the tree and the tree model share instead of each holding a copy.
 #pragma once
 
-#include "LargeAllocator.h"
+#include "DataProvider/memory/LargeAllocator.h"
 
 #include <cstddef>
 #include <cstring>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Zkdb.h"
+#include "DataProvider/connection/Zkdb.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "TreeWalk.h"
+#include "DataProvider/tree/TreeWalk.h"
 
 std::size_t DefaultMaxVisits(const TTreeNodeRows& tree)
 {

@@ -1,4 +1,4 @@
-#include "ZkdbError.h"
+#include "DataProvider/connection/ZkdbError.h"
 
 #include <zkdb.h>
 

@@ -3,7 +3,7 @@
 // does not care catches them as before.
 #pragma once
 
-#include "ZkdbError.h"
+#include "DataProvider/connection/ZkdbError.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "VolumeFormat.h"
+#include "DataProvider/volume/VolumeFormat.h"
 
 const char* const VolumeTablesSql =
     "CREATE TABLE treenode(ID INTEGER PRIMARY KEY, ParentID INTEGER, TreeNodeTypeID INTEGER, "

@@ -1,4 +1,4 @@
-#include "ConnectionLimits.h"
+#include "DataProvider/connection/ConnectionLimits.h"
 
 #include <zkdb.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ConnectionLimits.h"
+#include "DataProvider/connection/ConnectionLimits.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -6,7 +6,7 @@
 // volume stays far below it, since what a job reads lies in the file once.
 #pragma once
 
-#include "ZkdbError.h"
+#include "DataProvider/connection/ZkdbError.h"
 
 #include <cstdint>
 #include <string>

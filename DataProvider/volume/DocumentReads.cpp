@@ -1,6 +1,6 @@
-#include "DocumentReads.h"
+#include "DataProvider/volume/DocumentReads.h"
 
-#include "Unit_DataBase.h"
+#include "DataProvider/volume/Unit_DataBase.h"
 
 #include <limits>
 

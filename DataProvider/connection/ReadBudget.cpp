@@ -1,4 +1,4 @@
-#include "ReadBudget.h"
+#include "DataProvider/connection/ReadBudget.h"
 
 #include <cstdio>
 #include <limits>

@@ -1,6 +1,6 @@
-#include "VolumeKey.h"
+#include "DataProvider/volume/VolumeKey.h"
 
-#include "VolumeErrors.h"
+#include "DataProvider/volume/VolumeErrors.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,6 +1,6 @@
-#include "SiblingOrder.h"
+#include "DataProvider/connection/SiblingOrder.h"
 
-#include "Zkdb.h"
+#include "DataProvider/connection/Zkdb.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -6,8 +6,8 @@
 // maxVisits nodes throws EZKDBError instead.
 #pragma once
 
-#include "TreeNodeRows.h"
-#include "ZkdbError.h"
+#include "DataProvider/connection/ZkdbError.h"
+#include "DataProvider/tree/TreeNodeRows.h"
 
 #include <cstddef>
 #include <cstdint>
