@@ -5,6 +5,7 @@
 // file from its command line.
 #include "TCell.h"
 #include "app/start/AppSetup.h"
+#include "app/start/AppStyle.h"
 #include "app/start/ViewerApplication.h"
 #include "app/tree/PrintTree.h"
 #include "app/tree/ProjectTree.h"
@@ -13,6 +14,7 @@
 #include "app/windows/Unit_MainForm.h"
 #include "app/windows/Unit_PrintProjectForm.h"
 
+#include <QApplication>
 #include <QEventLoop>
 #include <QPixmap>
 #include <QScreen>
@@ -63,6 +65,11 @@ int main(int argc, char* argv[])
     }
     try {
         SetUpViewerApplication(app);
+        // The dark look, as a desktop's dark theme would give it.
+        if (qEnvironmentVariable("ZKVIEWER_SCREENSHOT_PALETTE") == QStringLiteral("dark")) {
+            QApplication::setStyle(QStringLiteral("Fusion"));
+            QApplication::setPalette(DarkPalette());
+        }
         TDataModule1 dataModule;
         TFormMain form(dataModule, std::make_unique<TCell>());
         // No window manager runs under Xvfb to maximise the window.

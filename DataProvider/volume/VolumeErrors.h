@@ -16,6 +16,12 @@ public:
         NotRegularFile,
         EmptyFile,
         PlainSqlite,
+        ShorterThanPage, // shorter than the smallest page a volume has
+        PartialPage,     // its size is no whole number of pages
+        ZipArchive,
+        OfficeDocument, // Word, Excel or PowerPoint, old or new
+        PdfDocument,
+        Image, // PNG, JPEG, GIF, BMP, TIFF or WebP
     };
 
     ENotAVolume(Kind kind, const std::string& cause);

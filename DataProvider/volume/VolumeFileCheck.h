@@ -11,9 +11,11 @@ struct TNotAVolume
     std::string reason; // "a plain SQLite database, not a volume", ...
 };
 
-// Why the file at path is certainly not a volume (it is empty, a plain SQLite
-// database or no regular file), from its first bytes; none when it may be
-// one, or cannot be opened (the engine then says why).
+// Why the file at path is certainly not a volume, from its size and first
+// bytes: no regular file, empty, shorter than a page or no whole number of
+// pages, or a file of a kind known by its first bytes (a plain SQLite
+// database, ZIP, Office, PDF, an image). None when it may be one, or cannot
+// be opened (the engine then says why).
 std::optional<TNotAVolume> CheckNotAVolume(const std::string& path);
 
 // Why the engine may have failed to open the file at path: a path too long for

@@ -20,7 +20,7 @@ QString HintOfKind(TZKDBErrorKind kind)
     case TZKDBErrorKind::PlainDatabase:
         return QStringLiteral("这是普通的 SQLite 数据库，不是组卷文件：请打开 .zkv4 组卷文件。");
     case TZKDBErrorKind::WrongKeyOrForeign:
-        return QStringLiteral("密钥不对，或不是组卷文件：请检查密钥，或打开别的文件。");
+        return QStringLiteral("密钥不对，或者文件不是组卷文件：请检查密钥，或打开别的文件。");
     case TZKDBErrorKind::Damaged:
         return QStringLiteral("组卷文件已损坏：请向组卷的提供者要一份完好的文件。");
     case TZKDBErrorKind::CannotOpen:
@@ -53,10 +53,40 @@ QString HintOfKind(TZKDBErrorKind kind)
     return {};
 }
 
+// What a file that is certainly no volume is, as far as it can be told.
+QString LooksLike(ENotAVolume::Kind kind)
+{
+    using Kind = ENotAVolume::Kind;
+    switch (kind) {
+    case Kind::NotRegularFile:
+        return QStringLiteral("它不是普通文件");
+    case Kind::EmptyFile:
+        return QStringLiteral("它是空文件");
+    case Kind::PlainSqlite:
+        return QStringLiteral("它是没有加密的普通 SQLite 数据库");
+    case Kind::ShorterThanPage:
+        return QStringLiteral("它比组卷文件的一页还短");
+    case Kind::PartialPage:
+        return QStringLiteral("它的大小不是整数个页面");
+    case Kind::ZipArchive:
+        return QStringLiteral("它看起来是 ZIP 压缩包");
+    case Kind::OfficeDocument:
+        return QStringLiteral("它看起来是 Office 文档（Word、Excel 或 PowerPoint）");
+    case Kind::PdfDocument:
+        return QStringLiteral("它看起来是 PDF 文档");
+    case Kind::Image:
+        return QStringLiteral("它看起来是图片");
+    }
+    return {};
+}
+
 } // namespace
 
 QString ErrorHint(const std::exception& error)
 {
+    if (const auto* notVolume = dynamic_cast<const ENotAVolume*>(&error))
+        return QStringLiteral("这不是组卷文件：%1。请打开 .zkv4 组卷文件。")
+            .arg(LooksLike(notVolume->What()));
     if (dynamic_cast<const ENotASheet*>(&error))
         return QStringLiteral("这个节点保存的不是表格，无法显示。");
     if (const auto* key = dynamic_cast<const EVolumeKeyError*>(&error);

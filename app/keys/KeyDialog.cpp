@@ -22,7 +22,9 @@ TKeyDialog::TKeyDialog(QWidget* parent, const QString& problem) : QDialog(parent
     label_problem = new QLabel(problem, this);
     label_problem->setObjectName(QStringLiteral("label_problem"));
     label_problem->setWordWrap(true);
-    label_problem->setStyleSheet(QStringLiteral("color: #b00000;"));
+    // Its own background with its colour: readable in a light and a dark palette.
+    label_problem->setStyleSheet(
+        QStringLiteral("QLabel { color: #9c0000; background: #fdecea; padding: 3px; }"));
     label_problem->setVisible(!problem.isEmpty());
     layout->addWidget(label_problem);
 

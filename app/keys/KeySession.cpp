@@ -4,6 +4,7 @@
 #include "DataProvider/volume/VolumeErrors.h"
 #include "app/errors/ErrorBox.h"
 #include "app/errors/ErrorHints.h"
+#include "app/errors/ErrorPlace.h"
 #include "app/keys/KeyDialog.h"
 
 #include <QMessageBox>
@@ -33,8 +34,9 @@ QString Problem(const EZKDBError& error)
 
 TKeySession::TKeySession(QWidget* dialogParent) : pParent(dialogParent) {}
 
-bool TKeySession::Run(const std::function<void(const VolumeKey&)>& open)
+bool TKeySession::Run(const std::function<void(const VolumeKey&)>& open, const QString& file)
 {
+    QString problem;
     if (KeyInEnvironment()) {
         std::optional<VolumeKey> fromEnvironment;
         try {
@@ -48,12 +50,20 @@ bool TKeySession::Run(const std::function<void(const VolumeKey&)>& open)
                 return false;
         }
         if (fromEnvironment) {
-            open(*fromEnvironment);
-            return true;
+            try {
+                open(*fromEnvironment);
+                return true;
+            } catch (const EZKDBError& e) {
+                if (!WrongKey(e))
+                    throw;
+                // Declined, the box has said all there is to say.
+                if (!OfferRetype(file))
+                    return false;
+                problem = Problem(e);
+            }
         }
     }
-    QString problem;
-    if (key) {
+    if (key && problem.isEmpty()) {
         try {
             open(*key);
             return true;
@@ -89,6 +99,28 @@ bool TKeySession::OfferPrompt(const EVolumeKeyError& error) const
                     text.hint + u'\n' + QStringLiteral("密钥文件：") +
                         QString::fromStdString(error.KeyFile()),
                     QMessageBox::NoButton, pParent);
+    box.setInformativeText(InformativeText(text));
+    QPushButton* type = box.addButton(QStringLiteral("输入密钥(&K)..."), QMessageBox::AcceptRole);
+    box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(type);
+    box.exec();
+    return box.clickedButton() == type;
+}
+
+bool TKeySession::OfferRetype(const QString& file) const
+{
+    // The error box as any failure shows it, the file named, plus the way on.
+    std::exception_ptr failure = std::current_exception();
+    if (!file.isEmpty()) {
+        try {
+            RethrowInVolumeFile(file);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    const TErrorText text = DescribeError(failure);
+    QMessageBox box(QMessageBox::Critical, AppTitle, HeadlineText(text), QMessageBox::NoButton,
+                    pParent);
     box.setInformativeText(InformativeText(text));
     QPushButton* type = box.addButton(QStringLiteral("输入密钥(&K)..."), QMessageBox::AcceptRole);
     box.addButton(QMessageBox::Cancel);

@@ -69,6 +69,8 @@ public:
     // or in overlay mode; the batch's PDF is written however it ends.
     TOutcome Print(const std::vector<TBatchTable>& tables, bool overlay, const TProgress& progress,
                    const TEventPass& eventPass);
+    // The volume's file name without its extension: what a batch's files are named after.
+    const QString& VolumeName() const noexcept { return strVolumeName; }
     // Whether a batch has read a table into the control (its document changed).
     bool LoadedTables() const noexcept { return bLoadedTables; }
 

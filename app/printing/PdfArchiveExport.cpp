@@ -27,7 +27,8 @@ std::vector<zksheet::render::ArchiveNode> CheckedNodes(const TProjectTreeModel& 
     return nodes;
 }
 
-QString ChooseFile(QWidget* parent, bool overlay)
+// Offers the volume's name, as 导出Excel… offers the table's.
+QString ChooseFile(QWidget* parent, bool overlay, const QString& volumeName)
 {
     QFileDialog dialog(parent, overlay ? QStringLiteral("套打导出PDF") : QStringLiteral("导出PDF"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
@@ -37,6 +38,9 @@ QString ChooseFile(QWidget* parent, bool overlay)
     dialog.setDefaultSuffix(QStringLiteral("pdf"));
     const QString folder = QFileInfo(zksheet::render::defaultPdfFolder()).absolutePath();
     dialog.setDirectory(QDir(folder).exists() ? folder : QDir::homePath());
+    if (!volumeName.isEmpty())
+        dialog.selectFile(volumeName +
+                          (overlay ? QStringLiteral("-套打.pdf") : QStringLiteral(".pdf")));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().front();
@@ -64,7 +68,7 @@ void ExportCheckedTablesToPdf(QWidget* parent, const TBatchService& service,
             checked.push_back({node.objectId, node.title, {}});
     service.CheckFits(checked);
 
-    const QString target = ChooseFile(parent, overlay);
+    const QString target = ChooseFile(parent, overlay, service.VolumeName());
     if (target.isEmpty())
         return;
 

@@ -118,6 +118,16 @@ mode_t DefaultFileMode()
     return 0666 & ~mask;
 }
 
+// Lines for a message box: the first ones, and how many more there are.
+QString ListedLines(const QStringList& lines)
+{
+    constexpr qsizetype Shown = 20;
+    QStringList shown = lines.mid(0, Shown);
+    if (lines.size() > Shown)
+        shown << QStringLiteral("……另有 %1 个").arg(lines.size() - Shown);
+    return shown.join(QLatin1Char('\n'));
+}
+
 QString StartFolder()
 {
     const QString folder = QFileInfo(zksheet::render::defaultPdfFolder()).absolutePath();
@@ -219,10 +229,12 @@ void ExportTableToWorkbook(QWidget* parent, const TDataBase& db, std::int32_t ob
     QMessageBox box(parent);
     box.setWindowTitle(kTitle);
     if (losses) {
-        box.setIcon(QMessageBox::Information);
-        box.setText(QStringLiteral("已导出到\n%1").arg(QDir::toNativeSeparators(target)));
+        box.setIcon(losses->isEmpty() ? QMessageBox::Information : QMessageBox::Warning);
+        const QString what = strNodeName.isEmpty() ? QStringLiteral("表格")
+                                                   : QStringLiteral("表格“%1”").arg(strNodeName);
+        box.setText(QStringLiteral("已导出%1到\n%2").arg(what, QDir::toNativeSeparators(target)));
         if (!losses->isEmpty())
-            box.setInformativeText(QStringLiteral("工作簿无法保存：\n") +
+            box.setInformativeText(QStringLiteral("工作簿里没能保留：\n") +
                                    losses->join(QLatin1Char('\n')));
     } else {
         box.setIcon(QMessageBox::Warning);
@@ -260,7 +272,9 @@ void ExportTablesToWorkbooks(QWidget* parent, const TDataBase& db,
     int written = 0;
     bool bStopped = false;
     QStringList skipped;
-    QSet<QString> losses;
+    // Each written table, and what each one lost, by name and file.
+    QStringList writtenTables;
+    QStringList lossesByTable;
     for (size_t i = 0; i < tables.size(); ++i) {
         QCoreApplication::processEvents();
         if (progress.wasCanceled()) {
@@ -277,11 +291,15 @@ void ExportTablesToWorkbooks(QWidget* parent, const TDataBase& db,
             error = QString::fromLocal8Bit(e.what());
         }
         if (error.isEmpty()) {
-            const QString target = QDir(folder).filePath(names[qsizetype(i)]);
+            const QString file = names[qsizetype(i)];
+            const QString target = QDir(folder).filePath(file);
             if (const auto lost = WriteWorkbookFile(document, target, false, &error)) {
                 ++written;
-                for (const QString& loss : *lost)
-                    losses.insert(loss);
+                writtenTables << QStringLiteral("%1 → %2").arg(table.strNodeName, file);
+                if (!lost->isEmpty())
+                    lossesByTable << QStringLiteral("%1（%2）：%3")
+                                         .arg(table.strNodeName, file,
+                                              lost->join(QStringLiteral("；")));
             }
         }
         if (!error.isEmpty())
@@ -302,13 +320,12 @@ void ExportTablesToWorkbooks(QWidget* parent, const TDataBase& db,
         text = QStringLiteral("导出已停止。") + text;
     box.setText(text);
     QStringList details;
+    if (!writtenTables.isEmpty())
+        details << QStringLiteral("已写出的表格：\n") + ListedLines(writtenTables);
+    if (!lossesByTable.isEmpty())
+        details << QStringLiteral("有内容没能写进工作簿的表格：\n") + ListedLines(lossesByTable);
     if (!skipped.isEmpty())
-        details << QStringLiteral("跳过的表格：\n") + skipped.join(QLatin1Char('\n'));
-    if (!losses.isEmpty()) {
-        QStringList sorted = losses.values();
-        sorted.sort();
-        details << QStringLiteral("工作簿无法保存：\n") + sorted.join(QLatin1Char('\n'));
-    }
+        details << QStringLiteral("没有写出的表格：\n") + ListedLines(skipped);
     box.setInformativeText(details.join(QStringLiteral("\n\n")));
     box.exec();
 }

@@ -12,6 +12,6 @@ void SetUpViewerApplication(QApplication& app)
     // Lets the desktop match the window to the installed entry and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.zkviewer.viewer"));
     InstallQtChineseTranslations(app);
-    app.setStyleSheet(AppStyleSheet());
+    FollowPalette(app);
     QApplication::setWindowIcon(MakeAppIcon());
 }

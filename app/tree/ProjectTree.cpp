@@ -5,6 +5,7 @@
 #include <QAbstractItemDelegate>
 #include <QHelpEvent>
 #include <QSignalBlocker>
+#include <QStringList>
 #include <QStyleOptionViewItem>
 #include <QToolTip>
 
@@ -132,10 +133,18 @@ bool TProjectTree::viewportEvent(QEvent* event)
         const auto* help = static_cast<QHelpEvent*>(event);
         const QModelIndex node = indexAt(help->pos());
         const QString name = CutOffName(node);
-        if (name.isEmpty())
+        if (name.isEmpty()) {
             QToolTip::hideText();
-        else
-            QToolTip::showText(help->globalPos(), name, viewport(), visualRect(node));
+        } else {
+            // Below the name, where it lies: a cut-off name is often one of many alike.
+            QStringList above;
+            for (QModelIndex at = node.parent(); at.isValid(); at = at.parent())
+                above.prepend(at.data().toString());
+            const QString tip = above.isEmpty() ? name
+                                                : name + QStringLiteral("\n位置：") +
+                                                      above.join(QStringLiteral(" / "));
+            QToolTip::showText(help->globalPos(), tip, viewport(), visualRect(node));
+        }
         return true;
     }
     return QTreeView::viewportEvent(event);

@@ -9,7 +9,7 @@ class TProjectTreeModel;
 // The project tree view over a project tree model. Expanding or collapsing
 // many nodes one by one makes the view lay itself out after each of them; a
 // bulk change lays it out once. A name cut off by the pane shows in full as
-// the node's tooltip.
+// the node's tooltip, with the folders above it.
 class TProjectTree : public QTreeView
 {
     Q_OBJECT

@@ -2,6 +2,7 @@
 #include "app/display/CellSetup.h"
 #include "app/display/DocumentBytes.h"
 #include "app/display/WelcomePanel.h"
+#include "app/errors/ErrorBox.h"
 #include "app/errors/ErrorHints.h"
 #include "app/errors/ErrorPlace.h"
 #include "app/tree/ProjectTree.h"
@@ -60,6 +61,45 @@ bool TFormMain::ShowTable(std::int32_t objectId)
     ReadTableIntoCell(*cell, buffer, menu_col->isChecked(), menu_row->isChecked());
     iShownObject = objectId;
     return true;
+}
+
+void TFormMain::ShowTableAgain() noexcept
+{
+    if (iShownObject <= 0) {
+        try {
+            ShowNoTable();
+        } catch (...) {
+        }
+        return;
+    }
+    const QString name = strShownTable;
+    QString why;
+    try {
+        if (ShowTable(iShownObject))
+            return;
+        why = QStringLiteral("没有存储的文档");
+    } catch (...) {
+        const TErrorText text = DescribeError(std::current_exception());
+        why = text.hint.isEmpty() ? text.message : text.hint;
+    }
+    // Whatever the control holds now is not the table the window names.
+    try {
+        ShowNoTable();
+        iShownObject = 0;
+        strShownTable.clear();
+        cell->setTableName({});
+        ShowWindowTitle();
+        ShowStatusMessage(QStringLiteral("无法再次读取表格“%1”，已不再显示：%2").arg(name, why));
+    } catch (...) {
+    }
+}
+
+void TFormMain::ShowNoTable()
+{
+    cell->DeleteSheet(0, cell->GetTotalSheets());
+    cell->SetVisible(false);
+    panelHome->show();
+    ApplyCellOptions();
 }
 
 void TFormMain::tv_projectKeyDown(int key, Qt::KeyboardModifiers /*shift*/)

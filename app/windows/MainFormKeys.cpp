@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QKeySequence>
+#include <QMenu>
 
 namespace {
 
@@ -28,7 +29,10 @@ void TFormMain::BuildWindowKeys()
     act_zoom_out = AddWindowKey(this, QStringLiteral("act_zoom_out"), QStringLiteral("缩小"),
                                 {QKeySequence(Qt::CTRL | Qt::Key_Minus)});
     act_zoom_reset = AddWindowKey(this, QStringLiteral("act_zoom_reset"),
-                                  QStringLiteral("原始大小"), {QKeySequence(Qt::CTRL | Qt::Key_0)});
+                                  QStringLiteral("实际大小"), {QKeySequence(Qt::CTRL | Qt::Key_0)});
+    // The same actions in 查看, where their keys can be found.
+    menu_view->addSeparator()->setObjectName(QStringLiteral("N4"));
+    menu_view->addActions({act_zoom_in, act_zoom_out, act_zoom_reset});
 
     act_find = AddWindowKey(this, QStringLiteral("act_find"), QStringLiteral("查找"),
                             {QKeySequence(Qt::CTRL | Qt::Key_F)});

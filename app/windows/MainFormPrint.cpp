@@ -98,11 +98,15 @@ void TFormMain::menu_printClick()
     TFormPrintProject dialog(this, DataModule1, cell.get(), menu_col->isChecked(),
                              menu_row->isChecked());
     connect(&dialog, &TFormPrintProject::StatusMessage, this, &TFormMain::ShowStatusMessage);
+    // A batch prints through the window's control; the pane keeps its picture
+    // meanwhile, and the table the user picked comes back as soon as the
+    // batch ends, so that title, status bar and table agree again.
+    connect(&dialog, &TFormPrintProject::BatchStarted, this,
+            [this] { cell->widget()->setUpdatesEnabled(false); });
+    connect(&dialog, &TFormPrintProject::BatchEnded, this, [this](bool loadedTables) {
+        cell->widget()->setUpdatesEnabled(true);
+        if (loadedTables)
+            ShowTableAgain();
+    });
     dialog.exec();
-    // A batch prints through the window's control; the table the user picked
-    // comes back, so that printing the current table prints that one.
-    if (dialog.LoadedTables()) {
-        if (const std::int32_t shown = iShownObject; shown > 0)
-            ShowTable(shown);
-    }
 }

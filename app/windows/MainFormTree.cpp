@@ -27,6 +27,9 @@ constexpr int TreePaneMinWidth = 220;
 
 void TFormMain::FitTreePane()
 {
+    // A width the user dragged the pane to holds for the rest of the run.
+    if (bTreePaneDragged)
+        return;
     QScrollBar* bar = tv_project->verticalScrollBar();
     // Frames and margins around the rows, and room for a scroll bar to come.
     const int chrome = grp_project->width() - tv_project->viewport()->width() +

@@ -10,6 +10,8 @@
 #include "app/errors/ErrorPlace.h"
 #include "app/errors/FileTypeNames.h"
 #include "app/errors/GuardedHandler.h"
+#include "app/help/AboutBox.h"
+#include "app/help/ManualWindow.h"
 #include "app/tree/NodeImages.h"
 #include "app/tree/ProjectTree.h"
 #include "app/tree/ProjectTreeModel.h"
@@ -131,13 +133,15 @@ void TFormMain::BuildMenus()
     menu_tree = bar->addMenu(QStringLiteral("组卷树(&T)"));
     menu_tree->setObjectName(QStringLiteral("menu_tree"));
     menu_expand_all =
-        AddItem(menu_tree, QStringLiteral("menu_expand_all"), QStringLiteral("全部展开(&P)"));
-    menu_expand =
-        AddItem(menu_tree, QStringLiteral("menu_expand"), QStringLiteral("展开本节点(&X)"));
+        AddItem(menu_tree, QStringLiteral("menu_expand_all"), QStringLiteral("全部展开(&P)"),
+                QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
+    menu_expand = AddItem(menu_tree, QStringLiteral("menu_expand"),
+                          QStringLiteral("展开本节点(&X)"), QKeySequence(Qt::CTRL | Qt::Key_E));
     menu_collapse_all =
-        AddItem(menu_tree, QStringLiteral("menu_collapse_all"), QStringLiteral("全部收缩(&S)"));
-    menu_collaspe =
-        AddItem(menu_tree, QStringLiteral("menu_collaspe"), QStringLiteral("收缩本节点(&L)"));
+        AddItem(menu_tree, QStringLiteral("menu_collapse_all"), QStringLiteral("全部收缩(&S)"),
+                QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L));
+    menu_collaspe = AddItem(menu_tree, QStringLiteral("menu_collaspe"),
+                            QStringLiteral("收缩本节点(&L)"), QKeySequence(Qt::CTRL | Qt::Key_L));
 
     menu_view = bar->addMenu(QStringLiteral("查看(&V)"));
     menu_view->setObjectName(QStringLiteral("menu_view"));
@@ -145,6 +149,14 @@ void TFormMain::BuildMenus()
     menu_col = AddItem(menu_view, QStringLiteral("menu_col"), QStringLiteral("列号(&C)"));
     menu_row->setCheckable(true);
     menu_col->setCheckable(true);
+
+    menu_help = bar->addMenu(QStringLiteral("帮助(&H)"));
+    menu_help->setObjectName(QStringLiteral("menu_help"));
+    menu_manual = AddItem(menu_help, QStringLiteral("menu_manual"), QStringLiteral("使用说明(&M)"),
+                          QKeySequence(Qt::Key_F1));
+    menu_about = AddItem(menu_help, QStringLiteral("menu_about"), QStringLiteral("关于(&A)..."));
+    connect(menu_manual, &QAction::triggered, this, Guarded(this, &TFormMain::menu_manualClick));
+    connect(menu_about, &QAction::triggered, this, Guarded(this, &TFormMain::menu_aboutClick));
 
     connect(menu_open, &QAction::triggered, this, Guarded(this, &TFormMain::menu_openClick));
     connect(menu_cose, &QAction::triggered, this, Guarded(this, &TFormMain::menu_coseClick));
@@ -224,6 +236,8 @@ void TFormMain::BuildPanes()
     spSkinSplitter1->setStretchFactor(0, 0);
     spSkinSplitter1->setStretchFactor(1, 1);
     spSkinSplitter1->setSizes({ProjectPaneWidth, width() - ProjectPaneWidth - SplitterWidth});
+    // Only a drag by the user reports a move; the window's own setSizes does not.
+    connect(spSkinSplitter1, &QSplitter::splitterMoved, this, [this] { bTreePaneDragged = true; });
     setCentralWidget(spSkinSplitter1);
 }
 
@@ -254,6 +268,11 @@ void TFormMain::BuildStatusBar()
     setStatusBar(status_bar);
 
     cell->setZoomListener(Guarded(this, &TFormMain::ShowZoom));
+    // Another sheet in view: the panel that names the table names it too.
+    cell->setSheetListener([this](int) {
+        if (spanel_msg->text().startsWith(QStringLiteral("当前表格：")))
+            ShowShownTable();
+    });
     ShowZoom(1.0);
 }
 
@@ -341,8 +360,15 @@ void TFormMain::ShowStatusMessage(const QString& text)
 
 void TFormMain::ShowShownTable()
 {
-    spanel_msg->setText(strShownTable.isEmpty() ? QString()
-                                                : QStringLiteral("当前表格：") + strShownTable);
+    if (strShownTable.isEmpty()) {
+        spanel_msg->clear();
+        return;
+    }
+    QString text = QStringLiteral("当前表格：") + strShownTable;
+    // A table of several sheets: which one is in view.
+    if (const QString sheet = cell->currentSheetLabel(); !sheet.isEmpty())
+        text += QStringLiteral(" · 工作表 ") + sheet;
+    spanel_msg->setText(text);
 }
 
 void TFormMain::ShowWindowTitle()
@@ -367,6 +393,21 @@ void TFormMain::menu_exitClick()
     close();
 }
 
+void TFormMain::menu_manualClick()
+{
+    // One window for the run, raised again when asked for again.
+    if (!wnd_manual)
+        wnd_manual = new TManualWindow(this);
+    wnd_manual->show();
+    wnd_manual->raise();
+    wnd_manual->activateWindow();
+}
+
+void TFormMain::menu_aboutClick()
+{
+    ShowAboutBox(this);
+}
+
 void TFormMain::OpenVolume(const QString& path)
 {
     // Everything that can fail is read before the open volume is let go, so a
@@ -382,20 +423,22 @@ void TFormMain::OpenVolume(const QString& path)
         // A file that is certainly no volume needs no key.
         if (const auto notVolume = CheckNotAVolume(file))
             throw ENotAVolume(notVolume->kind, notVolume->reason);
-        bOpened = keys.Run([&](const VolumeKey& key) {
-            db = std::make_unique<TDataBase>(file, &key);
-            images = ReadNodeImages(*db);
-            if (db->PerParentReadsScan()) {
-                // Each level's read would pass over the whole tree anyway: one
-                // pass gives every level, kept for the reads after it.
-                whole.emplace(TTreeNodeRows::Load(*db, ProjectTreeId));
-                roots = RowsOf(whole->Children(0));
-            } else {
-                const auto rootTable = db->GetTreeNodes(ProjectTreeId, 0);
-                roots = ReadTreeNodeRows(*rootTable);
-                rootChildren = ReadChildrenOf(*db, roots);
-            }
-        });
+        bOpened = keys.Run(
+            [&](const VolumeKey& key) {
+                db = std::make_unique<TDataBase>(file, &key);
+                images = ReadNodeImages(*db);
+                if (db->PerParentReadsScan()) {
+                    // Each level's read would pass over the whole tree anyway: one
+                    // pass gives every level, kept for the reads after it.
+                    whole.emplace(TTreeNodeRows::Load(*db, ProjectTreeId));
+                    roots = RowsOf(whole->Children(0));
+                } else {
+                    const auto rootTable = db->GetTreeNodes(ProjectTreeId, 0);
+                    roots = ReadTreeNodeRows(*rootTable);
+                    rootChildren = ReadChildrenOf(*db, roots);
+                }
+            },
+            path);
     } catch (...) {
         RethrowInVolumeFile(path);
     }
@@ -421,10 +464,7 @@ void TFormMain::CloseVolume()
     iShownObject = 0;
     strShownTable.clear();
     DataModule1.ForgetWholeTree();
-    cell->DeleteSheet(0, cell->GetTotalSheets());
-    cell->SetVisible(false);
-    panelHome->show();
-    ApplyCellOptions();
+    ShowNoTable();
     tv_project->ProjectModel()->Clear();
     DataModule1.pDataBase.reset();
     DataModule1.strVolumePath.clear();

@@ -30,6 +30,7 @@ class TDataBase;
 class TDataModule1;
 class TFileTypeNames;
 class TFindBar;
+class TManualWindow;
 class TProjectTree;
 class TWelcomePanel;
 struct TNodePath;
@@ -121,6 +122,9 @@ public slots:
     void menu_collaspeClick();
     void menu_rowClick();
     void menu_colClick();
+    // 帮助: the manual (F1) in a window of its own, and what the viewer is made of.
+    void menu_manualClick();
+    void menu_aboutClick();
 
     void tv_projectExpanding(const QModelIndex& node);
     void tv_projectExpandedOrCollapsed(const QModelIndex& node);
@@ -157,6 +161,10 @@ private:
     QMenu* menu_view = nullptr;
     QAction* menu_row = nullptr;
     QAction* menu_col = nullptr;
+    QMenu* menu_help = nullptr;
+    QAction* menu_manual = nullptr;
+    QAction* menu_about = nullptr;
+    TManualWindow* wnd_manual = nullptr;
 
     // Keys of the whole window, whatever has the focus: the zoom of the table
     // in view (Ctrl+=, Ctrl+-, Ctrl+0).
@@ -196,8 +204,10 @@ private:
     // shows an expand button exactly when it has children.
     static TTreeNodeRows ReadChildrenOf(const TDataBase& db, const std::vector<TTreeNodeRow>& rows);
     void AddTopLevelNodes(const std::vector<TTreeNodeRow>& roots, const TTreeNodeRows& children);
-    // Gives the tree pane the width of the names in view, within bounds.
+    // Gives the tree pane the width of the names in view, within bounds,
+    // until the user drags it to a width of their own.
     void FitTreePane();
+    bool bTreePaneDragged = false;
     void OnItemExpanded(const QModelIndex& node);
     void OnItemCollapsed(const QModelIndex& node);
     // Expands node if it has children, or collapses it, and applies the picture rule.
@@ -220,6 +230,12 @@ private:
     bool TableShown();
     // Reads a table into the control and shows it; false when there is none.
     bool ShowTable(std::int32_t objectId);
+    // After others used the control: the table shown before is read again,
+    // or the control is emptied when none was. A table that cannot be read
+    // again is shown no more, and the status bar says why.
+    void ShowTableAgain() noexcept;
+    // The welcome panel in place of the table; the control emptied.
+    void ShowNoTable();
 
     // The folder of the volume chosen last in the open dialog; empty until one is.
     QString strLastFolder;

@@ -520,11 +520,15 @@ void TFormPrintProject::PrintBatch(bool overlay)
     service.CheckFits(tables);
     const TBatch batch(*this, true);
     TBatchService::TOutcome outcome;
+    emit BatchStarted();
     RunWithClosingStep(
         [&] {
             outcome = service.Print(
                 tables, overlay,
                 [this](int reached, int total, const QString& name) {
+                    // A stop that came while the table before printed ends the
+                    // batch here, before this table is read.
+                    QCoreApplication::processEvents();
                     if (bStopPrint)
                         return false;
                     ShowProgress(
@@ -546,6 +550,8 @@ void TFormPrintProject::PrintBatch(bool overlay)
             else if (!outcome.pdf.error.isEmpty())
                 text += QStringLiteral("，没有写出PDF：%1").arg(outcome.pdf.error);
             ShowProgress(text);
+            // The owner shows its own table again while the dialog stays open.
+            emit BatchEnded(service.LoadedTables());
         });
 }
 

@@ -91,6 +91,10 @@ public slots:
 signals:
     // A batch's progress and outcome, for the main window's status bar.
     void StatusMessage(const QString& text);
+    // A print batch starts with the borrowed control, and hands it back; when
+    // it loaded tables, the control no longer holds what its window showed.
+    void BatchStarted();
+    void BatchEnded(bool loadedTables);
 
 protected:
     void showEvent(QShowEvent* event) override;

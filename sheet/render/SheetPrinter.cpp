@@ -368,11 +368,6 @@ int counterOf(const QString& path)
 
 QString proposeUniquePdfPath(const QString& folder, const QString& name, QString* error)
 {
-    if (!QDir().mkpath(folder)) {
-        if (error)
-            *error = QStringLiteral("cannot create the folder %1").arg(folder);
-        return {};
-    }
     QString stem;
     for (const QChar ch : name.left(PrintFileNameChars)) {
         const bool bad = ch.unicode() < 0x20 || QStringLiteral("/\\:*?\"<>|").contains(ch);
@@ -408,6 +403,13 @@ void countPdfPath(const QString& path)
 
 bool claimPdfPath(const QString& path, QString* error)
 {
+    // The folder is made with its first file, not when a name is offered.
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder)) {
+        if (error)
+            *error = QStringLiteral("cannot create the folder %1").arg(folder);
+        return false;
+    }
     QFile f(path);
     // NewOnly: another process printing at the same moment cannot take it too.
     if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {

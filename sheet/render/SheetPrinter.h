@@ -99,10 +99,11 @@ inline constexpr int PrintFileNameChars = 40;
 // exists already; empty on failure (reason in error).
 QString reserveUniquePdfPath(const QString& folder, const QString& name, QString* error = nullptr);
 // The name reserveUniquePdfPath would make next, without making it or
-// using its counter (for a name offered in a dialog); the folder is made.
+// using its counter (for a name offered in a dialog); nor is the folder made.
 QString proposeUniquePdfPath(const QString& folder, const QString& name, QString* error = nullptr);
-// Makes the proposed file, as a new empty file; false when it cannot be
-// made (taken meanwhile, reason in error). Its counter is used from then on.
+// Makes the proposed file, as a new empty file, and its folder if need be;
+// false when it cannot be made (taken meanwhile, reason in error). Its
+// counter is used from then on.
 bool claimPdfPath(const QString& path, QString* error = nullptr);
 // Notes that a proposed name was written by someone else (a print from the
 // preview): its counter is used.

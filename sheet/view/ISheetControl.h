@@ -80,6 +80,11 @@ public:
     // text contains text, across the sheets and round the document, and
     // scrolls it into view. false: no cell has it; nothing moves.
     virtual bool findText(const QString& text, bool forward) = 0;
+    // The sheet in view as "2/3 名称" when the document has more than one
+    // sheet, empty otherwise; the listener hears every change of the sheet
+    // in view (a new one replaces the last).
+    virtual QString currentSheetLabel() const = 0;
+    virtual void setSheetListener(std::function<void(int)> listener) = 0;
 
     // The widget that shows the control, for placing it in a window.
     virtual QWidget* widget() = 0;

@@ -1,6 +1,7 @@
 #include "PrintPreview.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFileInfo>
 #include <QPaintEngine>
 #include <QPrintPreviewDialog>
@@ -69,6 +70,10 @@ PreviewOutcome runPrintPreview(QPrinter& printer, const QString& title, const Pa
             !(now == painted))
             chosen = now;
         const bool preview = paintsPreview(*target);
+        // A print from the preview into a PDF makes its folder only now.
+        if (!preview && target->outputFormat() == QPrinter::PdfFormat &&
+            !target->outputFileName().isEmpty())
+            QDir().mkpath(QFileInfo(target->outputFileName()).absolutePath());
         PageWriter writer(*target);
         if (preview) {
             writer.setPageLimit(kMaxPreviewPages);

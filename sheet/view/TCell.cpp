@@ -235,6 +235,15 @@ zksheet::render::SheetPrintOptions TCell::printOptions(int sheet) const
     return options;
 }
 
+QString TCell::currentSheetLabel() const
+{
+    const int total = GetTotalSheets();
+    const int sheet = GetCurSheet();
+    if (total <= 1 || !sheetAt(sheet))
+        return {};
+    return QStringLiteral("%1/%2 %3").arg(sheet + 1).arg(total).arg(jobName(sheet));
+}
+
 QString TCell::jobName(int sheet) const
 {
     const Sheet& s = doc_.sheets[size_t(sheet)];
@@ -403,6 +412,8 @@ void TCell::setCurrentSheet(int sheet)
     rebuildingTabs_ = false;
     relayout();
     emit currentSheetChanged(sheet);
+    if (sheetListener_)
+        sheetListener_(sheet);
 }
 
 void TCell::setZoom(double zoom)
@@ -426,6 +437,11 @@ void TCell::setZoom(double zoom)
 void TCell::setZoomListener(std::function<void(double)> listener)
 {
     zoomListener_ = std::move(listener);
+}
+
+void TCell::setSheetListener(std::function<void(int)> listener)
+{
+    sheetListener_ = std::move(listener);
 }
 
 bool TCell::showCell(int sheet, int col, int row)

@@ -69,6 +69,7 @@ public:
     void SetVisible(bool visible) override { setVisible(visible); }
     bool IsVisible() const override { return !isHidden(); }
     void SetPdfOutput(const QString& path) override;
+    QString currentSheetLabel() const override;
     QWidget* widget() override { return this; }
 
     // ---- view
@@ -79,6 +80,7 @@ public:
     void zoomIn() override;
     void zoomOut() override;
     void setZoomListener(std::function<void(double)> listener) override;
+    void setSheetListener(std::function<void(int)> listener) override;
     QPoint cursorCell() const override;
     bool showCell(int sheet, int col, int row) override;
     bool findText(const QString& text, bool forward) override;
@@ -175,6 +177,7 @@ private:
     ViewState emptyState_;
     double zoom_ = 1.0;
     std::function<void(double)> zoomListener_;
+    std::function<void(int)> sheetListener_;
     zksheet::render::Language lang_ = zksheet::render::Language::English;
     QString unreadableDetail_; // why the buffer in the control was refused
 

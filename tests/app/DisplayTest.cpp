@@ -262,7 +262,7 @@ TEST(TableView, LongTablesKeepScrollBarHandlesThatCanBeGrabbed)
     struct StyleSheet
     {
         QString previous = qApp->styleSheet();
-        StyleSheet() { qApp->setStyleSheet(AppStyleSheet()); }
+        StyleSheet() { qApp->setStyleSheet(AppStyleSheet(QGuiApplication::palette())); }
         ~StyleSheet() { qApp->setStyleSheet(previous); }
     } const look;
     zksheet::Document doc;

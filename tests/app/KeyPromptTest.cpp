@@ -86,7 +86,7 @@ protected:
 TEST_F(KeyPrompt, AsksUntilTheKeyFitsOrTheUserCancels)
 {
     const std::string wrong = "another-key-0001";
-    const QString wrongProblem = QStringLiteral("密钥不对，或不是组卷文件");
+    const QString wrongProblem = QStringLiteral("密钥不对，或者文件不是组卷文件");
     struct Case
     {
         const char* name;
@@ -216,6 +216,49 @@ TEST_F(KeyPrompt, KeyFileOthersMayReadOffersThePromptForThisRun)
         EXPECT_FALSE(box->bAnswered) << again.text.toStdString();
         EXPECT_EQ(Named<QLabel>(*v.form, "spanel_project")->text(),
                   QStringLiteral("当前打开组卷：乙.zkv4"));
+    }
+}
+
+// A key from the environment that the volume does not take: the error box
+// names the file and offers the prompt, and the key typed there is tried on
+// the same volume at once; declined, nothing more is asked.
+TEST_F(KeyPrompt, WrongKeyFromTheEnvironmentOffersThePromptOnTheSameVolume)
+{
+    const ScopedEnv wrongKey("ZKVIEWER_VOLUME_KEY", "another-key-0001");
+    for (const bool bTypeKey : {false, true}) {
+        SCOPED_TRACE(bTypeKey);
+        Viewer v;
+        QString text;
+        bool bOffered = false;
+        ModalWatcher offer([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            if (!box)
+                return false;
+            text = box->text();
+            for (QAbstractButton* button : box->buttons())
+                if (button->text().startsWith(QStringLiteral("输入密钥"))) {
+                    bOffered = true;
+                    if (bTypeKey)
+                        button->click();
+                }
+            if (!bTypeKey)
+                box->reject();
+            return true;
+        });
+        KeyAnswers answers({TestKey});
+        RunAsEvent(*v.form, [&] { v.Open(volume); });
+        ASSERT_TRUE(offer.bAnswered);
+        EXPECT_TRUE(bOffered);
+        EXPECT_EQ(text,
+                  QStringLiteral("密钥不对，或者文件不是组卷文件：请检查密钥，或打开别的文件。"
+                                 "\n文件：甲.zkv4"));
+        EXPECT_EQ(answers.nShown, bTypeKey ? 1u : 0u);
+        EXPECT_EQ(v.dataModule.pDataBase != nullptr, bTypeKey);
+        EXPECT_EQ(Named<QLabel>(*v.form, "spanel_project")->text(),
+                  bTypeKey ? QStringLiteral("当前打开组卷：甲.zkv4") : QString());
+        if (bTypeKey) {
+            EXPECT_TRUE(answers.problems.at(0).startsWith(QStringLiteral("密钥不对")));
+        }
     }
 }
 

@@ -310,6 +310,9 @@ TEST_F(OpenClose, UnreadableFilesShowTheErrorBoxAndChangeNothing)
     const std::filesystem::path foreign = tmp / "notes.zkv4";
     std::ofstream(foreign)
         << "这不是组卷文件, just some text that is long enough to be a header.\n";
+    // Text of whole pages may be a volume under another key.
+    const std::filesystem::path pages = tmp / "pages.zkv4";
+    std::ofstream(pages) << std::string(2048, 'x');
     const std::filesystem::path picture = tmp / "照片.zkv4";
     {
         const Bytes png = PngBytes(Qt::red, 64, 64);
@@ -349,15 +352,18 @@ TEST_F(OpenClose, UnreadableFilesShowTheErrorBoxAndChangeNothing)
         QString hint;
     };
     const QString notDatabase = QStringLiteral("file is encrypted or is not a database");
-    const QString wrongKeyHint = QStringLiteral("密钥不对，或不是组卷文件");
-    const QString notVolume = QStringLiteral("这不是组卷文件");
+    const QString wrongKeyHint = QStringLiteral("密钥不对，或者文件不是组卷文件");
     const Case cases[] = {
         {wrongKey, "Error executing SQL", notDatabase, wrongKeyHint},
-        {foreign, "Error executing SQL", notDatabase, wrongKeyHint},
-        {picture, "Error executing SQL", notDatabase, wrongKeyHint},
-        {empty, "Could not open volume", "an empty file, not a volume", notVolume},
+        {pages, "Error executing SQL", notDatabase, wrongKeyHint},
+        {foreign, "Could not open volume", "74 bytes, shorter than a page, not a volume",
+         QStringLiteral("这不是组卷文件：它比组卷文件的一页还短")},
+        {picture, "Could not open volume", "a PNG image, not a volume",
+         QStringLiteral("这不是组卷文件：它看起来是图片")},
+        {empty, "Could not open volume", "an empty file, not a volume",
+         QStringLiteral("这不是组卷文件：它是空文件")},
         {plain, "Could not open volume", "a plain SQLite database, not a volume",
-         QStringLiteral("这是普通的 SQLite 数据库，不是组卷文件")},
+         QStringLiteral("这不是组卷文件：它是没有加密的普通 SQLite 数据库")},
         {damaged, "Error executing SQL", "database disk image is malformed",
          QStringLiteral("组卷文件已损坏")},
         {view, "Could not open volume", "treenode is a view, not a table",

@@ -57,6 +57,10 @@ public:
     void SetVisible(bool visible) override;
     bool IsVisible() const override { return !isHidden(); }
     void SetPdfOutput(const QString& path) override;
+    // Not recorded: a query of what is shown, with no sheet names to tell;
+    // the sheet in view never changes here.
+    QString currentSheetLabel() const override { return {}; }
+    void setSheetListener(std::function<void(int)> /*listener*/) override {}
     QWidget* widget() override { return this; }
 
     // The view: setZoom, zoomIn, zoomOut, showCell and findText are recorded

@@ -6,6 +6,8 @@
 #include "app/display/WelcomePanel.h"
 #include "app/errors/ErrorBox.h"
 #include "app/errors/ErrorPlace.h"
+#include "app/help/AboutBox.h"
+#include "app/help/ManualWindow.h"
 #include "app/start/Translations.h"
 #include "app/tree/ProjectTree.h"
 #include "app/windows/StatusClock.h"
@@ -17,9 +19,13 @@
 #include <QLabel>
 #include <QMenu>
 #include <QStatusBar>
+#include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <string_view>
 
 using namespace apptest;
 
@@ -99,19 +105,26 @@ TEST(Startup, MenusAsTheFormDefinesThem)
                 {"N3", "-", ""},
                 {"menu_exit", "退出(&X)", ""}});
     ExpectMenu(zktest::Named<QMenu>(f, "menu_tree"), "组卷树(&T)",
-               {{"menu_expand_all", "全部展开(&P)", ""},
-                {"menu_expand", "展开本节点(&X)", ""},
-                {"menu_collapse_all", "全部收缩(&S)", ""},
-                {"menu_collaspe", "收缩本节点(&L)", ""}});
+               {{"menu_expand_all", "全部展开(&P)", "Ctrl+Shift+E"},
+                {"menu_expand", "展开本节点(&X)", "Ctrl+E"},
+                {"menu_collapse_all", "全部收缩(&S)", "Ctrl+Shift+L"},
+                {"menu_collaspe", "收缩本节点(&L)", "Ctrl+L"}});
     ExpectMenu(zktest::Named<QMenu>(f, "menu_view"), "查看(&V)",
-               {{"menu_row", "行号(&R)", ""}, {"menu_col", "列号(&C)", ""}});
+               {{"menu_row", "行号(&R)", ""},
+                {"menu_col", "列号(&C)", ""},
+                {"N4", "-", ""},
+                {"act_zoom_in", "放大", "Ctrl+="},
+                {"act_zoom_out", "缩小", "Ctrl+-"},
+                {"act_zoom_reset", "实际大小", "Ctrl+0"}});
+    ExpectMenu(zktest::Named<QMenu>(f, "menu_help"), "帮助(&H)",
+               {{"menu_manual", "使用说明(&M)", "F1"}, {"menu_about", "关于(&A)...", ""}});
     for (QAction* mark :
          {zktest::Named<QAction>(f, "menu_row"), zktest::Named<QAction>(f, "menu_col")}) {
         EXPECT_TRUE(mark->isCheckable());
         EXPECT_FALSE(mark->isChecked());
     }
     for (QMenu* menu : {zktest::Named<QMenu>(f, "menu_file"), zktest::Named<QMenu>(f, "menu_tree"),
-                        zktest::Named<QMenu>(f, "menu_view")})
+                        zktest::Named<QMenu>(f, "menu_view"), zktest::Named<QMenu>(f, "menu_help")})
         for (QAction* action : menu->actions())
             EXPECT_TRUE(action->isEnabled() && action->isVisible())
                 << action->objectName().toStdString();
@@ -215,7 +228,7 @@ TEST(ErrorText, ChineseFirstThenTheMessageAsItCame)
     const Case cases[] = {
         {"wrong key",
          inVolume(EZKDBError("Error executing SQL", "file is encrypted or is not a database", 26)),
-         QStringLiteral("密钥不对，或不是组卷文件：请检查密钥，或打开别的文件。") + file,
+         QStringLiteral("密钥不对，或者文件不是组卷文件：请检查密钥，或打开别的文件。") + file,
          QStringLiteral("Error executing SQL\nfile is encrypted or is not a database")},
         {"busy", std::make_exception_ptr(EZKDBError("ZKDB is Busy", "database is locked", 5)),
          QStringLiteral("组卷文件正被别的程序使用：请等它用完或关闭它后再试。"),
@@ -240,4 +253,35 @@ TEST(Startup, QtStandardDialogsSpeakChinese)
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("取消"));
     EXPECT_EQ(QCoreApplication::translate("QFileDialog", "File &name:"),
               QStringLiteral("文件名称(&N)："));
+}
+
+// F1 shows the manual, the same text as the man page, in one window for the
+// run; 关于 names the version and every library and font with its licence.
+TEST(Startup, HelpMenuShowsTheManualAndWhatTheViewerIsMadeOf)
+{
+    Viewer v;
+    v.form->show();
+    v.form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(v.form.get()));
+    for (int press = 0; press < 2; ++press) {
+        QTest::keyClick(v.form.get(), Qt::Key_F1);
+        const QList<TManualWindow*> windows = v.form->findChildren<TManualWindow*>();
+        ASSERT_EQ(windows.size(), 1);
+        EXPECT_TRUE(windows.front()->isVisible());
+        const QString text = windows.front()->text_manual->toPlainText();
+        for (const char* part :
+             {"打开组卷 (Ctrl+O)", "ZKVIEWER_VOLUME_KEY_FILE", "zkviewer-prints"})
+            EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << part;
+    }
+    const QString about = AboutText();
+    for (const char* part : {"zkviewer 0.", "Qt ", "SQLite", "Nettle", "libxlsxwriter",
+                             "Noto Sans CJK", "Liberation", "Carlito", "AR PL UKai", "DejaVu"}) {
+        const int at = about.indexOf(QString::fromUtf8(part));
+        ASSERT_GE(at, 0) << part;
+        // Each library and font line names its licence.
+        const QString line = about.mid(at).section(u'\n', 0, 0);
+        if (std::string_view(part) != "zkviewer 0.") {
+            EXPECT_TRUE(line.contains(QStringLiteral("—"))) << line.toStdString();
+        }
+    }
 }

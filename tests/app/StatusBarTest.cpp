@@ -191,3 +191,26 @@ TEST(StatusBar, TitleAndMiddlePanelNameTheVolumeAndTheTableInView)
     v.form->menu_coseClick();
     EXPECT_EQ(seen(), "组卷浏览器 | ");
 }
+
+// A table of several sheets: the middle panel names the sheet in view too,
+// and follows the user from sheet to sheet; a table of one sheet does not.
+TEST(StatusBar, MiddlePanelNamesTheSheetOfATableOfSeveral)
+{
+    TempFolder tmp;
+    const auto file = tmp / "甲.zkv4";
+    WriteVolume(file, SampleVolume());
+    Viewer v(Control::Real);
+    v.Open(file);
+    const auto panel = [&v] { return Named<QLabel>(*v.form, "spanel_msg")->text().toStdString(); };
+    v.DoubleClick({"三页表"});
+    EXPECT_EQ(panel(), "当前表格：三页表 · 工作表 1/3 封面");
+    v.realCell->setCurrentSheet(2);
+    EXPECT_EQ(panel(), "当前表格：三页表 · 工作表 3/3 附表");
+    // A message of its own stands until the table changes again.
+    v.form->ShowStatusMessage(QStringLiteral("已打印 2 个表格"));
+    v.realCell->setCurrentSheet(1);
+    EXPECT_EQ(panel(), "已打印 2 个表格");
+    v.form->menu_expand_allClick();
+    v.DoubleClick({"一号楼", "基础", "开工报告"});
+    EXPECT_EQ(panel(), "当前表格：开工报告");
+}

@@ -10,6 +10,8 @@
 #include <QApplication>
 #include <QGroupBox>
 #include <QHelpEvent>
+#include <QMouseEvent>
+#include <QSplitter>
 #include <QTest>
 #include <QToolTip>
 
@@ -130,4 +132,64 @@ TEST(TreePane, OpensAsWideAsItsNamesWithinBounds)
             break;
         }
     }
+}
+
+// A name cut off below the top level shows with the folders above it; after
+// expand-all as before it.
+TEST(TreePane, CutOffNamesDeeperDownShowWhereTheyLie)
+{
+    TempFolder tmp;
+    const auto file = tmp / "v.zkv4";
+    VolumeSpec spec;
+    spec.images = {{1, PngBytes(Qt::blue)}};
+    const std::string longName = "一个名字很长很长很长很长很长很长很长很长很长很长的表格节点";
+    spec.nodes = {{1, 0, 1, 1, "甲楼", 0}, {2, 1, 1, 1, "基础", 0}, {3, 2, 2, 1, longName, 0}};
+    WriteVolume(file, spec);
+    Viewer v;
+    v.form->show();
+    v.Open(file);
+    v.form->menu_expand_allClick();
+    TProjectTree* tree = v.Tree();
+    tree->setFixedWidth(160);
+    QApplication::processEvents();
+    const QModelIndex node = v.Node({"甲楼", "基础", QString::fromStdString(longName)});
+    ASSERT_TRUE(node.isValid());
+    const QPoint at = tree->visualRect(node).center();
+    QHelpEvent help(QEvent::ToolTip, at, tree->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(tree->viewport(), &help);
+    EXPECT_EQ(QToolTip::isVisible() ? QToolTip::text() : QString(),
+              QString::fromStdString(longName) + QStringLiteral("\n位置：甲楼 / 基础"));
+    QToolTip::hideText();
+}
+
+// The pane can be dragged wider than the names need, and keeps that width
+// when the next volume opens.
+TEST(TreePane, DraggedWidthHoldsForTheRun)
+{
+    TempFolder tmp;
+    const auto file = tmp / "v.zkv4";
+    WriteVolume(file, SampleVolume());
+    Viewer v;
+    v.form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(v.form.get()));
+    v.Open(file);
+    QApplication::processEvents();
+    auto* splitter = Named<QSplitter>(*v.form, "spSkinSplitter1");
+    QSplitterHandle* handle = splitter->handle(1);
+    const int before = Named<QGroupBox>(*v.form, "grp_project")->width();
+    const QPoint grip = handle->rect().center();
+    const auto send = [handle](QEvent::Type type, QPoint at, Qt::MouseButton button,
+                               Qt::MouseButtons held) {
+        QMouseEvent event(type, at, handle->mapToGlobal(at), button, held, Qt::NoModifier);
+        QApplication::sendEvent(handle, &event);
+    };
+    send(QEvent::MouseButtonPress, grip, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, grip + QPoint(150, 0), Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, grip + QPoint(150, 0), Qt::LeftButton, Qt::NoButton);
+    QApplication::processEvents();
+    const int dragged = Named<QGroupBox>(*v.form, "grp_project")->width();
+    EXPECT_GT(dragged, before + 100);
+    v.Open(file);
+    QApplication::processEvents();
+    EXPECT_EQ(Named<QGroupBox>(*v.form, "grp_project")->width(), dragged);
 }

@@ -6,6 +6,7 @@
 #include "app/tree/PrintTree.h"
 #include "app/windows/WrappedLabel.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
@@ -569,5 +570,148 @@ TEST_F(BatchPrint, StopEndsTheBatchAndKeepsTheDialogAndItsMarks)
         EXPECT_EQ(Read(), (QStringList{"甲一", "甲一附", "甲二", "乙一", "乙二", "三页"}));
         EXPECT_EQ(Named<TWrappedLabel>(*dialog, "lbl_progress")->text(),
                   QStringLiteral("已打印 6 个表格"));
+    }
+}
+
+// Every kind of batch hands the control back showing what the window names,
+// at once and while the dialog stays open: the table shown before, or
+// nothing (the welcome panel) when none was.
+TEST_F(BatchPrint, WindowShowsWhatItNamesAfterEveryKindOfBatch)
+{
+    enum class Kind
+    {
+        Print,
+        Overlay,
+        Stop,
+        Esc,
+        Preview
+    };
+    const std::pair<Kind, const char*> kinds[] = {{Kind::Print, "print"},
+                                                  {Kind::Overlay, "overlay"},
+                                                  {Kind::Stop, "stop"},
+                                                  {Kind::Esc, "esc"},
+                                                  {Kind::Preview, "preview"}};
+    for (const bool shownBefore : {true, false}) {
+        for (const auto& [kindOf, what] : kinds) {
+            // Lambdas capture a variable, not a structured binding.
+            const Kind kind = kindOf;
+            SCOPED_TRACE(std::string(what) + (shownBefore ? ", table shown" : ", none shown"));
+            v.Open(volume);
+            if (shownBefore)
+                v.Show(QStringLiteral("三页"));
+            const QString title = v.form->windowTitle();
+            const QString status = Named<QLabel>(*v.form, "spanel_project")->text();
+            // What the window shows, as one line; the control's document when it shows one.
+            const auto seen = [this] {
+                return QStringLiteral("%1 | %2 | %3 | %4")
+                    .arg(v.form->windowTitle(), Named<QLabel>(*v.form, "spanel_project")->text(),
+                         v.recorder->IsVisible() ? v.recorder->doc.sheets.front().name
+                                                 : QStringLiteral("-"),
+                         !Named<QWidget>(*v.form, "panelHome")->isHidden()
+                             ? QStringLiteral("welcome")
+                             : QStringLiteral("table"));
+            };
+            const QString before = seen();
+            QString whileOpen;
+            const auto batch = std::make_unique<ModalWatcher>([&](QWidget* modal) {
+                auto* shown = qobject_cast<TFormPrintProject*>(modal);
+                if (!shown)
+                    return false;
+                PressStateIcon(*shown, DialogNode(*shown, {"甲楼", "甲二"}));
+                PressStateIcon(*shown, DialogNode(*shown, {"乙楼", "乙二"}));
+                v.recorder->onRead = [&](int) {
+                    if (kind == Kind::Esc)
+                        PostEscape(DialogTree(*shown));
+                    if (kind == Kind::Stop)
+                        QMetaObject::invokeMethod(
+                            shown, [shown] { Named<QPushButton>(*shown, "btn_stop")->click(); },
+                            Qt::QueuedConnection);
+                };
+                if (kind == Kind::Preview)
+                    Named<QAction>(*shown, "act_preview")->trigger();
+                else
+                    Named<QToolButton>(*shown,
+                                       kind == Kind::Overlay ? "tbtn_print_format" : "tbtn_print")
+                        ->click();
+                v.recorder->onRead = nullptr;
+                whileOpen = seen();
+                shown->reject();
+                return true;
+            });
+            v.form->menu_printClick();
+            ASSERT_TRUE(batch->bAnswered);
+            EXPECT_EQ(whileOpen, before);
+            EXPECT_EQ(seen(), before);
+            EXPECT_EQ(v.form->windowTitle(), title);
+            EXPECT_EQ(Named<QLabel>(*v.form, "spanel_project")->text(), status);
+            if (!shownBefore) {
+                EXPECT_EQ(v.recorder->GetTotalSheets(), 0);
+            }
+        }
+    }
+}
+
+// A table that cannot be read again after a batch is shown no more, and the
+// window says why instead of naming it over another table's sheets.
+TEST_F(BatchPrint, TableThatCannotBeReadAgainIsShownNoMore)
+{
+    v.Show(QStringLiteral("三页"));
+    const auto batch = std::make_unique<ModalWatcher>([this](QWidget* modal) {
+        auto* shown = qobject_cast<TFormPrintProject*>(modal);
+        if (!shown)
+            return false;
+        PressStateIcon(*shown, DialogNode(*shown, {"甲楼", "甲二"}));
+        // The file is emptied while the batch has its table in hand.
+        v.recorder->onRead = [this](int) { std::filesystem::resize_file(volume, 0); };
+        Named<QToolButton>(*shown, "tbtn_print")->click();
+        v.recorder->onRead = nullptr;
+        EXPECT_TRUE(shown->isVisible());
+        shown->reject();
+        return true;
+    });
+    v.form->menu_printClick();
+    ASSERT_TRUE(batch->bAnswered);
+    EXPECT_EQ(Read().back(), QStringLiteral("甲二"));
+    EXPECT_FALSE(v.recorder->IsVisible());
+    EXPECT_EQ(v.recorder->GetTotalSheets(), 0);
+    EXPECT_FALSE(Named<QWidget>(*v.form, "panelHome")->isHidden());
+    EXPECT_EQ(v.form->windowTitle(), QStringLiteral("组卷浏览器 – batch.zkv4"));
+    EXPECT_TRUE(Named<QLabel>(*v.form, "spanel_msg")
+                    ->text()
+                    .startsWith(QStringLiteral("无法再次读取表格“三页”，已不再显示：")))
+        << Named<QLabel>(*v.form, "spanel_msg")->text().toStdString();
+    v.form->menu_print_cellClick();
+    EXPECT_EQ(Named<QLabel>(*v.form, "spanel_msg")->text(), QStringLiteral("没有显示的表格"));
+}
+
+// A stop that comes while a table prints ends the batch before the next table
+// is read: the count names at most the one table that had begun.
+TEST_F(BatchPrint, StopWhileATablePrintsEndsBeforeTheNextTable)
+{
+    for (const bool overlay : {false, true}) {
+        for (const bool esc : {true, false}) {
+            SCOPED_TRACE(std::string(overlay ? "overlay" : "normal") + (esc ? ", Esc" : ", 停止"));
+            dialog = v.Dialog();
+            Named<QToolButton>(*dialog, "tbtn_check_all")->click();
+            dialog->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+            v.recorder->readNames.clear();
+            v.recorder->onPrint = [&](int sheet) {
+                if (sheet != 0 || v.recorder->readNames.size() != 1)
+                    return;
+                if (esc)
+                    PostEscape(DialogTree(*dialog));
+                else
+                    QMetaObject::invokeMethod(
+                        dialog.get(), [&] { Named<QPushButton>(*dialog, "btn_stop")->click(); },
+                        Qt::QueuedConnection);
+            };
+            Named<QToolButton>(*dialog, overlay ? "tbtn_print_format" : "tbtn_print")->click();
+            v.recorder->onPrint = nullptr;
+            EXPECT_EQ(Read(), QStringList{"甲一"});
+            EXPECT_EQ(Named<TWrappedLabel>(*dialog, "lbl_progress")->text(),
+                      QStringLiteral("打印已停止：已打印 1 个表格（共 8 个）"));
+            EXPECT_EQ(dialog->isVisible(), !esc);
+        }
     }
 }

@@ -7,6 +7,8 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QPrinterInfo>
@@ -277,6 +279,30 @@ TEST_F(PdfBatch, ExportWritesCheckedTablesToOneBookmarkedPdf)
     for (const auto& entry : std::filesystem::directory_iterator(tmp.Path()))
         files += entry.path().extension() == ".pdf" ? 1 : 0;
     EXPECT_EQ(files, 2);
+}
+
+// 导出PDF… offers a file named after the volume, as 导出Excel… offers the
+// table's name; cancelled, nothing is written.
+TEST_F(PdfBatch, ExportOffersAFileNamedAfterTheVolume)
+{
+    for (const bool overlay : {false, true}) {
+        SCOPED_TRACE(overlay ? "overlay" : "normal");
+        QString offered;
+        const auto answer = std::make_unique<ModalWatcher>([&offered](QWidget* modal) {
+            auto* files = qobject_cast<QFileDialog*>(modal);
+            if (!files)
+                return false;
+            offered = QFileInfo(files->selectedFiles().value(0)).fileName();
+            files->reject();
+            return true;
+        });
+        RunAsEvent(dialog.get(), [&] {
+            Named<QAction>(*dialog, overlay ? "act_export_pdf_format" : "act_export_pdf")
+                ->trigger();
+        });
+        ASSERT_TRUE(answer->bAnswered);
+        EXPECT_EQ(offered, overlay ? QStringLiteral("pdf-套打.pdf") : QStringLiteral("pdf.pdf"));
+    }
 }
 
 // A batch's bookmarks are the tree as 导出PDF makes them: folders hold their

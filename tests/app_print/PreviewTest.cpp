@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
+#include <QPrinterInfo>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -280,4 +281,30 @@ TEST(PreviewLimit, AHugeTableShowsItsFirstPagesAndSaysSo)
     EXPECT_EQ(seen.pages, zksheet::view::kMaxPreviewPages);
     EXPECT_TRUE(seen.title.contains(QString::number(zksheet::view::kMaxPreviewPages)))
         << seen.title.toStdString();
+}
+
+// Without a printer, a preview offers a name in the print folder but makes
+// neither file nor folder; the folder comes with the first file printed.
+TEST_F(Preview, APreviewAloneMakesNoFolder)
+{
+    if (!QPrinterInfo::availablePrinters().isEmpty())
+        GTEST_SKIP() << "this system has a printer";
+    const QByteArray old = qgetenv("XDG_DOCUMENTS_DIR");
+    qputenv("XDG_DOCUMENTS_DIR", QByteArray::fromStdString((tmp / "docs").string()));
+    const std::filesystem::path folder = tmp / "docs" / "zkviewer-prints";
+    for (void (TFormMain::*preview)() :
+         {&TFormMain::menu_print_previewClick, &TFormMain::menu_format_previewClick}) {
+        SeenPreview seen;
+        const auto watch = WatchPreview(seen);
+        (v.form.get()->*preview)();
+        EXPECT_TRUE(watch->bAnswered);
+        EXPECT_GT(seen.pages, 0);
+        EXPECT_FALSE(std::filesystem::exists(folder));
+    }
+    const auto confirm = ConfirmPrintDialog();
+    v.form->menu_print_cellClick();
+    qputenv("XDG_DOCUMENTS_DIR", old);
+    EXPECT_TRUE(confirm->bAnswered);
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+    EXPECT_EQ(QDir(QString::fromStdString(folder.string())).entryList(QDir::Files).size(), 1);
 }

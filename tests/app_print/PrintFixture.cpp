@@ -68,6 +68,8 @@ int DocumentRecordingControl::GetCellInput(int col, int row, int sheet) const
 void DocumentRecordingControl::PrintSheet(int ask, int sheet)
 {
     RecordingSheetControl::PrintSheet(ask, sheet);
+    if (onPrint)
+        onPrint(sheet);
     if (bFailPrint)
         throw std::runtime_error("打印机没有响应");
 }

@@ -45,6 +45,8 @@ public:
     std::function<void(int)> onRead;
     // Thrown from PrintSheet (after recording the call) when set.
     bool bFailPrint = false;
+    // Called after every PrintSheet with the sheet printed.
+    std::function<void(int)> onPrint;
 
     int ReadFromBuffer(const QByteArray& buffer) override;
     int GetCurSheet() const override;

@@ -94,10 +94,12 @@ TEST_F(WorkbookExport, MainWindowWritesTheTableInView)
     RunAsEvent(*v.form, [&] { Named<QAction>(*v.form, "menu_export_xlsx")->trigger(); });
     ASSERT_TRUE(answer->bAnswered);
     ASSERT_TRUE(box->bAnswered);
-    EXPECT_TRUE(seen.text.contains(QString::fromStdString(file.string())))
-        << seen.text.toStdString();
+    EXPECT_EQ(seen.text, QStringLiteral("已导出表格“表A”到\n") +
+                             QDir::toNativeSeparators(QString::fromStdString(file.string())));
     // The form text's input type is what the workbook cannot hold.
-    EXPECT_TRUE(seen.informative.contains(QStringLiteral("输入类型")))
+    EXPECT_TRUE(seen.informative.startsWith(QStringLiteral("工作簿里没能保留：\n")))
+        << seen.informative.toStdString();
+    EXPECT_TRUE(seen.informative.contains(QStringLiteral("单元格的输入类型")))
         << seen.informative.toStdString();
     EXPECT_EQ(WorkbookTexts(file), "首页: 工程名称, ALPHA 18650.5");
 
@@ -131,8 +133,14 @@ TEST_F(WorkbookExport, BatchWritesEachTableToItsOwnWorkbook)
     ASSERT_TRUE(answer->bAnswered);
     ASSERT_TRUE(box->bAnswered);
     EXPECT_TRUE(seen.text.contains(QStringLiteral("已导出 3 个工作簿"))) << seen.text.toStdString();
-    EXPECT_TRUE(seen.informative.contains(QStringLiteral("坏表：")))
-        << seen.informative.toStdString();
+    // Which table went where, and which one lost what: never a bare count
+    // beside what could not be kept.
+    for (const QString& line :
+         {QStringLiteral(
+              "已写出的表格：\n表A → 表A (2).xlsx\n表/B:? → 表_B__.xlsx\n表A → 表A (3).xlsx"),
+          QStringLiteral("有内容没能写进工作簿的表格：\n表A（表A (2).xlsx）："),
+          QStringLiteral("没有写出的表格：\n坏表：")})
+        EXPECT_TRUE(seen.informative.contains(line)) << seen.informative.toStdString();
 
     EXPECT_EQ(FileText(folder / "表A.xlsx"), "keep");
     EXPECT_EQ(WorkbookTexts(folder / "表A (2).xlsx"), "首页: 工程名称, ALPHA 18650.5");

@@ -91,7 +91,19 @@ TEST_F(CommandLineTest, OptionsBeforeTheCommandHelpAndVersion)
         {"help lists commands", {"--help"}, 0, "zkvol export", ""},
         {"help for a command", {"help", "cat"}, 0, "usage: zkvol cat", ""},
         {"help names --force", {"help", "export"}, 0, "--force", ""},
-        {"help for no such command", {"help", "frob"}, 2, "", "unknown command: frob"},
+        {"help for no such command", {"help", "frob"}, 2, "", "unknown command: frob\n"},
+        // A mistyped command is named with the one it most likely meant.
+        {"swapped letters",
+         {"exprot", plain},
+         2,
+         "",
+         "unknown command: exprot; did you mean export?"},
+        {"help, a letter short",
+         {"help", "chek"},
+         2,
+         "",
+         "unknown command: chek; did you mean check?"},
+        {"a letter wrong", {"trea", plain}, 2, "", "unknown command: trea; did you mean tree?"},
         {"help for two commands", {"help", "cat", "tree"}, 2, "", "usage: zkvol help"},
         {"unknown global option", {"--frob", "tree", plain}, 2, "", "unknown option: --frob"},
         {"only an option", {"--no-key"}, 2, "", "usage"},
@@ -117,6 +129,8 @@ TEST_F(CommandLineTest, FilesThatAreNotVolumes)
     ASSERT_EQ(zktest::StockQuery(stock, "SELECT count(*) FROM treenode"), "0");
     const std::string text = dir.File("text.zkv4");
     zktest::WriteFile(text, "just some text that is long enough to have a header\n");
+    const std::string pages = dir.File("pages.zkv4");
+    zktest::WriteFile(pages, std::string(1024, 'x'));
     struct Case
     {
         const char* name;
@@ -133,7 +147,12 @@ TEST_F(CommandLineTest, FilesThatAreNotVolumes)
          1,
          "a plain SQLite database, not a volume",
          ""},
-        {"check text", {"check", text}, 1, "not a volume, or not under this key", ""},
+        {"check text", {"check", text}, 1, "52 bytes, shorter than a page, not a volume", ""},
+        {"check whole pages of text",
+         {"check", pages},
+         1,
+         "not a volume, or not under this key",
+         ""},
         {"check a folder", {"check", dir.Path().string()}, 1, "not a regular file", ""},
         {"tree stock", {"tree", stock}, 2, "", "a plain SQLite database, not a volume"},
         {"sql stock", {"sql", stock, "select 1"}, 2, "", "a plain SQLite database, not a volume"},

@@ -144,6 +144,9 @@ TEST_F(ReadCommandsTest, OpenProblemsAreErrorsThatNeverShowTheKey)
     const std::string wrongKey = "wrong-key-654321";
     const std::string keyFile = scratch.File("key");
     zktest::WriteKeyFile(keyFile, std::string(zktest::TestKey) + "\n");
+    // Whole pages of something else: only the engine can tell it is no volume.
+    const std::string pages = scratch.File("pages.zkv4");
+    zktest::WriteFile(pages, std::string(2048, 'x'));
     struct Case
     {
         const char* name;
@@ -170,7 +173,8 @@ TEST_F(ReadCommandsTest, OpenProblemsAreErrorsThatNeverShowTheKey)
          0,
          ""},
         {"missing volume", {"tree", scratch.File("gone.zkv4")}, {}, 2, "Volume file not found"},
-        {"not a volume", {"tree", keyFile}, {}, 2, "file is encrypted or is not a database"},
+        {"not a volume", {"tree", pages}, {}, 2, "file is encrypted or is not a database"},
+        {"shorter than a page", {"tree", keyFile}, {}, 2, "17 bytes, shorter than a page"},
         {"no command", {}, {}, 2, "usage"},
         {"unknown command", {"frob", volume}, {}, 2, "unknown command: frob"},
         {"no volume", {"tree"}, {}, 2, "usage: zkvol tree"},

@@ -4,6 +4,7 @@
 #include "HelpText.h"
 #include "TerminalText.h"
 
+#include <algorithm>
 #include <new>
 #include <vector>
 
@@ -44,9 +45,53 @@ const Command* FindCommand(std::string_view name)
     return nullptr;
 }
 
+// Edits (insert, delete, replace, swap two neighbours) from a to b.
+std::size_t EditDistance(std::string_view a, std::string_view b)
+{
+    std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+    for (std::size_t i = 0; i <= a.size(); ++i)
+        d[i][0] = i;
+    for (std::size_t j = 0; j <= b.size(); ++j)
+        d[0][j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i)
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1,
+                                d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    return d[a.size()][b.size()];
+}
+
+// The command a mistyped name most likely meant: at most two edits away
+// (one for short names), and nearer than any other.
+const Command* NearestCommand(std::string_view name)
+{
+    // Longer names are no command name mistyped; nor worth the table.
+    if (name.empty() || name.size() > 32)
+        return nullptr;
+    const Command* nearest = nullptr;
+    std::size_t best = (name.size() <= 4 ? 1 : 2) + 1;
+    int atBest = 0;
+    for (const Command& c : Commands()) {
+        const std::size_t distance = EditDistance(name, c.name);
+        if (distance < best) {
+            best = distance;
+            nearest = &c;
+            atBest = 1;
+        } else if (distance == best) {
+            ++atBest;
+        }
+    }
+    return atBest == 1 ? nearest : nullptr;
+}
+
 int UnknownCommand(std::string_view name, CommandIo& io)
 {
-    io.err << "zkvol: unknown command: " << TerminalSafe(name) << '\n';
+    io.err << "zkvol: unknown command: " << TerminalSafe(name);
+    if (const Command* nearest = NearestCommand(name))
+        io.err << "; did you mean " << nearest->name << '?';
+    io.err << '\n';
     PrintUsage(io.err);
     return ExitError;
 }
