@@ -7,6 +7,7 @@
 #include "DataProvider/connection/Zkdb.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 
@@ -32,3 +33,7 @@ private:
     const TDataBase& rDB;
     TReadBudget budget;
 };
+
+// What read hands to the room it is given, as bytes of their own; none where
+// read finds nothing.
+std::optional<TBytes> ReadAsBytes(const std::function<bool(const TBlobSink&)>& read);
