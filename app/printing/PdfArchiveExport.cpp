@@ -18,11 +18,11 @@ namespace {
 std::vector<zksheet::render::ArchiveNode> CheckedNodes(const TProjectTreeModel& tree)
 {
     std::vector<zksheet::render::ArchiveNode> nodes;
-    tree.ForEachNode([&](const QModelIndex& node) {
+    tree.ForEachNodeAndDepth([&](const QModelIndex& node, int depth) {
         const std::int32_t objectId = tree.ObjectID(node);
         const bool bPrints =
             objectId > 0 && tree.StateIndex(node) == TProjectTreeModel::StateChecked;
-        nodes.push_back({tree.Name(node), tree.Depth(node), bPrints ? objectId : 0});
+        nodes.push_back({tree.Name(node), depth, bPrints ? objectId : 0});
     });
     return nodes;
 }
