@@ -36,20 +36,3 @@ bool TDocumentReads::Read(std::int32_t objectId, const TBlobSink& allocate)
         return allocate(actual);
     });
 }
-
-std::optional<TBytes> TDocumentReads::Read(std::int32_t objectId)
-{
-    return ReadAsBytes([&](const TBlobSink& allocate) { return Read(objectId, allocate); });
-}
-
-std::optional<TBytes> ReadAsBytes(const std::function<bool(const TBlobSink&)>& read)
-{
-    TBytes bytes;
-    const bool found = read([&bytes](std::size_t size) {
-        bytes.resize(size);
-        return std::span<std::uint8_t>(bytes);
-    });
-    if (!found)
-        return std::nullopt;
-    return bytes;
-}

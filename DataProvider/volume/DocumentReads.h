@@ -7,11 +7,25 @@
 #include "DataProvider/connection/Zkdb.h"
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <span>
 
 class TDataBase;
+
+// What read hands to the room it is given, in a buffer of the caller's kind
+// (resize() and data(), one byte an element): the one copy out of the engine.
+// None where read finds nothing.
+template <class Buffer, class Read> std::optional<Buffer> ReadIntoBuffer(const Read& read)
+{
+    Buffer buffer;
+    const bool found = read(TBlobSink([&buffer](std::size_t size) {
+        buffer.resize(static_cast<decltype(buffer.size())>(size));
+        return std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(buffer.data()), size);
+    }));
+    if (!found)
+        return std::nullopt;
+    return buffer;
+}
 
 class TDocumentReads
 {
@@ -25,7 +39,14 @@ public:
     // A table's document, counted against the budget before it is read;
     // false when the table has none. Throws EReadBudgetExceeded.
     bool Read(std::int32_t objectId, const TBlobSink& allocate);
-    std::optional<TBytes> Read(std::int32_t objectId);
+    std::optional<TBytes> Read(std::int32_t objectId) { return ReadAs<TBytes>(objectId); }
+    // The same into a buffer of the caller's kind (resize() and data(), one
+    // byte an element), the one copy out of the engine.
+    template <class Buffer> std::optional<Buffer> ReadAs(std::int32_t objectId)
+    {
+        return ReadIntoBuffer<Buffer>(
+            [&](const TBlobSink& allocate) { return Read(objectId, allocate); });
+    }
 
     const TReadBudget& Budget() const noexcept { return budget; }
 
@@ -33,7 +54,3 @@ private:
     const TDataBase& rDB;
     TReadBudget budget;
 };
-
-// What read hands to the room it is given, as bytes of their own; none where
-// read finds nothing.
-std::optional<TBytes> ReadAsBytes(const std::function<bool(const TBlobSink&)>& read);

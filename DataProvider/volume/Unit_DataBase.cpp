@@ -259,7 +259,7 @@ TDataBase::TReadTransaction::~TReadTransaction()
 
 std::optional<TBytes> TDataBase::GetObjectData(std::int32_t objectId) const
 {
-    return ReadAsBytes(
+    return ReadIntoBuffer<TBytes>(
         [&](const TBlobSink& allocate) { return ReadObjectData(objectId, allocate); });
 }
 
