@@ -41,15 +41,3 @@ bool TDocumentReads::Read(std::int32_t objectId, const TBlobSink& allocate)
         return allocate(actual);
     });
 }
-
-std::optional<TBytes> TDocumentReads::Read(std::int32_t objectId)
-{
-    TBytes bytes;
-    const bool found = Read(objectId, [&bytes](std::size_t size) {
-        bytes.resize(size);
-        return std::span<std::uint8_t>(bytes);
-    });
-    if (!found)
-        return std::nullopt;
-    return bytes;
-}

@@ -29,7 +29,20 @@ public:
     // A table's document, counted against the budget before it is read;
     // false when the table has none. Throws EReadBudgetExceeded.
     bool Read(std::int32_t objectId, const TBlobSink& allocate);
-    std::optional<TBytes> Read(std::int32_t objectId);
+    std::optional<TBytes> Read(std::int32_t objectId) { return ReadAs<TBytes>(objectId); }
+    // The same into a buffer of the caller's kind (resize() and data(), one
+    // byte an element), the one copy out of the engine.
+    template <class Buffer> std::optional<Buffer> ReadAs(std::int32_t objectId)
+    {
+        Buffer buffer;
+        const bool found = Read(objectId, [&buffer](std::size_t size) {
+            buffer.resize(static_cast<decltype(buffer.size())>(size));
+            return std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(buffer.data()), size);
+        });
+        if (!found)
+            return std::nullopt;
+        return buffer;
+    }
 
     const TReadBudget& Budget() const noexcept { return budget; }
     const TReadMemory& Held() const noexcept { return held; }

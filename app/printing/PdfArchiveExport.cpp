@@ -1,13 +1,12 @@
 #include "app/printing/PdfArchiveExport.h"
 
 #include "ArchivePrinter.h"
-#include "SheetPrinter.h"
 #include "app/printing/BatchService.h"
+#include "app/printing/ExportFileDialog.h"
 #include "app/tree/ProjectTreeModel.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QProgressDialog>
@@ -18,28 +17,13 @@ namespace {
 std::vector<zksheet::render::ArchiveNode> CheckedNodes(const TProjectTreeModel& tree)
 {
     std::vector<zksheet::render::ArchiveNode> nodes;
-    tree.ForEachNode([&](const QModelIndex& node) {
+    tree.ForEachNodeAndDepth([&](const QModelIndex& node, int depth) {
         const std::int32_t objectId = tree.ObjectID(node);
         const bool bPrints =
             objectId > 0 && tree.StateIndex(node) == TProjectTreeModel::StateChecked;
-        nodes.push_back({tree.Name(node), tree.Depth(node), bPrints ? objectId : 0});
+        nodes.push_back({tree.Name(node), depth, bPrints ? objectId : 0});
     });
     return nodes;
-}
-
-QString ChooseFile(QWidget* parent, bool overlay)
-{
-    QFileDialog dialog(parent, overlay ? QStringLiteral("套打导出PDF") : QStringLiteral("导出PDF"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilter(QStringLiteral("PDF 文件 (*.pdf)"));
-    dialog.setDefaultSuffix(QStringLiteral("pdf"));
-    const QString folder = QFileInfo(zksheet::render::defaultPdfFolder()).absolutePath();
-    dialog.setDirectory(QDir(folder).exists() ? folder : QDir::homePath());
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return {};
-    return dialog.selectedFiles().front();
 }
 
 } // namespace
@@ -64,7 +48,9 @@ void ExportCheckedTablesToPdf(QWidget* parent, const TBatchService& service,
             checked.push_back({node.objectId, node.title, {}});
     service.CheckFits(checked);
 
-    const QString target = ChooseFile(parent, overlay);
+    const QString target =
+        AskExportFile(parent, overlay ? QStringLiteral("套打导出PDF") : QStringLiteral("导出PDF"),
+                      QStringLiteral("PDF 文件 (*.pdf)"), QStringLiteral("pdf"));
     if (target.isEmpty())
         return;
 
@@ -107,7 +93,11 @@ void ExportCheckedTablesToPdf(QWidget* parent, const TBatchService& service,
     const bool bRenamed = outcome.bWritten;
     QStringList skipped;
     for (const zksheet::render::ArchiveSkip& skip : result.skipped)
-        skipped << QStringLiteral("%1：%2").arg(nodes[size_t(skip.node)].title, skip.reason);
+        skipped << QStringLiteral("%1：%2").arg(nodes[size_t(skip.node)].title,
+                                                skip.kind ==
+                                                        zksheet::render::ArchiveSkipKind::NoDocument
+                                                    ? QStringLiteral("没有存储的文档")
+                                                    : skip.reason);
     QMessageBox box(parent);
     box.setWindowTitle(QStringLiteral("导出PDF"));
     if (bRenamed) {

@@ -116,13 +116,24 @@ public:
     // Every node in tree order (each node before its children).
     template <class Visit> void ForEachNode(Visit&& visit) const
     {
+        ForEachNodeAndDepth([&](const QModelIndex& node, int) { visit(node); });
+    }
+    // The same with each node's depth (0 for the top level), which Depth()
+    // would find only by climbing to the top.
+    template <class Visit> void ForEachNodeAndDepth(Visit&& visit) const
+    {
         std::vector<std::int32_t> pending;
+        std::vector<int> depths; // of the nodes in pending
         PushChildren(0, pending);
+        depths.resize(pending.size(), 0);
         while (!pending.empty()) {
             const std::int32_t at = pending.back();
+            const int depth = depths.back();
             pending.pop_back();
-            visit(IndexOf(at));
+            depths.pop_back();
+            visit(IndexOf(at), depth);
             PushChildren(at, pending);
+            depths.resize(pending.size(), depth + 1);
         }
     }
     // Depth of a node: 0 for the top level.

@@ -1,7 +1,6 @@
 // Find in the main window: node names over the whole tree, or the cells of
 // the table in view, from the find bar at the window's foot.
 #include "DataProvider/volume/VolumeFormat.h"
-#include "TCell.h"
 #include "app/errors/GuardedHandler.h"
 #include "app/tree/ProjectTree.h"
 #include "app/tree/ProjectTreeModel.h"
@@ -92,8 +91,9 @@ void TFormMain::FindAgain(bool forward)
 void TFormMain::CloseFind()
 {
     tbar_find->hide();
-    if (TCell* table = ShownTable(); table && find_bar->Target() == TFindBar::TTarget::Table)
-        table->setFocus();
+    if (ISheetControl* table = ShownTable();
+        table && find_bar->Target() == TFindBar::TTarget::Table)
+        table->widget()->setFocus();
     else
         tv_project->setFocus();
 }
@@ -146,7 +146,7 @@ bool TFormMain::FindInTree(const QString& text, bool forward)
 
 bool TFormMain::FindInTable(const QString& text, bool forward)
 {
-    TCell* table = ShownTable();
+    ISheetControl* table = ShownTable();
     if (!table) {
         find_bar->ShowResult(QStringLiteral("没有显示表格"));
         return false;

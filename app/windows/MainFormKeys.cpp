@@ -1,6 +1,5 @@
 // Keys of the whole main window: they act whether the tree, the table or the
 // find bar has the focus (opening a table gives the focus back to the tree).
-#include "TCell.h"
 #include "app/errors/GuardedHandler.h"
 #include "app/windows/Unit_MainForm.h"
 
@@ -45,25 +44,25 @@ void TFormMain::BuildWindowKeys()
 
     connect(act_zoom_in, &QAction::triggered, this, [this] {
         RunHandler([this] {
-            if (TCell* table = ShownTable())
+            if (ISheetControl* table = ShownTable())
                 table->zoomIn();
         });
     });
     connect(act_zoom_out, &QAction::triggered, this, [this] {
         RunHandler([this] {
-            if (TCell* table = ShownTable())
+            if (ISheetControl* table = ShownTable())
                 table->zoomOut();
         });
     });
     connect(act_zoom_reset, &QAction::triggered, this, [this] {
         RunHandler([this] {
-            if (TCell* table = ShownTable())
+            if (ISheetControl* table = ShownTable())
                 table->setZoom(1.0);
         });
     });
 }
 
-TCell* TFormMain::ShownTable() const
+ISheetControl* TFormMain::ShownTable() const
 {
-    return cell->IsVisible() ? qobject_cast<TCell*>(cell->widget()) : nullptr;
+    return cell->IsVisible() ? cell.get() : nullptr;
 }

@@ -5,7 +5,6 @@
 #include "DataProvider/volume/VolumeFileCheck.h"
 #include "DataProvider/volume/VolumeFormat.h"
 #include "DataProvider/volume/VolumeKey.h"
-#include "TCell.h"
 #include "app/display/WelcomePanel.h"
 #include "app/errors/ErrorBox.h"
 #include "app/errors/ErrorPlace.h"
@@ -254,8 +253,7 @@ void TFormMain::BuildStatusBar()
     status_bar->addPermanentWidget(spanel_date);
     setStatusBar(status_bar);
 
-    if (auto* control = qobject_cast<TCell*>(cell->widget()))
-        connect(control, &TCell::zoomChanged, this, Guarded(this, &TFormMain::ShowZoom));
+    cell->setZoomListener(Guarded(this, &TFormMain::ShowZoom));
     ShowZoom(1.0);
 }
 

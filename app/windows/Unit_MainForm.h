@@ -26,7 +26,6 @@ class QSplitter;
 class QStatusBar;
 class QTimer;
 class QToolBar;
-class TCell;
 class TDataBase;
 class TDataModule1;
 class TFileTypeNames;
@@ -205,7 +204,7 @@ private:
     void SetNodeExpanded(const QModelIndex& node, bool expand);
 
     // The sheet control while it shows a table, else null.
-    TCell* ShownTable() const;
+    ISheetControl* ShownTable() const;
 
     // Opens the find bar for the tree or the table, whichever has the focus.
     void StartFind();

@@ -21,6 +21,7 @@ struct Outcome
     bool ok = false;
     int pages = 0;
     QString reason;
+    ArchiveSkipKind kind = ArchiveSkipKind::CannotPrint;
 };
 
 // The table as the single export prints it.
@@ -28,7 +29,7 @@ Outcome printOne(const QByteArray& bytes, const QString& path, const ArchiveOpti
 {
     const DocumentResult doc = readDocument(bytes);
     if (!doc)
-        return {false, 0, notDocumentReason(doc.error)};
+        return {false, 0, notDocumentReason(doc.error), ArchiveSkipKind::NotDocument};
     QString error;
     if (!printSheetsToPdf(*doc, {}, path, options.overlay, &error, options.choices, options.pdfa,
                           options.maxPages))
@@ -108,11 +109,11 @@ ArchiveResult printArchive(const std::vector<ArchiveNode>& nodes, const FetchDoc
                     break;
             }
             const size_t table = next++;
-            QString why;
-            std::optional<QByteArray> bytes = fetch(nodes[tables[table]].objectId, &why);
+            std::optional<QByteArray> bytes = fetch(nodes[tables[table]].objectId);
             if (!bytes) {
                 std::lock_guard lock(finished.mutex);
-                finished.outcomes[table] = {false, 0, why};
+                finished.outcomes[table] = {false, 0, QStringLiteral("it has no stored document"),
+                                            ArchiveSkipKind::NoDocument};
                 ++finished.done;
                 continue;
             }
@@ -165,7 +166,7 @@ ArchiveResult printArchive(const std::vector<ArchiveNode>& nodes, const FetchDoc
             parts.push_back(partPath(t));
             ++result.tablesPrinted;
         } else {
-            result.skipped.push_back({int(tables[t]), o.reason});
+            result.skipped.push_back({int(tables[t]), o.kind, o.reason});
         }
     }
     if (parts.empty()) {

@@ -45,9 +45,18 @@ struct ArchiveProgress
     long long pages = 0;
 };
 
+enum class ArchiveSkipKind
+{
+    NoDocument,    // the table has no stored document
+    NotDocument,   // what is stored is not a sheet document
+    OverPageLimit, // it prints more pages than one table may
+    CannotPrint,
+};
+
 struct ArchiveSkip
 {
     int node = 0; // index into the nodes
+    ArchiveSkipKind kind = ArchiveSkipKind::CannotPrint;
     QString reason;
 };
 
@@ -62,8 +71,8 @@ struct ArchiveResult
 };
 
 // The stored document of a table, read on the calling thread (the volume's
-// connection belongs to it); none, with a reason, when it has none.
-using FetchDocument = std::function<std::optional<QByteArray>(std::int32_t objectId, QString* why)>;
+// connection belongs to it); none when it has none.
+using FetchDocument = std::function<std::optional<QByteArray>(std::int32_t objectId)>;
 // Called on the calling thread as tables finish, and now and then while it
 // waits; false stops the archive.
 using ArchiveProgressFn = std::function<bool(const ArchiveProgress&)>;

@@ -299,7 +299,6 @@ int writeOutline(StreamingWriter& out, const std::vector<OutlineEntry>& outline,
     for (size_t i = 0; i < outline.size(); ++i)
         if (t.firstPage[i] >= 0)
             number[i] = out.allocate();
-    // Top-level bookmarks open, the rest closed.
     const auto links = [&](const std::vector<int>& kids, size_t k, int parent) {
         std::string s = "/Parent " + ref(parent);
         if (k > 0)
@@ -312,27 +311,40 @@ int writeOutline(StreamingWriter& out, const std::vector<OutlineEntry>& outline,
         return " /First " + ref(number[size_t(kids.front())]) + " /Last " +
                ref(number[size_t(kids.back())]);
     };
-    long long visible = 0;
-    const auto write = [&](const std::vector<int>& siblings, int parent, bool open,
-                           const auto& self) -> void {
-        for (size_t k = 0; k < siblings.size(); ++k) {
-            const size_t i = size_t(siblings[k]);
-            const std::vector<int> kids = kept(t.kids[i]);
-            std::string body = "<< /Title " + textString(outline[i].title) + " /Dest [" +
-                               ref(t.firstPage[i]) + " /Fit] " + links(siblings, k, parent);
-            if (!kids.empty()) {
-                body += children(kids);
-                const long long count = static_cast<long long>(kids.size());
-                body += " /Count " + std::to_string(open ? count : -count);
-            }
-            out.object(number[i], body + " >>");
-            if (open)
-                visible += 1 + static_cast<long long>(kids.size());
-            if (!kids.empty())
-                self(kids, number[i], false, self);
-        }
+    // A stack of sibling lists instead of recursion: an outline may be as
+    // deep as the tree, and a tree may be a chain of a million folders.
+    struct Level
+    {
+        std::vector<int> siblings;
+        size_t next = 0;
+        int parent = 0;
+        bool open = false; // top-level bookmarks open, the rest closed
     };
-    write(top, root, true, write);
+    long long visible = 0;
+    std::vector<Level> stack;
+    stack.push_back({top, 0, root, true});
+    while (!stack.empty()) {
+        Level& level = stack.back();
+        if (level.next == level.siblings.size()) {
+            stack.pop_back();
+            continue;
+        }
+        const size_t k = level.next++;
+        const size_t i = size_t(level.siblings[k]);
+        std::vector<int> kids = kept(t.kids[i]);
+        std::string body = "<< /Title " + textString(outline[i].title) + " /Dest [" +
+                           ref(t.firstPage[i]) + " /Fit] " + links(level.siblings, k, level.parent);
+        if (!kids.empty()) {
+            body += children(kids);
+            const long long count = static_cast<long long>(kids.size());
+            body += " /Count " + std::to_string(level.open ? count : -count);
+        }
+        out.object(number[i], body + " >>");
+        if (level.open)
+            visible += 1 + static_cast<long long>(kids.size());
+        if (!kids.empty())
+            stack.push_back({std::move(kids), 0, number[i], false});
+    }
     out.object(root,
                "<< /Type /Outlines" + children(top) + " /Count " + std::to_string(visible) + " >>");
     return root;

@@ -7,7 +7,10 @@
 #include "ISheetPrinting.h"
 
 #include <QByteArray>
+#include <QPoint>
 #include <QString>
+
+#include <functional>
 
 class QWidget;
 
@@ -59,6 +62,24 @@ public:
     // rewrites it); a directory: uniquely named PDF files in it; empty: the
     // system's printer, or the user's PDF folder when there is none.
     virtual void SetPdfOutput(const QString& path) = 0;
+
+    // Extra: the view. Zoom 1.0 is 100 %; zoomIn and zoomOut are one step of
+    // the zoom keys. The listener hears every change of the zoom; a new one
+    // replaces the last.
+    virtual double zoom() const = 0;
+    virtual void setZoom(double zoom) = 0;
+    virtual void zoomIn() = 0;
+    virtual void zoomOut() = 0;
+    virtual void setZoomListener(std::function<void(double)> listener) = 0;
+    // The current cell (column, row) of the sheet in view.
+    virtual QPoint cursorCell() const = 0;
+    // Shows the sheet, makes the cell (a merged block's top-left) current and
+    // scrolls it into view. false: no such cell; nothing moves.
+    virtual bool showCell(int sheet, int col, int row) = 0;
+    // Moves the cursor to the next cell (previous, going back) whose shown
+    // text contains text, across the sheets and round the document, and
+    // scrolls it into view. false: no cell has it; nothing moves.
+    virtual bool findText(const QString& text, bool forward) = 0;
 
     // The widget that shows the control, for placing it in a window.
     virtual QWidget* widget() = 0;

@@ -419,6 +419,28 @@ void TCell::setZoom(double zoom)
     saveScroll();
     relayout();
     emit zoomChanged(zoom_);
+    if (zoomListener_)
+        zoomListener_(zoom_);
+}
+
+void TCell::setZoomListener(std::function<void(double)> listener)
+{
+    zoomListener_ = std::move(listener);
+}
+
+bool TCell::showCell(int sheet, int col, int row)
+{
+    const zksheet::Sheet* sh = sheetAt(sheet);
+    if (!sh || col < 0 || row < 0 || col >= sh->cols || row >= sh->rows)
+        return false;
+    if (const zksheet::Merge* m = sh->mergeAt(col, row)) {
+        col = m->col;
+        row = m->row;
+    }
+    setCurrentSheet(sheet);
+    placeCursor(col, row, false);
+    ensureCursorVisible();
+    return true;
 }
 
 bool TCell::findText(const QString& text, bool forward)

@@ -74,19 +74,17 @@ public:
     // ---- view
     const zksheet::Document& document() const { return doc_; }
     void setCurrentSheet(int sheet);
-    double zoom() const { return zoom_; }
-    void setZoom(double zoom);
-    // One step of the zoom keys.
-    void zoomIn();
-    void zoomOut();
-    // The cursor cell and the selected range of the sheet in view.
-    QPoint cursorCell() const;
+    double zoom() const override { return zoom_; }
+    void setZoom(double zoom) override;
+    void zoomIn() override;
+    void zoomOut() override;
+    void setZoomListener(std::function<void(double)> listener) override;
+    QPoint cursorCell() const override;
+    bool showCell(int sheet, int col, int row) override;
+    bool findText(const QString& text, bool forward) override;
+    // The selected range of the sheet in view.
     zksheet::render::CellRange selection() const;
     void selectRange(const zksheet::render::CellRange& range);
-    // Moves the cursor to the next cell (previous, going back) after it whose
-    // shown text contains text, across the sheets and round the document,
-    // and scrolls it into view. false: no cell has it; nothing moves.
-    bool findText(const QString& text, bool forward);
     // The selection as tab- and newline-separated text.
     QString selectionText() const;
     // The notice shown over the sheet, empty when none.
@@ -176,6 +174,7 @@ private:
     std::vector<ViewState> states_;
     ViewState emptyState_;
     double zoom_ = 1.0;
+    std::function<void(double)> zoomListener_;
     zksheet::render::Language lang_ = zksheet::render::Language::English;
     QString unreadableDetail_; // why the buffer in the control was refused
 

@@ -43,6 +43,8 @@ int RecordingSheetControl::ReadFromBuffer(const QByteArray& buffer)
     ++nReads;
     const zksheet::DocumentResult doc = zksheet::readDocument(buffer);
     nSheets = doc ? static_cast<int>(doc->sheets.size()) : 0;
+    nCursorSheet = 0;
+    cursor = QPoint();
     Record("ReadFromBuffer(" + std::to_string(nSheets) + " sheets)");
     return doc ? 1 : 0;
 }
@@ -56,7 +58,7 @@ int RecordingSheetControl::GetTotalSheets() const
 int RecordingSheetControl::GetCurSheet() const
 {
     Record("GetCurSheet()");
-    return 0;
+    return nCursorSheet;
 }
 
 void RecordingSheetControl::ShowTopLabel(int show, int sheet)
@@ -164,6 +166,51 @@ void RecordingSheetControl::SetVisible(bool visible)
 void RecordingSheetControl::SetPdfOutput(const QString& /*path*/)
 {
     Record("SetPdfOutput()");
+}
+
+void RecordingSheetControl::setZoom(double zoom)
+{
+    Record("setZoom(" + std::to_string(qRound(zoom * 100)) + "%)");
+    dZoom = zoom;
+    if (zoomListener_)
+        zoomListener_(dZoom);
+}
+
+void RecordingSheetControl::zoomIn()
+{
+    Record("zoomIn()");
+    dZoom += 0.25;
+    if (zoomListener_)
+        zoomListener_(dZoom);
+}
+
+void RecordingSheetControl::zoomOut()
+{
+    Record("zoomOut()");
+    dZoom -= 0.25;
+    if (zoomListener_)
+        zoomListener_(dZoom);
+}
+
+void RecordingSheetControl::setZoomListener(std::function<void(double)> listener)
+{
+    zoomListener_ = std::move(listener);
+}
+
+bool RecordingSheetControl::showCell(int sheet, int col, int row)
+{
+    Record(Call("showCell", {sheet, col, row}));
+    if (sheet < 0 || sheet >= nSheets)
+        return false;
+    nCursorSheet = sheet;
+    cursor = QPoint(col, row);
+    return true;
+}
+
+bool RecordingSheetControl::findText(const QString& text, bool forward)
+{
+    Record("findText(" + text.toStdString() + "," + std::to_string(int(forward)) + ")");
+    return bFindHits;
 }
 
 zksheet::view::PreviewOutcome

@@ -59,6 +59,22 @@ public:
     void SetPdfOutput(const QString& path) override;
     QWidget* widget() override { return this; }
 
+    // The view: setZoom, zoomIn, zoomOut, showCell and findText are recorded
+    // ("showCell(1,2,3)", "findText(word,1)"); the zoom steps by a quarter and
+    // the listener hears it. findText answers bFindHits and moves nothing.
+    double zoom() const override { return dZoom; }
+    void setZoom(double zoom) override;
+    void zoomIn() override;
+    void zoomOut() override;
+    void setZoomListener(std::function<void(double)> listener) override;
+    QPoint cursorCell() const override { return cursor; }
+    bool showCell(int sheet, int col, int row) override;
+    bool findText(const QString& text, bool forward) override;
+    double dZoom = 1.0;
+    QPoint cursor;
+    int nCursorSheet = 0;
+    bool bFindHits = false;
+
     // Printing: choices kept as set; no job ever becomes a PDF file here.
     void setPrintChoices(const zksheet::PrintChoices& choices) override { printChoices_ = choices; }
     const zksheet::PrintChoices& printChoices() const override { return printChoices_; }
@@ -75,6 +91,7 @@ public:
 private:
     void Record(std::string call) const;
     zksheet::PrintChoices printChoices_;
+    std::function<void(double)> zoomListener_;
 
     bool bAllowCopy = true, bAllowCut = true, bAllowDragChart = true, bAllowDragdrop = true,
          bAllowExtend = true, bAllowPaste = true;

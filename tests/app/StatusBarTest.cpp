@@ -6,6 +6,7 @@
 #include "TCell.h"
 #include "TempFolder.h"
 #include "ViewerHarness.h"
+#include "app/windows/FindBar.h"
 #include "app/windows/StatusClock.h"
 
 #include "NamedChild.h"
@@ -13,6 +14,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QStatusBar>
 #include <QTest>
 
@@ -117,6 +119,40 @@ TEST(StatusBar, ZoomKeysWorkWhereverTheFocusIs)
         EXPECT_EQ(Named<QLabel>(*v.form, "spanel_zoom")->text(), QString::fromUtf8(s.panel))
             << s.panel;
     }
+}
+
+// The window reaches zoom and find through the control's operations alone:
+// any control that implements them serves, and its zoom reaches the panel.
+TEST(StatusBar, ZoomKeysAndTableFindGoThroughTheControlsOperations)
+{
+    TempFolder tmp;
+    const auto file = tmp / "zoom.zkv4";
+    WriteVolume(file, SampleVolume());
+    Viewer v;
+    v.form->show();
+    v.form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(v.form.get()));
+    v.Open(file);
+    v.DoubleClick({"三页表"});
+    v.recorder->calls.clear();
+
+    QTest::keyClick(v.Tree(), Qt::Key_Equal, Qt::ControlModifier);
+    EXPECT_EQ(Named<QLabel>(*v.form, "spanel_zoom")->text(), QStringLiteral("缩放 125%"));
+    QTest::keyClick(v.Tree(), Qt::Key_0, Qt::ControlModifier);
+    EXPECT_EQ(Named<QLabel>(*v.form, "spanel_zoom")->text(), QStringLiteral("缩放 100%"));
+
+    v.recorder->setFocus();
+    QTest::keyClick(v.recorder, Qt::Key_F, Qt::ControlModifier);
+    auto* bar = Named<TFindBar>(*v.form, "find_bar");
+    bar->edit_text->setText(QStringLiteral("42"));
+    QTest::keyClick(bar->edit_text, Qt::Key_Return, Qt::ShiftModifier);
+    const std::vector<std::string> expected = {"zoomIn()", "setZoom(100%)", "findText(42,0)"};
+    std::vector<std::string> seen;
+    for (const std::string& call : v.recorder->calls)
+        if (call.starts_with("zoom") || call.starts_with("setZoom") || call.starts_with("findText"))
+            seen.push_back(call);
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(bar->lbl_result->text(), QStringLiteral("找不到“42”"));
 }
 
 // Open, show, print, show another, close: the title and the middle panel say

@@ -325,3 +325,50 @@ TEST(PdfBatchOutline, FollowsTheTreeAsTheExportDoes)
     ASSERT_TRUE(answer->bAnswered);
     EXPECT_EQ(PdfOutline(exported), batch);
 }
+
+// A table below a chain of a million folders: the batch's file and 导出PDF
+// both bookmark it inside every folder above it.
+TEST(PdfDeepTree, MillionFolderChainIsBookmarkedWhole)
+{
+    static constexpr int Depth = 1'000'000;
+    TempFolder tmp;
+    const std::filesystem::path volume = tmp / "deep.zkv4";
+    VolumeSpec spec;
+    spec.nodes = {{Depth + 1, Depth, 2, 3, "底表", 1}};
+    spec.objects = {
+        {1, FormDocument({BoxedForm(QStringLiteral("D"), QStringLiteral("DEEP4715"))})}};
+    spec.bIndex = false;
+    WriteVolume(volume, spec);
+    ExecOnVolume(volume,
+                 "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                     std::to_string(Depth) +
+                     ") INSERT INTO treenode SELECT i, i - 1, 1, 1, 'f' || i, 0, 1 FROM n;");
+    const std::filesystem::path out = tmp / "out";
+    std::filesystem::create_directory(out);
+    PrintViewer v(true);
+    v.Open(volume);
+    v.realCell->SetPdfOutput(QString::fromStdString(out.string()));
+    const std::unique_ptr<TFormPrintProject> dialog = v.Dialog();
+    Named<QToolButton>(*dialog, "tbtn_check_all")->click();
+
+    const auto expectWhole = [](const std::filesystem::path& file) {
+        EXPECT_EQ(PdfPages(file), 1);
+        const PdfOutlineShape outline = ScanPdfOutline(file);
+        EXPECT_EQ(outline.bookmarks, size_t(Depth) + 1);
+        EXPECT_EQ(outline.topTitles, std::vector<std::string>{"f1"});
+        EXPECT_EQ(outline.deepest, Depth);
+        EXPECT_EQ(outline.deepestTitle, "底表");
+    };
+    Named<QToolButton>(*dialog, "tbtn_print")->click();
+    const QStringList files = QDir(QString::fromStdString(out.string())).entryList(QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+    expectWhole(out / files.front().toStdString());
+
+    const std::filesystem::path exported = tmp / "export.pdf";
+    const auto answer = AnswerFileDialog(exported);
+    SeenBox seen;
+    const auto box = CatchMessageBox(seen);
+    RunAsEvent(dialog.get(), [&] { Named<QAction>(*dialog, "act_export_pdf")->trigger(); });
+    ASSERT_TRUE(answer->bAnswered);
+    expectWhole(exported);
+}

@@ -126,4 +126,43 @@ TEST(CellFind, ControlMovesItsCursorToTheHitAndScrollsItIntoView)
     EXPECT_EQ(cell.cursorCell(), QPoint(2, 350));
 }
 
+// Through the seam the windows use: another sheet's cell far down becomes
+// current and comes into view; a cell under a merged block gives its
+// top-left cell; a cell that is not there moves nothing.
+TEST(CellFind, ShowCellMakesTheCellCurrentOnItsSheetInView)
+{
+    zksheet::Document doc;
+    addSheet(doc, QStringLiteral("一"), 3, 10);
+    zksheet::Sheet& second = addSheet(doc, QStringLiteral("二"), 30, 400);
+    second.merges.push_back(zksheet::Merge{4, 300, 3, 2});
+    for (auto& s : doc.sheets)
+        s.invalidateCaches();
+    TCell control;
+    control.resize(400, 300);
+    control.show();
+    ISheetControl& cell = control;
+    ASSERT_EQ(cell.ReadFromBuffer(zksheet::writeDocument(doc)), 1);
+
+    struct Case
+    {
+        int sheet, col, row;
+        bool shown;
+        int wantSheet;
+        QPoint want;
+    };
+    const Case cases[] = {
+        {1, 20, 390, true, 1, QPoint(20, 390)}, {1, 6, 301, true, 1, QPoint(4, 300)},
+        {0, 2, 9, true, 0, QPoint(2, 9)},       {1, 30, 0, false, 0, QPoint(2, 9)},
+        {2, 0, 0, false, 0, QPoint(2, 9)},      {0, -1, 0, false, 0, QPoint(2, 9)},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(cell.showCell(c.sheet, c.col, c.row), c.shown) << c.sheet << ',' << c.row;
+        EXPECT_EQ(cell.GetCurSheet(), c.wantSheet) << c.sheet << ',' << c.row;
+        EXPECT_EQ(cell.cursorCell(), c.want) << c.sheet << ',' << c.row;
+        EXPECT_TRUE(
+            control.viewport()->rect().intersects(control.cellRectInView(c.want.x(), c.want.y())))
+            << c.sheet << ',' << c.row;
+    }
+}
+
 } // namespace

@@ -6,9 +6,9 @@
 #include "DataProvider/volume/DocumentReads.h"
 #include "DataProvider/volume/Unit_DataBase.h"
 #include "DataProvider/volume/VolumeFormat.h"
+#include "ExportArgs.h"
 #include "GuiApplication.h"
 #include "OutputFile.h"
-#include "PrintChoiceArgs.h"
 #include "TerminalText.h"
 #include "ToolSupport.h"
 
@@ -115,16 +115,10 @@ bool IsArchiveExport(std::span<const std::string> args)
 int RunExportArchive(std::span<const std::string> args, CommandIo& io)
 {
     ArgList list(args);
-    const bool bNoKey = list.TakeFlag("--no-key");
+    const ExportArgs common = TakeExportArgs(list);
     const bool bAll = list.TakeFlag("--all");
     const auto nodeArg = list.TakeOption("--node");
-    const bool bOverlay = list.TakeFlag("--overlay");
-    const bool bPdfA = list.TakeFlag("--pdfa");
-    const bool bForce = list.TakeFlag("--force");
-    const auto outPath = list.TakeOption("-o");
     const auto jobsArg = list.TakeOption("--jobs");
-    const zksheet::PrintChoices choices = TakePrintChoices(list);
-    const int maxPages = TakeMaxPages(list);
     const auto positionals = list.Positionals(1);
     if (bAll == nodeArg.has_value())
         throw UsageError("give either --all or --node NODE_ID");
@@ -137,12 +131,13 @@ int RunExportArchive(std::span<const std::string> args, CommandIo& io)
         if (jobs < 1 || jobs > 1024)
             throw UsageError("--jobs takes 1 to 1024");
     }
-    if (!outPath)
+    if (!common.outPath)
         throw UsageError("missing -o OUT.pdf");
-    if (!bForce)
-        RefuseExisting(*outPath);
+    const std::string& outPath = *common.outPath;
+    if (!common.bForce)
+        RefuseExisting(outPath);
 
-    const auto db = OpenVolumeReadOnly(positionals[0], bNoKey);
+    const auto db = OpenVolumeReadOnly(positionals[0], common.bNoKey);
     const TTreeNodeRows tree = TTreeNodeRows::Load(*db, ProjectTreeId);
     std::vector<std::int32_t> nodeIds;
     const std::vector<zksheet::render::ArchiveNode> nodes = CollectNodes(tree, root, &nodeIds);
@@ -159,22 +154,17 @@ int RunExportArchive(std::span<const std::string> args, CommandIo& io)
     reads.CheckFits(objectIds);
 
     const auto app = EnsureGuiApplication();
-    NewFile file(*outPath, bForce);
+    NewFile file(outPath, common.bForce);
     zksheet::render::ArchiveOptions options;
-    options.overlay = bOverlay;
-    options.pdfa = bPdfA;
-    options.choices = choices;
+    options.overlay = common.bOverlay;
+    options.pdfa = common.bPdfA;
+    options.choices = common.choices;
     options.threads = jobs;
-    options.maxPages = maxPages;
+    options.maxPages = common.maxPages;
     options.title = root ? nodes.front().title
                          : QFileInfo(QString::fromStdString(positionals[0])).completeBaseName();
-    const auto fetch = [&reads](std::int32_t objectId, QString* why) -> std::optional<QByteArray> {
-        const auto data = reads.Read(objectId);
-        if (!data) {
-            *why = QStringLiteral("it has no stored document");
-            return std::nullopt;
-        }
-        return QByteArray(reinterpret_cast<const char*>(data->data()), qsizetype(data->size()));
+    const auto fetch = [&reads](std::int32_t objectId) {
+        return reads.ReadAs<QByteArray>(objectId);
     };
     zksheet::render::ArchiveResult result;
     {
@@ -194,7 +184,7 @@ int RunExportArchive(std::span<const std::string> args, CommandIo& io)
     }
     if (!result.written) {
         const bool bNothing = result.tablesPrinted == 0;
-        throw ToolError((bNothing ? "nothing written: " : "cannot write " + *outPath + ": ") +
+        throw ToolError((bNothing ? "nothing written: " : "cannot write " + outPath + ": ") +
                             result.error.toStdString(),
                         bNothing ? ExitNotFound : ExitError);
     }
