@@ -1,6 +1,11 @@
 // The documents of one job (an export, a batch print), read under one budget
 // in proportion to the volume's size: the connection's ReadBudget(), the same
-// 4 × the file's size + 64 MB that bounds one read of names or pictures.
+// 4 × the file's size + 64 MB that bounds one read of names or pictures. The
+// document in hand also counts against what the whole process may hold
+// (TReadMemory): a job holds one at a time, so reading the next gives the
+// last one back. The overflow pages its reads walk count as one statement's
+// (TZKDB::TJobPageReads): documents stored after one shared chain stop the
+// job as they would stop one statement.
 #pragma once
 
 #include "DataProvider/connection/ReadBudget.h"
@@ -49,8 +54,11 @@ public:
     }
 
     const TReadBudget& Budget() const noexcept { return budget; }
+    const TReadMemory& Held() const noexcept { return held; }
 
 private:
     const TDataBase& rDB;
     TReadBudget budget;
+    TReadMemory held;
+    TZKDB::TJobPageReads pageReads;
 };
