@@ -127,6 +127,39 @@ std::span<const Command> Commands()
                 "\n"
                 "Exit status 1 when the object has no document, when the node does not\n"
                 "exist, or when any table was skipped."},
+        Command{"grep",
+                "[--no-key] VOLUME PATTERN [--regex] [--case-sensitive] [--width-sensitive] "
+                "[--names] [--node NODE_ID] [--jobs N] [--tsv] [--max-results N]",
+                "find the cells of the tables that hold a text", RunGrep,
+                "Searches every cell of every sheet of every table, as the cell shows it\n"
+                "(a formatted number as its shown text), and prints one line per hit as\n"
+                "PATH:SHEET!CELL: TEXT, PATH being the names from the top of the tree\n"
+                "joined by /, CELL in A1 style and TEXT the line of the cell that holds\n"
+                "the hit. Hits come in tree order, then sheet, row and column, whatever\n"
+                "--jobs is. Cells in hidden rows and columns are searched; a merged block\n"
+                "is searched once, at its top-left cell.\n"
+                "\n"
+                "PATTERN is plain text, blind to the case of letters and to full-width\n"
+                "and half-width forms (ＡＢＣ１２３ finds ABC123); --case-sensitive and\n"
+                "--width-sensitive switch either off. --regex takes PATTERN as a\n"
+                "Perl-compatible regular expression over the whole text of a cell, ^ and\n"
+                "$ also at its line breaks; an expression that passes the engine's match\n"
+                "limits on a cell is given up there and named on stderr. --names\n"
+                "searches node names too: such a hit prints as PATH::.\n"
+                "\n"
+                "--node NODE_ID searches that node's branch only. --jobs N reads and\n"
+                "searches on N threads (every core by default). --max-results N stops\n"
+                "after N hits. --tsv prints one hit per line as node id, path, sheet,\n"
+                "cell and cell text, split by tabs, with backslash, tab, newline and\n"
+                "carriage return written as \\\\, \\t, \\n and \\r; a node-name hit has\n"
+                "an empty sheet, cell and text.\n"
+                "\n"
+                "A table that cannot be read or is no sheet document is named on stderr\n"
+                "and the search goes on. The documents read add up to at most 4 × the\n"
+                "volume's size + 64 MB for each job, as in export.\n"
+                "\n"
+                "Exit status 0 when something was found, 1 when nothing was, 2 on a\n"
+                "usage, key or volume error; unreadable tables do not change it."},
     };
     return table;
 }
