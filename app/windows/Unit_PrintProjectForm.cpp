@@ -191,6 +191,7 @@ void TFormPrintProject::BuildToolBar()
     act_export_pdf = item(exportMenu, "act_export_pdf", QStringLiteral("导出PDF…"));
     act_export_pdf_format =
         item(exportMenu, "act_export_pdf_format", QStringLiteral("套打导出PDF…"));
+    act_export_archive = item(exportMenu, "act_export_archive", QStringLiteral("导出归档案卷…"));
     act_export_xlsx = item(exportMenu, "act_export_xlsx", QStringLiteral("导出Excel…"));
     tbtn_export_pdf->setMenu(exportMenu);
     tbtn_export_pdf->setDefaultAction(act_export_pdf);
@@ -239,6 +240,8 @@ void TFormPrintProject::BuildToolBar()
             [this] { RunHandler([this] { ExportPdf(false); }); });
     connect(act_export_pdf_format, &QAction::triggered, this,
             [this] { RunHandler([this] { ExportPdf(true); }); });
+    connect(act_export_archive, &QAction::triggered, this,
+            [this] { RunHandler([this] { ExportArchiveVolume(); }); });
     connect(act_export_xlsx, &QAction::triggered, this,
             [this] { RunHandler([this] { ExportXlsx(); }); });
     connect(act_preview, &QAction::triggered, this,
@@ -557,6 +560,16 @@ void TFormPrintProject::ExportPdf(bool overlay)
     const TBatch batch(*this);
     ExportCheckedTablesToPdf(this, Service(), *tv_project->ProjectModel(), overlay,
                              pCell ? pCell->printChoices() : zksheet::PrintChoices{});
+}
+
+void TFormPrintProject::ExportArchiveVolume()
+{
+    if (bPrinting || !DataModule1.pDataBase)
+        return;
+    const TBatch batch(*this);
+    ExportCheckedTablesToArchiveVolume(this, Service(), *tv_project->ProjectModel(),
+                                       QFileInfo(DataModule1.strVolumePath).completeBaseName(),
+                                       pCell ? pCell->printChoices() : zksheet::PrintChoices{});
 }
 
 void TFormPrintProject::ExportXlsx()

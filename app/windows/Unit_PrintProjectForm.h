@@ -82,6 +82,7 @@ public slots:
     void tbtn_printClick();
     void tbtn_print_formatClick();
     void ExportPdf(bool overlay);
+    void ExportArchiveVolume();
     void ExportXlsx();
     void PreviewChecked(bool overlay);
 
@@ -124,6 +125,8 @@ private:
     QToolButton* tbtn_export_pdf = nullptr;
     QAction* act_export_pdf = nullptr;
     QAction* act_export_pdf_format = nullptr;
+    // 导出归档案卷…: the checked tables as one 案卷, cover, list and numbered pages.
+    QAction* act_export_archive = nullptr;
     QAction* act_export_xlsx = nullptr;
     // 预览…: the checked tables as one document, as either print button
     // would print them.

@@ -5,6 +5,7 @@
 // joined in order at the end (PdfAssembly).
 #pragma once
 
+#include "ArchiveLayout.h"
 #include "PdfAssembly.h"
 #include "PrintToPdf.h"
 #include "SheetDocument.h"
@@ -28,14 +29,27 @@ struct ArchiveNode
     std::int32_t objectId = 0;
 };
 
+// The archive layout of a 案卷 around the tables: a cover, the list of its
+// files, every page of the files numbered from 1, a closing note, labels
+// for every page and bookmarks for the list and the note (ArchiveLayout).
+struct ArchiveVolume
+{
+    ArchiveCover cover;
+    bool duplex = false; // even pages numbered in the lower left
+    // The depth of the nodes from which on folders are named in the list's
+    // paths; those above hold the whole 案卷.
+    int pathFrom = 0;
+};
+
 struct ArchiveOptions
 {
     bool overlay = false;
-    PrintChoices choices;            // the run's page set-up, as for one table
-    bool pdfa = false;               // PDF/A-1b tables, joined as AssemblyOptions says
-    int threads = 0;                 // 0: one per core
-    QString title;                   // document title; see AssemblyOptions
-    int maxPages = kDefaultMaxPages; // per table; a longer one is skipped (0: no limit)
+    PrintChoices choices;                // the run's page set-up, as for one table
+    bool pdfa = false;                   // PDF/A-1b tables, joined as AssemblyOptions says
+    int threads = 0;                     // 0: one per core
+    QString title;                       // document title; see AssemblyOptions
+    int maxPages = kDefaultMaxPages;     // per table; a longer one is skipped (0: no limit)
+    std::optional<ArchiveVolume> volume; // none: the tables alone
 };
 
 struct ArchiveProgress
@@ -66,6 +80,7 @@ struct ArchiveResult
     bool stopped = false; // progress asked to stop; nothing was written
     int tablesPrinted = 0;
     int pages = 0;
+    int numberedPages = 0;            // the pages of the tables, with an archive layout
     std::vector<ArchiveSkip> skipped; // in tree order
     QString error;                    // why nothing was written
 };

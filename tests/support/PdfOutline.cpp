@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <exception>
 #include <fstream>
 #include <iterator>
@@ -129,6 +130,41 @@ PdfOutlineShape ScanPdfOutline(const std::filesystem::path& path)
             shape.topTitles.push_back(HexTitle(titles[i]));
     }
     return shape;
+}
+
+std::vector<std::string> PdfPageLabels(const std::filesystem::path& path)
+{
+    try {
+        QPDF pdf;
+        pdf.processFile(path.string().c_str());
+        const long long pages =
+            static_cast<long long>(QPDFPageDocumentHelper(pdf).getAllPages().size());
+        std::vector<std::string> labels;
+        for (long long p = 1; p <= pages; ++p)
+            labels.push_back(std::to_string(p));
+        QPDFObjectHandle root = pdf.getRoot().getKey("/PageLabels");
+        QPDFObjectHandle nums = root.isDictionary() ? root.getKey("/Nums") : root;
+        if (!nums.isArray())
+            return labels;
+        const int n = nums.getArrayNItems();
+        for (int k = 0; k + 1 < n; k += 2) {
+            const long long first = nums.getArrayItem(k).getIntValue();
+            const long long end = k + 2 < n ? nums.getArrayItem(k + 2).getIntValue() : pages;
+            QPDFObjectHandle range = nums.getArrayItem(k + 1);
+            QPDFObjectHandle prefix = range.getKey("/P");
+            QPDFObjectHandle start = range.getKey("/St");
+            const bool decimal = range.getKey("/S").isNameAndEquals("/D");
+            for (long long p = std::max(0LL, first); p < end && p < pages; ++p)
+                labels[size_t(p)] =
+                    (prefix.isString() ? prefix.getUTF8Value() : std::string()) +
+                    (decimal
+                         ? std::to_string((start.isInteger() ? start.getIntValue() : 1) + p - first)
+                         : std::string());
+        }
+        return labels;
+    } catch (const std::exception&) {
+        return {};
+    }
 }
 
 } // namespace zktest

@@ -34,4 +34,8 @@ struct PdfOutlineShape
 };
 PdfOutlineShape ScanPdfOutline(const std::filesystem::path& pdf);
 
+// The label of every page as a reader's page box shows it (its number from
+// 1 where the file gives none); empty when the file cannot be read.
+std::vector<std::string> PdfPageLabels(const std::filesystem::path& pdf);
+
 } // namespace zktest

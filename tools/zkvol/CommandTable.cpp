@@ -59,35 +59,35 @@ std::span<const Command> Commands()
                 "is built, and the exit status is 1. OUT.zkv4 is never replaced.\n"
                 "--page-size takes a power of two from 512 to 32768 (1024 by default).\n"
                 "--no-key makes a plain volume without a cipher."},
-        Command{
-            "sheet",
-            "from-json FILE -o DOC | to-json DOC | from-csv [--encoding NAME] FILE -o DOC | "
-            "from-xlsx FILE -o DOC | to-xlsx DOC -o OUT.xlsx [--force]",
-            "convert sheet documents", RunSheet,
-            "from-json writes the sheet document of a JSON form; to-json prints the\n"
-            "JSON form of a document; from-csv makes a one-sheet document from CSV\n"
-            "(UTF-8 with or without BOM, or GB18030, as the bytes show; with\n"
-            "--encoding NAME in that encoding, any name iconv knows: WINDOWS-1252,\n"
-            "LATIN1, UTF-16 …); from-xlsx makes a document from\n"
-            "an Excel or WPS workbook, one sheet per worksheet, with notes such as\n"
-            "formulas without a saved value on stderr. DOC is never replaced.\n"
-            "\n"
-            "to-xlsx writes a document as a workbook that Excel and WPS open as it\n"
-            "prints: a worksheet per sheet (names made valid and unique, at most 31\n"
-            "characters), every cell's text as shown, merges, sizes, hidden rows and\n"
-            "columns, fonts, fills, borders, alignment and the page set-up. A text\n"
-            "that the General format shows back unchanged (18650.5, -3) is written\n"
-            "as a number; a cell's number is written with a format that shows its\n"
-            "text (12.50 as 0.00); every other text as text. Cells in the default\n"
-            "font get 等线; 16开 and 8开 paper go out as JIS B5 and JIS B4, the\n"
-            "nearest sizes a workbook names. What the workbook cannot hold is named\n"
-            "on stderr, once per kind. The same document always gives the same\n"
-            "bytes. OUT.xlsx is written whole under a temporary name and renamed;\n"
-            "it is never replaced unless --force is given."},
+        Command{"sheet",
+                "from-json FILE -o DOC | to-json DOC | from-csv [--encoding NAME] FILE -o DOC | "
+                "from-xlsx FILE -o DOC | to-xlsx DOC -o OUT.xlsx [--force]",
+                "convert sheet documents", RunSheet,
+                "from-json writes the sheet document of a JSON form; to-json prints the\n"
+                "JSON form of a document; from-csv makes a one-sheet document from CSV\n"
+                "(UTF-8 with or without BOM, or GB18030, as the bytes show; with\n"
+                "--encoding NAME in that encoding, any name iconv knows: WINDOWS-1252,\n"
+                "LATIN1, UTF-16 …); from-xlsx makes a document from\n"
+                "an Excel or WPS workbook, one sheet per worksheet, with notes such as\n"
+                "formulas without a saved value on stderr. DOC is never replaced.\n"
+                "\n"
+                "to-xlsx writes a document as a workbook that Excel and WPS open as it\n"
+                "prints: a worksheet per sheet (names made valid and unique, at most 31\n"
+                "characters), every cell's text as shown, merges, sizes, hidden rows and\n"
+                "columns, fonts, fills, borders, alignment and the page set-up. A text\n"
+                "that the General format shows back unchanged (18650.5, -3) is written\n"
+                "as a number; a cell's number is written with a format that shows its\n"
+                "text (12.50 as 0.00); every other text as text. Cells in the default\n"
+                "font get 等线; 16开 and 8开 paper go out as JIS B5 and JIS B4, the\n"
+                "nearest sizes a workbook names. What the workbook cannot hold is named\n"
+                "on stderr, once per kind. The same document always gives the same\n"
+                "bytes. OUT.xlsx is written whole under a temporary name and renamed;\n"
+                "it is never replaced unless --force is given."},
         Command{"export",
                 "[--no-key] VOLUME OBJECT_ID|--all|--node NODE_ID -o OUT.pdf [--sheet N] "
                 "[--overlay] [--page-numbers] [--title-rows N] [--offset X,Y] [--pdfa] "
-                "[--jobs N] [--max-pages N] [--force] | [--no-key] VOLUME OBJECT_ID --xlsx -o OUT.xlsx [--force]",
+                "[--jobs N] [--max-pages N] [--archive-volume [--duplex] [--field NAME=VALUE]...] "
+                "[--force] | [--no-key] VOLUME OBJECT_ID --xlsx -o OUT.xlsx [--force]",
                 "print a stored table, or every table of the volume or of a branch, to PDF, "
                 "or write a table as a workbook",
                 RunExport,
@@ -116,6 +116,16 @@ std::span<const Command> Commands()
                 "out. A table without a sheet document, or one that cannot be read, is\n"
                 "skipped and named on stderr; the rest is still written. Tables print on\n"
                 "every core (--jobs N: on N); on a terminal, progress is shown on stderr.\n"
+                "\n"
+                "--archive-volume lays the archive out as a 案卷 is handed on: a cover\n"
+                "(案卷封面), a list of its tables (卷内目录: 序号, 文件题名, 页次 …), the\n"
+                "tables with every page numbered from 1 in its lower right corner, and a\n"
+                "closing note (卷内备考表) with the page total; page labels and bookmarks\n"
+                "follow. --duplex numbers even pages in the lower left. --field NAME=VALUE\n"
+                "fills a field of the cover, NAME one of 案卷题名, 编制单位, 起止日期,\n"
+                "保管期限, 密级, 档号; 案卷题名 is the branch's name unless given, the others\n"
+                "stay lines to fill in by hand. A table left out is named in the list's\n"
+                "备注 (a table over the page limit: 已略去：超出页数上限).\n"
                 "\n"
                 "A table prints at most 10000 pages (--max-pages N: N): a longer one is\n"
                 "refused, or skipped in an archive. The documents that one export reads\n"

@@ -119,6 +119,9 @@ int RunExportArchive(std::span<const std::string> args, CommandIo& io)
     const bool bAll = list.TakeFlag("--all");
     const auto nodeArg = list.TakeOption("--node");
     const auto jobsArg = list.TakeOption("--jobs");
+    const bool bVolume = list.TakeFlag("--archive-volume");
+    const bool bDuplex = list.TakeFlag("--duplex");
+    const std::vector<std::string> fieldArgs = list.TakeRepeatedOption("--field");
     const auto positionals = list.Positionals(1);
     if (bAll == nodeArg.has_value())
         throw UsageError("give either --all or --node NODE_ID");
@@ -130,6 +133,25 @@ int RunExportArchive(std::span<const std::string> args, CommandIo& io)
         jobs = ParseInt32(*jobsArg, "--jobs");
         if (jobs < 1 || jobs > 1024)
             throw UsageError("--jobs takes 1 to 1024");
+    }
+    if ((bDuplex || !fieldArgs.empty()) && !bVolume)
+        throw UsageError("--duplex and --field go with --archive-volume");
+    zksheet::render::ArchiveCover cover;
+    std::vector<bool> given(zksheet::render::kArchiveFieldCount, false);
+    for (const std::string& field : fieldArgs) {
+        const size_t equals = field.find('=');
+        const int at = equals == std::string::npos
+                           ? -1
+                           : zksheet::render::archiveFieldIndex(
+                                 QString::fromStdString(field.substr(0, equals)));
+        if (at < 0) {
+            std::string names;
+            for (const QString& name : zksheet::render::archiveFieldNames())
+                names += (names.empty() ? "" : ", ") + name.toStdString();
+            throw UsageError("--field takes NAME=VALUE with NAME one of " + names);
+        }
+        cover.fields[size_t(at)] = QString::fromStdString(field.substr(equals + 1));
+        given[size_t(at)] = true;
     }
     if (!common.outPath)
         throw UsageError("missing -o OUT.pdf");
@@ -163,6 +185,12 @@ int RunExportArchive(std::span<const std::string> args, CommandIo& io)
     options.maxPages = common.maxPages;
     options.title = root ? nodes.front().title
                          : QFileInfo(QString::fromStdString(positionals[0])).completeBaseName();
+    if (bVolume) {
+        // The branch is the 案卷: its own node holds it, folders below it are named.
+        if (!given[0])
+            cover.fields[0] = options.title;
+        options.volume = zksheet::render::ArchiveVolume{cover, bDuplex, root ? 1 : 0};
+    }
     const auto fetch = [&reads](std::int32_t objectId) {
         return reads.ReadAs<QByteArray>(objectId);
     };
@@ -180,7 +208,11 @@ int RunExportArchive(std::span<const std::string> args, CommandIo& io)
         const zksheet::render::ArchiveNode& node = nodes[size_t(skip.node)];
         io.err << "zkvol: skipped " << TerminalSafe(node.title.toStdString()) << " (node "
                << nodeIds[size_t(skip.node)] << ", table " << node.objectId
-               << "): " << TerminalSafe(skip.reason.toStdString()) << '\n';
+               << "): " << TerminalSafe(skip.reason.toStdString());
+        // Said as the list's 备注 says it.
+        if (bVolume && skip.kind == zksheet::render::ArchiveSkipKind::OverPageLimit)
+            io.err << " — " << zksheet::render::archiveOverLimitNote().toStdString();
+        io.err << '\n';
     }
     if (!result.written) {
         const bool bNothing = result.tablesPrinted == 0;
