@@ -6,6 +6,7 @@
 #define ZKDB_ENGINE_HOOKS_H
 
 struct sqlite3;
+struct Pager;
 
 /* Index of the named database of a connection (0 when zDbName is null), or -1. */
 int zkdbFindDbIndex(struct sqlite3* db, const char* zDbName);
@@ -25,5 +26,14 @@ void zkdbSetError(struct sqlite3* db, int rc, const char* zMsg);
 /* Called by the library: ATTACH and VACUUM install a cipher and ask for keys. */
 int zkdbCipherAttach(struct sqlite3* db, int iDb, const void* pKey, int nKey);
 void zkdbCipherGetKey(struct sqlite3* db, int iDb, void** ppKey, int* pnKey);
+
+/* Called by the library when a statement starts and no other is running:
+** the count of overflow pages walked in each file of the connection starts
+** again. */
+void zkdbPageReadsRestart(struct sqlite3* db);
+
+/* Deciphers bytes 24..39 of page 1, read from the file as stored, in place;
+** nothing without a codec. Non-zero when out of memory. */
+int zkdbPagerDecipherVersion(struct Pager* pPager, unsigned char* aVers);
 
 #endif

@@ -8,6 +8,7 @@
 
 /* The codec's attach and key lookup are referred to from inside the library. */
 #include "engine_hooks.h"
+#include "page_reads.h"
 #include "schema_facts.h"
 #include "zkdb_amalgamation.c"
 
@@ -50,6 +51,72 @@ void* zkdbPagerCipherArg(sqlite3* db, int iDb)
     p = sqlite3PagerGetCodec(sqlite3BtreePager(pBt));
     sqlite3BtreeLeave(pBt);
     return p;
+}
+
+void zkdbPageReadsRestart(sqlite3* db)
+{
+    int i;
+    for (i = 0; i < db->nDb; i++) {
+        Btree* pBt = db->aDb[i].pBt;
+        if (pBt) {
+            Pager* pPager = sqlite3BtreePager(pBt);
+            if (pPager->nOvflHold > 0)
+                continue;
+            if (pPager->nStmtOvfl > pPager->nStmtOvflMost)
+                pPager->nStmtOvflMost = pPager->nStmtOvfl;
+            pPager->nStmtOvfl = 0;
+        }
+    }
+}
+
+void zkdbOverflowPagesHold(sqlite3* db, int delta)
+{
+    Btree* pBt;
+    Pager* pPager;
+    if (db == 0 || db->nDb < 1 || (pBt = db->aDb[0].pBt) == 0)
+        return;
+    pPager = sqlite3BtreePager(pBt);
+    /* A job's count starts afresh. */
+    if (pPager->nOvflHold == 0 && delta > 0) {
+        if (pPager->nStmtOvfl > pPager->nStmtOvflMost)
+            pPager->nStmtOvflMost = pPager->nStmtOvfl;
+        pPager->nStmtOvfl = 0;
+    }
+    pPager->nOvflHold += delta;
+    if (pPager->nOvflHold < 0)
+        pPager->nOvflHold = 0;
+}
+
+unsigned long long zkdbOverflowPagesMost(sqlite3* db, int reset)
+{
+    Btree* pBt;
+    Pager* pPager;
+    unsigned long long most;
+    if (db == 0 || db->nDb < 1 || (pBt = db->aDb[0].pBt) == 0)
+        return 0;
+    pPager = sqlite3BtreePager(pBt);
+    most = pPager->nStmtOvfl > pPager->nStmtOvflMost ? pPager->nStmtOvfl : pPager->nStmtOvflMost;
+    if (reset)
+        pPager->nStmtOvflMost = pPager->nStmtOvfl = 0;
+    return most;
+}
+
+int zkdbPagerDecipherVersion(Pager* pPager, unsigned char* aVers)
+{
+    /* The codec deciphers whole pages, each byte by its place alone: the
+    ** bytes put at their place in a page of zeros decipher as they would in
+    ** page 1. */
+    unsigned char* aPage;
+    int rc = SQLITE_OK;
+    if (pPager->xCodec == 0)
+        return 0;
+    aPage = (unsigned char*)pPager->pTmpSpace;
+    memset(aPage, 0, pPager->pageSize);
+    memcpy(aPage + 24, aVers, 16);
+    CODEC1(pPager, aPage, 1, 3, rc = SQLITE_NOMEM);
+    if (rc == SQLITE_OK)
+        memcpy(aVers, aPage + 24, 16);
+    return rc != SQLITE_OK;
 }
 
 void zkdbSetError(sqlite3* db, int rc, const char* zMsg)

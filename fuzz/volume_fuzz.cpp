@@ -24,14 +24,26 @@ namespace {
 constexpr std::size_t ParentsQueried = 8;
 constexpr std::size_t DocumentsRead = 3;
 
+void RemoveVolume();
+
 // One file per process, rewritten for each input; on tmpfs where there is one.
+// It goes when the process ends normally, as every run of libFuzzer does
+// unless it faults.
 const std::string& VolumePath()
 {
     static const std::string path = [] {
         const char* dir = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
         return std::string(dir) + "/volume_fuzz." + std::to_string(getpid()) + ".zkv4";
     }();
+    // Registered after the path is made, so that it runs before the path goes.
+    static const bool removedAtExit = std::atexit(RemoveVolume) == 0;
+    (void)removedAtExit;
     return path;
+}
+
+void RemoveVolume()
+{
+    std::remove(VolumePath().c_str());
 }
 
 bool WriteVolume(const std::uint8_t* data, std::size_t size)

@@ -1,9 +1,9 @@
 // Writes the hostile-schema seeds of the volume fuzz target to a folder: plain
 // volumes whose tables carry SQL of their own (views, triggers, indexes on
 // expressions, generated columns) or differ from what the queries expect
-// (missing columns, no types, repeated ids, parent cycles), and volumes whose
-// rows all point at one overflow chain (pictures, names, documents), so that
-// reading them costs far more than the file's size.
+// (missing columns, no types, repeated ids, parent cycles, a chain 20,000
+// deep), and volumes whose rows all point at one overflow chain (pictures,
+// names, documents), so that reading them costs far more than the file's size.
 //   volume_fuzz_seeds OUT_DIR
 #include "VolumeCrafting.h"
 
@@ -92,6 +92,11 @@ const Seed Seeds[] = {
          "WITH RECURSIVE r(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM r WHERE i < 2000) "
          "INSERT INTO treenode SELECT i, i / 20, 2, 1, 'n' || i, 0, 1, (i * 7919) % 101 FROM r;"
          "INSERT INTO Object VALUES(3, zeroblob(400000));"},
+    // Far deeper than any walk may go by calling itself once a level.
+    {"deep-chain", std::string(Tables) + TreeNode +
+                       "WITH RECURSIVE r(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM r WHERE "
+                       "i < 20000) INSERT INTO treenode SELECT i, i - 1, 1, 1, 'n', 0, 1, 0 "
+                       "FROM r;"},
     {"analyzed", std::string(Tables) + TreeNode + Rows +
                      "CREATE INDEX s ON treenode(ParentID, SortNo); ANALYZE;"},
     {"object-view", std::string(TreeNode) + Rows +

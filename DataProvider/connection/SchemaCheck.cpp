@@ -1,5 +1,6 @@
 #include "DataProvider/connection/SchemaCheck.h"
 
+#include "DataProvider/connection/NameCompare.h"
 #include "DataProvider/connection/Zkdb.h"
 #include "DataProvider/connection/ZkdbError.h"
 #include "DataProvider/volume/VolumeErrors.h"
@@ -31,16 +32,6 @@ const TRequiredTable RequiredTables[] = {
 // table_xinfo's "hidden" values of generated columns.
 constexpr int GeneratedVirtual = 2;
 constexpr int GeneratedStored = 3;
-
-bool SameName(std::string_view a, std::string_view b)
-{
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        const auto lower = [](char c) {
-            return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-        };
-        return lower(x) == lower(y);
-    });
-}
 
 [[noreturn]] void Refuse(const std::string& cause)
 {

@@ -1,5 +1,6 @@
 #include "DataProvider/connection/SiblingOrder.h"
 
+#include "DataProvider/connection/NameCompare.h"
 #include "DataProvider/connection/Zkdb.h"
 
 #include <algorithm>
@@ -27,16 +28,6 @@ std::string Quoted(std::string_view text, char quote)
 std::string QuotedName(std::string_view name)
 {
     return Quoted(name, '"');
-}
-
-bool SameName(std::string_view a, std::string_view b)
-{
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        const auto lower = [](char c) {
-            return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-        };
-        return lower(x) == lower(y);
-    });
 }
 
 struct TOpened

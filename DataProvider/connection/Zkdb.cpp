@@ -6,6 +6,7 @@
 #include "DataProvider/volume/VolumeKey.h"
 
 #include <page_codec.h>
+#include <page_reads.h>
 #include <zkdb.h>
 
 #include <algorithm>
@@ -93,7 +94,15 @@ void RaiseEngineError(sqlite3* db, const char* message, int rc)
                          "the volume has an unfinished write (a journal beside it) that must be "
                          "rolled back before it can be read",
                          rc);
-    if (rc == SQLITE_INTERRUPT)
+    // Read-only, the engine says "full" where an overflow chain points past
+    // the largest page number a file may have: a damaged volume.
+    if (primary == SQLITE_FULL && zkdb_db_readonly(db, "main") == 1)
+        throw EZKDBError(TZKDBErrorKind::Damaged, message,
+                         "the volume is damaged: a page number in it lies past the largest a "
+                         "volume may have",
+                         SQLITE_CORRUPT);
+    // The engine's message names the bound of page reads that stopped it.
+    if (rc == SQLITE_INTERRUPT && zkdb_extended_errcode(db) != ZKDB_INTERRUPT_READS)
         throw EZKDBError(message, "the statement ran too long and was stopped", rc);
     throw EZKDBError(message, zkdb_errmsg(db), rc);
 }
@@ -169,7 +178,8 @@ std::unique_ptr<TZKDBTable> TZKDB::Query(const std::string& sql, const TValueLim
     if (!hDB)
         throw EZKDBError("Error executing SQL", "no open volume");
     budget.Start();
-    return std::unique_ptr<TZKDBTable>(new TZKDBTable(hDB, sql, limits, budget.bytes));
+    return std::unique_ptr<TZKDBTable>(new TZKDBTable(
+        hDB, sql, limits, budget.bytes, TReadMemory(ReadMemoryLimit(), limits.strWhat)));
 }
 
 void TZKDB::ForEachRow(const std::string& sql, const TValueLimits& limits,
@@ -179,7 +189,7 @@ void TZKDB::ForEachRow(const std::string& sql, const TValueLimits& limits,
         throw EZKDBError("Error executing SQL", "no open volume");
     budget.Start();
     const StatementPtr stmt = Prepare(hDB, sql);
-    TZKDBTable row;
+    TZKDBTable row(TReadMemory(ReadMemoryLimit(), limits.strWhat));
     while (row.ReadInPlace(stmt.get(), limits, budget.bytes))
         visit(row);
 }
@@ -191,7 +201,7 @@ void TZKDB::ForEachRowInPlace(const std::string& sql, const TValueLimits& limits
         throw EZKDBError("Error executing SQL", "no open volume");
     budget.Start();
     const StatementPtr stmt = Prepare(hDB, sql);
-    TZKDBRow row(stmt.get());
+    TZKDBRow row(stmt.get(), TReadMemory(ReadMemoryLimit(), limits.strWhat));
     while (row.Next(limits, budget.bytes))
         visit(row);
 }
@@ -209,7 +219,7 @@ void TZKDB::ForEachRowOfEach(
         zkdb_reset(stmt.get());
         if (const int rc = zkdb_bind_int(stmt.get(), 1, *value); rc != SQLITE_OK)
             RaiseEngineError(hDB, "Error executing SQL", rc);
-        TZKDBTable row;
+        TZKDBTable row(TReadMemory(ReadMemoryLimit(), limits.strWhat));
         while (row.ReadInPlace(stmt.get(), limits, budget.bytes))
             visit(*value, row);
     }
@@ -230,6 +240,9 @@ bool TZKDB::ReadBlob(const std::string& sql, const TBlobSink& allocate) const
     if (!data)
         RaiseEngineError(hDB, "Error executing SQL", SQLITE_NOMEM);
     const auto size = static_cast<std::size_t>(n);
+    // The engine's copy of the value, held until the statement ends.
+    TReadMemory held(ReadMemoryLimit(), "values");
+    held.Charge(size);
     const std::span<std::uint8_t> target = allocate(size);
     std::copy_n(data, std::min(size, target.size()), target.begin());
     return true;
@@ -246,8 +259,18 @@ std::optional<std::int64_t> TZKDB::ReadInt64(const std::string& sql) const
     return static_cast<std::int64_t>(zkdb_column_int64(stmt.get(), 0));
 }
 
+TZKDB::TJobPageReads::TJobPageReads(const TZKDB& db) noexcept : hDB(db.Handle())
+{
+    zkdbOverflowPagesHold(hDB, 1);
+}
+
+TZKDB::TJobPageReads::~TJobPageReads()
+{
+    zkdbOverflowPagesHold(hDB, -1);
+}
+
 TZKDB::TSharedBudget::TSharedBudget(const TZKDB& db, std::optional<std::int64_t> ops) noexcept
-    : rDB(db), nSavedOps(db.budget.ops)
+    : rDB(db), nSavedOps(db.budget.ops), pageReads(db)
 {
     if (rDB.budget.nShared++ == 0) {
         rDB.budget.used = 0;
@@ -277,13 +300,15 @@ int TZKDB::ErrorCode() const
 // ---- TZKDBTable ----
 
 TZKDBTable::TZKDBTable(sqlite3* db, const std::string& sql, const TValueLimits& limits)
+    : memory(TReadMemory::LimitFor(0), limits.strWhat)
 {
     std::uint64_t tally = 0;
     ReadAll(db, sql, limits, tally);
 }
 
 TZKDBTable::TZKDBTable(sqlite3* db, const std::string& sql, const TValueLimits& limits,
-                       std::uint64_t& tally)
+                       std::uint64_t& tally, TReadMemory held)
+    : memory(std::move(held))
 {
     ReadAll(db, sql, limits, tally);
 }
@@ -313,9 +338,10 @@ struct TCheckedCell
 };
 
 TCheckedCell CheckCell(zkdb_stmt* stmt, int c, const TValueLimits& limits, std::uint64_t& tally,
-                       const std::string& columnName)
+                       TReadMemory& held, const std::string& columnName)
 {
     const auto count = [&](std::size_t n) {
+        held.Charge(n);
         tally += n;
         if (tally > limits.nMaxTotal)
             throw EZKDBError("Error executing SQL",
@@ -389,7 +415,7 @@ void TZKDBTable::ReadRow(zkdb_stmt* stmt, const TValueLimits& limits, std::uint6
     ++nRows;
     for (int c = 0; c < nCols; ++c) {
         const TCheckedCell cell =
-            CheckCell(stmt, c, limits, tally, pNames[static_cast<std::size_t>(c)]);
+            CheckCell(stmt, c, limits, tally, memory, pNames[static_cast<std::size_t>(c)]);
         switch (cell.type) {
         case SQLITE_INTEGER:
             pValues.emplace_back(Low32(stmt, c));
@@ -419,6 +445,7 @@ bool TZKDBTable::ReadInPlace(zkdb_stmt* stmt, const TValueLimits& limits, std::u
     if (!Step(zkdb_db_handle(stmt), stmt))
         return false;
     pValues.clear();
+    memory.ReleaseAll();
     ReadRow(stmt, limits, tally);
     // One row held; names and types stay those of the first.
     nRows = 1;
@@ -537,9 +564,10 @@ bool TZKDBRow::Next(const TValueLimits& limits, std::uint64_t& tally)
         }
         pTypes.resize(pNames.size());
     }
+    memory.ReleaseAll();
     for (int c = 0; c < nCols; ++c) {
         const TCheckedCell cell =
-            CheckCell(pStmt, c, limits, tally, pNames[static_cast<std::size_t>(c)]);
+            CheckCell(pStmt, c, limits, tally, memory, pNames[static_cast<std::size_t>(c)]);
         std::int32_t type = TZKDBTable::TypeNull;
         switch (cell.type) {
         case SQLITE_INTEGER:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DataProvider/connection/ConnectionLimits.h"
+#include "DataProvider/connection/ReadBudget.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -96,6 +98,22 @@ public:
     // none when there is no row or the value is not an integer.
     std::optional<std::int64_t> ReadInt64(const std::string& sql) const;
 
+    // While one lives, the overflow pages that the connection's statements
+    // walk count together against the engine's bound of one statement, so
+    // that a job of many reads (an export's documents, each read by a
+    // statement of its own) stops where one statement would.
+    class TJobPageReads
+    {
+    public:
+        explicit TJobPageReads(const TZKDB& db) noexcept;
+        ~TJobPageReads();
+        TJobPageReads(const TJobPageReads&) = delete;
+        TJobPageReads& operator=(const TJobPageReads&) = delete;
+
+    private:
+        sqlite3* hDB;
+    };
+
     // While one lives, the statements of its connection share one statement's
     // operation budget, so that a run of many queries is bounded as one is.
     // With ops, that many operations in place of one statement's budget.
@@ -110,11 +128,16 @@ public:
     private:
         const TZKDB& rDB;
         std::int64_t nSavedOps;
+        TJobPageReads pageReads;
     };
 
     // The bytes of names or pictures one read may hand over (ReadBytesBudget
     // of the file's size at Open).
     std::uint64_t ReadBudget() const noexcept { return nReadBudget; }
+    // What all reads of the process may hold at once while reading this
+    // volume (TReadMemory::LimitFor the file's size at Open): results held
+    // as tables, the row in hand, a document or picture being copied.
+    std::uint64_t ReadMemoryLimit() const noexcept { return TReadMemory::LimitFor(nFileBytes); }
     // The file's size at Open.
     std::int64_t FileBytes() const noexcept { return nFileBytes; }
     // The bytes of texts and blobs the last statement handed over (all of a
@@ -182,9 +205,9 @@ private:
     friend class TZKDB;
     using TCell = std::variant<std::monostate, std::int32_t, float, std::string, TBytes>;
 
-    TZKDBTable() = default;
+    explicit TZKDBTable(TReadMemory held) : memory(std::move(held)) {}
     TZKDBTable(sqlite3* db, const std::string& sql, const TValueLimits& limits,
-               std::uint64_t& tally);
+               std::uint64_t& tally, TReadMemory held);
     void ReadAll(sqlite3* db, const std::string& sql, const TValueLimits& limits,
                  std::uint64_t& tally);
     // Reads the statement's next row in place of the one held; false at the end.
@@ -201,6 +224,8 @@ private:
     std::int32_t nCols = 0;
     std::int32_t nCurRow = 0;
     std::vector<std::string> pNames;
+    // The texts and blobs the table holds, counted while it holds them.
+    TReadMemory memory;
 };
 
 // The row a statement stands on, read in place: the accessors answer exactly
@@ -218,7 +243,7 @@ public:
 
 private:
     friend class TZKDB;
-    TZKDBRow(zkdb_stmt* stmt) : pStmt(stmt) {}
+    TZKDBRow(zkdb_stmt* stmt, TReadMemory held) : pStmt(stmt), memory(std::move(held)) {}
     // Steps to the next row and checks its values against limits; false at the end.
     bool Next(const TValueLimits& limits, std::uint64_t& tally);
     std::int32_t Type(std::int32_t column) const;
@@ -227,4 +252,5 @@ private:
     std::vector<std::string> pNames;
     std::vector<std::int32_t> pFirstTypes; // as the first row gave them
     std::vector<std::int32_t> pTypes;      // the row's own, TypeNull for an absent blob
+    TReadMemory memory;                    // the row's values, as the engine holds them
 };

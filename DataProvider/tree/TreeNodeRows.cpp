@@ -15,7 +15,6 @@
 #include <span>
 #include <stdexcept>
 #include <system_error>
-#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -69,9 +68,12 @@ struct TColumns
 class TParentRows
 {
 public:
+    explicit TParentRows(TTreeReadProgress* progress = nullptr) : pProgress(progress) {}
+
     // A row of a whole-tree query, under its ParentKey.
     void Add(const TZKDBRow& row)
     {
+        Count();
         if (!columns) {
             columns.emplace(row);
             key = row.ColumnIndex("ParentKey");
@@ -86,6 +88,7 @@ public:
     // A row of parent's per-parent query; its id.
     std::int32_t Add(std::int32_t parent, const TZKDBTable& row)
     {
+        Count();
         if (!columns)
             columns.emplace(row);
         TTreeNodeEntry& added = NewRow(parent);
@@ -131,17 +134,15 @@ public:
         }
     }
 
-    // These rows and then those of after, its names kept with these.
-    TTreeNodeRows TakeWith(TParentRows&& after)
-    {
-        names->Keep(std::move(after.names));
-        return TTreeNodeRows(std::move(rows), parents, std::move(after.rows), after.parents,
-                             std::move(names));
-    }
-
     TTreeNodeRows Take() { return TTreeNodeRows(std::move(rows), parents, std::move(names)); }
 
 private:
+    void Count()
+    {
+        if (pProgress)
+            pProgress->CountRow();
+    }
+
     TTreeNodeEntry& NewRow(std::int32_t parent)
     {
         parents.push_back(parent);
@@ -156,6 +157,7 @@ private:
     TGrowingArray<std::int32_t> parents;
     std::shared_ptr<TNameArena> names = std::make_shared<TNameArena>();
     std::string scratch;
+    TTreeReadProgress* pProgress;
 };
 
 // Per-parent reading is a lookup per parent where an index serves it and a
@@ -202,11 +204,15 @@ void ReadParentByParent(const TDataBase& db, std::int32_t treeId, std::vector<st
 // their per-parent queries: in one query where one gives that order,
 // otherwise parent by parent; all of it as one read, under one budget.
 TTreeNodeRows ReadTree(const TDataBase& db, std::int32_t treeId,
-                       std::optional<std::span<const std::int32_t>> parents)
+                       std::optional<std::span<const std::int32_t>> parents,
+                       TTreeReadProgress* progress = nullptr)
 {
+    // One version of the volume throughout, and the names of every query
+    // counted against one budget as they come.
+    const TDataBase::TReadTransaction transaction(db);
     const TZKDB::TSharedBudget budget(db.DB());
     const std::vector<std::int32_t> special = db.SpecialParents();
-    TParentRows rows;
+    TParentRows rows(progress);
     if (!db.ForEachTreeNode(treeId, parents, [&rows](const TZKDBRow& row) { rows.Add(row); })) {
         if (parents)
             ReadParentByParent(db, treeId, {parents->begin(), parents->end()}, false, rows);
@@ -215,86 +221,6 @@ TTreeNodeRows ReadTree(const TDataBase& db, std::int32_t treeId,
     }
     rows.Reorder(db, treeId, special);
     return rows.Take();
-}
-
-// One part of a whole tree read in two: the rows with rowids up to split, or
-// above it, into rows. False where a rowid is missing, out of the part or not
-// above the one before: the parts would not add up to the one scan in order.
-bool ReadPart(const TDataBase& from, std::int32_t treeId, std::int64_t split, bool bAbove,
-              TParentRows& rows)
-{
-    struct TOutOfOrder
-    {
-    };
-    std::optional<std::int64_t> previous;
-    std::int32_t column = -1;
-    try {
-        from.ForEachTreeNodeOfPart(treeId, split, bAbove, [&](const TZKDBRow& row) {
-            if (column < 0)
-                column = row.ColumnIndex("PartRowid");
-            const std::optional<std::int64_t> rowid = row.GetInt64(column);
-            if (!rowid || (previous && *rowid <= *previous) || (*rowid > split) != bAbove)
-                throw TOutOfOrder{};
-            previous = rowid;
-            rows.Add(row);
-        });
-    } catch (const TOutOfOrder&) {
-        return false;
-    }
-    return true;
-}
-
-// The whole tree read as two parts of the table at once, the upper one on a
-// connection of its own on another thread: the read is most of the time that
-// opening and expanding a large tree takes. None where the table cannot be
-// read so, where a part fails or comes out of order, or where the two hand
-// over more than one read may: the one scan then gives its rows or its error.
-std::optional<TTreeNodeRows> ReadTreeInParts(const TDataBase& db, std::int32_t treeId)
-{
-    std::optional<std::int64_t> split;
-    try {
-        split = db.TreeSplitRowid(treeId);
-    } catch (const EZKDBError&) {
-        return std::nullopt;
-    }
-    if (!split)
-        return std::nullopt;
-    const std::unique_ptr<TDataBase> other = db.OpenAnother();
-    if (!other)
-        return std::nullopt;
-    // Apart on the heap: the two threads write their parts' counts and
-    // scratch row by row, and must not share cache lines doing so.
-    const auto below = std::make_unique<TParentRows>();
-    const auto above = std::make_unique<TParentRows>();
-    bool bAboveRead = false;
-    std::thread reader;
-    try {
-        reader = std::thread([&] {
-            try {
-                bAboveRead = ReadPart(*other, treeId, *split, true, *above);
-            } catch (...) {
-                bAboveRead = false;
-            }
-            // The lower part is of no use either.
-            if (!bAboveRead)
-                db.DB().Interrupt();
-        });
-    } catch (const std::system_error&) {
-        return std::nullopt;
-    }
-    bool bBelowRead = false;
-    try {
-        bBelowRead = ReadPart(db, treeId, *split, false, *below);
-    } catch (...) {
-        bBelowRead = false;
-    }
-    if (!bBelowRead)
-        other->DB().Interrupt();
-    reader.join();
-    if (!bBelowRead || !bAboveRead ||
-        db.DB().BytesRead() + other->DB().BytesRead() > db.DB().ReadBudget())
-        return std::nullopt;
-    return below->TakeWith(std::move(*above));
 }
 
 // Fibonacci hashing: consecutive ids spread over the whole table.
@@ -320,11 +246,10 @@ std::vector<TTreeNodeRow> ReadTreeNodeRows(TZKDBTable& table)
     return rows;
 }
 
-TTreeNodeRows TTreeNodeRows::Load(const TDataBase& db, std::int32_t treeId)
+TTreeNodeRows TTreeNodeRows::Load(const TDataBase& db, std::int32_t treeId,
+                                  TTreeReadProgress* progress)
 {
-    if (std::optional<TTreeNodeRows> parts = ReadTreeInParts(db, treeId))
-        return std::move(*parts);
-    return ReadTree(db, treeId, std::nullopt);
+    return ReadTree(db, treeId, std::nullopt, progress);
 }
 
 TTreeNodeRows TTreeNodeRows::LoadChildren(const TDataBase& db, std::int32_t treeId,
@@ -380,16 +305,6 @@ TTreeNodeRows::TTreeNodeRows(TGrowingArray<TTreeNodeEntry> entries,
                              std::span<const std::int32_t> parents,
                              std::shared_ptr<TNameArena> names)
     : TTreeNodeRows(std::array{TPart{entries, parents}}, std::move(names))
-{
-}
-
-TTreeNodeRows::TTreeNodeRows(TGrowingArray<TTreeNodeEntry> first,
-                             std::span<const std::int32_t> firstParents,
-                             TGrowingArray<TTreeNodeEntry> second,
-                             std::span<const std::int32_t> secondParents,
-                             std::shared_ptr<TNameArena> names)
-    : TTreeNodeRows(std::array{TPart{first, firstParents}, TPart{second, secondParents}},
-                    std::move(names))
 {
 }
 

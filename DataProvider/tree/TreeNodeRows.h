@@ -5,8 +5,10 @@
 #include "DataProvider/memory/LargeAllocator.h"
 #include "DataProvider/tree/NameArena.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <span>
 #include <string>
@@ -14,6 +16,13 @@
 #include <vector>
 
 class TDataBase;
+
+// A read of rows that was asked to stop.
+class ETreeReadStopped : public std::exception
+{
+public:
+    const char* what() const noexcept override { return "the tree read was stopped"; }
+};
 
 // One row of treenode as the windows read it.
 struct TTreeNodeRow
@@ -51,6 +60,28 @@ std::vector<TTreeNodeRow> RowsOf(std::span<const TTreeNodeEntry> entries);
 // Reads every row of a tree-node result from the cursor on.
 std::vector<TTreeNodeRow> ReadTreeNodeRows(TZKDBTable& table);
 
+// Lets another thread follow a read of rows and stop it.
+class TTreeReadProgress
+{
+public:
+    // The read ends with ETreeReadStopped at its next row.
+    void Stop() noexcept { bStop.store(true, std::memory_order_relaxed); }
+    bool Stopped() const noexcept { return bStop.load(std::memory_order_relaxed); }
+    // The rows read so far.
+    std::uint64_t Rows() const noexcept { return nRows.load(std::memory_order_relaxed); }
+    // One more row read; throws ETreeReadStopped once stopped.
+    void CountRow()
+    {
+        if (Stopped())
+            throw ETreeReadStopped();
+        nRows.store(nRows.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    }
+
+private:
+    std::atomic<bool> bStop{false};
+    std::atomic<std::uint64_t> nRows{0};
+};
+
 // A whole tree, grouped by parent, each parent's children in the order that
 // its per-parent query gives them, so that a walk over this equals a walk of
 // per-parent queries without a query per node.
@@ -58,8 +89,11 @@ class TTreeNodeRows
 {
 public:
     // In one query where one gives that order; otherwise parent by parent from
-    // the top level down, all of it within one statement's operation budget.
-    static TTreeNodeRows Load(const TDataBase& db, std::int32_t treeId);
+    // the top level down, all of it within one statement's operation budget,
+    // in one read transaction. With progress, another thread may follow and
+    // stop the read.
+    static TTreeNodeRows Load(const TDataBase& db, std::int32_t treeId,
+                              TTreeReadProgress* progress = nullptr);
     // The children of the given parents, as their per-parent queries give them:
     // one query naming them, or the whole tree when they are too many to name
     // in one statement.
@@ -70,10 +104,6 @@ public:
     // Entries, the i-th of them a child of parents[i]; as many entries as
     // parents. Their names are in names. The entries are grouped by parent.
     TTreeNodeRows(TGrowingArray<TTreeNodeEntry> entries, std::span<const std::int32_t> parents,
-                  std::shared_ptr<TNameArena> names);
-    // The same from two reads, the rows of the second after those of the first.
-    TTreeNodeRows(TGrowingArray<TTreeNodeEntry> first, std::span<const std::int32_t> firstParents,
-                  TGrowingArray<TTreeNodeEntry> second, std::span<const std::int32_t> secondParents,
                   std::shared_ptr<TNameArena> names);
 
     std::span<const TTreeNodeEntry> Children(std::int32_t parentId) const;

@@ -5,7 +5,8 @@
 #include <limits>
 
 TDocumentReads::TDocumentReads(const TDataBase& db)
-    : rDB(db), budget(db.DB().ReadBudget(), "documents")
+    : rDB(db), budget(db.DB().ReadBudget(), "documents"),
+      held(db.DB().ReadMemoryLimit(), "documents"), pageReads(db.DB())
 {
 }
 
@@ -29,22 +30,14 @@ bool TDocumentReads::Read(std::int32_t objectId, const TBlobSink& allocate)
     if (!size)
         return false;
     budget.Charge(*size);
+    held.ReleaseAll();
+    held.Charge(*size);
     return rDB.ReadObjectData(objectId, [&](std::size_t actual) {
         // The file changed under us: what is read counts all the same.
-        if (actual > *size)
+        if (actual > *size) {
             budget.Charge(actual - *size);
+            held.Charge(actual - *size);
+        }
         return allocate(actual);
     });
-}
-
-std::optional<TBytes> TDocumentReads::Read(std::int32_t objectId)
-{
-    TBytes bytes;
-    const bool found = Read(objectId, [&bytes](std::size_t size) {
-        bytes.resize(size);
-        return std::span<std::uint8_t>(bytes);
-    });
-    if (!found)
-        return std::nullopt;
-    return bytes;
 }

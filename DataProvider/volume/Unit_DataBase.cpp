@@ -3,6 +3,7 @@
 #include "DataProvider/connection/SchemaCheck.h"
 #include "DataProvider/connection/SiblingOrder.h"
 #include "DataProvider/connection/ZkdbError.h"
+#include "DataProvider/volume/DocumentReads.h"
 #include "DataProvider/volume/VolumeFileCheck.h"
 #include "DataProvider/volume/VolumeFormat.h"
 #include "DataProvider/volume/VolumeKey.h"
@@ -119,6 +120,8 @@ void TDataBase::OpenFile(const std::string& str_db_file, const VolumeKey* pKey)
             cause += " (" + why + ")";
         throw EZKDBError("Could not open volume", cause, pDB->ErrorCode());
     }
+    strFile = str_db_file;
+    fileIdentity = FileIdentityOf(str_db_file);
 }
 
 void TDataBase::EnsureSchemaChecked() const
@@ -136,24 +139,6 @@ std::unique_ptr<TZKDBTable> TDataBase::GetTreeNodes(std::int32_t treeId,
 {
     EnsureSchemaChecked();
     return pDB->Query(PerParentSql(treeId, parentId), TreeLimits(*pDB));
-}
-
-std::unique_ptr<TZKDBTable>
-TDataBase::GetChildTreeNodes(std::int32_t treeId, std::span<const std::int32_t> parentIds) const
-{
-    const auto sql = TreeOrderSql(treeId, parentIds);
-    if (!sql)
-        return nullptr;
-    for (const std::int32_t special : SpecialParents())
-        if (std::find(parentIds.begin(), parentIds.end(), special) != parentIds.end())
-            return nullptr;
-    return pDB->Query(*sql, TreeLimits(*pDB));
-}
-
-std::unique_ptr<TZKDBTable> TDataBase::GetAllTreeNodes(std::int32_t treeId) const
-{
-    const auto sql = TreeOrderSql(treeId, std::nullopt);
-    return sql && SpecialParents().empty() ? pDB->Query(*sql, TreeLimits(*pDB)) : nullptr;
 }
 
 std::vector<std::int32_t> TDataBase::SpecialParents() const
@@ -215,85 +200,67 @@ TDataBase::TreeOrderSql(std::int32_t treeId,
     return std::nullopt;
 }
 
-std::optional<std::int64_t> TDataBase::TreeSplitRowid(std::int32_t treeId) const
+TDataBase::TWholeTreeQuery TDataBase::WholeTreeQuery(std::int32_t treeId) const
 {
-    // Below this size one reader is as quick as two; a smaller volume is
-    // asked nothing more.
-    constexpr std::int64_t MinFileBytes = 256 * 1024;
-    if (pDB->FileBytes() < MinFileBytes)
-        return std::nullopt;
     EnsureSchemaChecked();
-    if (FindWholeTreeOrder(*pDB, AnyParentSql(treeId), TreeNodeTable).eKind !=
-            TWholeTreeOrder::TKind::Table ||
-        !SpecialParents().empty())
-        return std::nullopt;
-    // A column may take the name of the rowid, and a table may have none.
-    if (pDB->ReadInt64(std::string("select count(*) from pragma_table_info('") + TreeNodeTable +
-                       "') where lower(name) in ('rowid','_rowid_','oid')") != 0)
-        return std::nullopt;
-    std::optional<std::int64_t> first;
-    std::optional<std::int64_t> last;
-    try {
-        first = pDB->ReadInt64(std::string("select min(rowid) from ") + TreeNodeTable);
-        last = pDB->ReadInt64(std::string("select max(rowid) from ") + TreeNodeTable);
-    } catch (const EZKDBError&) {
-        return std::nullopt;
+    switch (FindWholeTreeOrder(*pDB, AnyParentSql(treeId), TreeNodeTable).eKind) {
+    case TWholeTreeOrder::TKind::Table:
+        return TWholeTreeQuery::Scan;
+    case TWholeTreeOrder::TKind::Index:
+        return TWholeTreeQuery::OrderedIndex;
+    case TWholeTreeOrder::TKind::PerParent:
+        break;
     }
-    if (!first || !last || *first >= *last)
-        return std::nullopt;
-    // Halfway, in unsigned arithmetic: the span of 64-bit rowids may not fit in one.
-    const std::uint64_t half =
-        (static_cast<std::uint64_t>(*last) - static_cast<std::uint64_t>(*first)) / 2;
-    return static_cast<std::int64_t>(static_cast<std::uint64_t>(*first) + half);
-}
-
-void TDataBase::ForEachTreeNodeOfPart(std::int32_t treeId, std::int64_t split, bool bAbove,
-                                      const std::function<void(const TZKDBRow&)>& visit) const
-{
-    EnsureSchemaChecked();
-    pDB->ForEachRowInPlace(std::string(TreeNodeColumns) + ParentKeyColumn +
-                               ",rowid as PartRowid from " + TreeNodeTable +
-                               " not indexed where treeid=" + std::to_string(treeId) +
-                               " and rowid" + (bAbove ? ">" : "<=") + std::to_string(split),
-                           TreeLimits(*pDB), visit);
+    return TWholeTreeQuery::ParentByParent;
 }
 
 std::unique_ptr<TDataBase> TDataBase::OpenAnother() const
 {
+    // The second connection opens the file by its path: a file put in its
+    // place since would give rows of another volume.
+    if (!fileIdentity || FileIdentityOf(strFile) != fileIdentity)
+        return nullptr;
     std::unique_ptr<TZKDB> db = pDB->OpenAnother();
-    if (!db)
+    if (!db || FileIdentityOf(strFile) != fileIdentity)
         return nullptr;
     std::unique_ptr<TDataBase> other(new TDataBase(std::move(db)));
-    try {
-        other->EnsureSchemaChecked();
-        // The same file as far as the engine can tell: a file put in its
-        // place since would give rows of another volume.
-        for (const char* pragma : {"PRAGMA page_count", "PRAGMA schema_version"})
-            if (pDB->ReadInt64(pragma) != other->pDB->ReadInt64(pragma))
-                return nullptr;
-    } catch (const EZKDBError&) {
-        return nullptr;
-    }
+    other->strFile = strFile;
+    other->fileIdentity = fileIdentity;
+    if (fOnAnotherOpened)
+        fOnAnotherOpened(*other->pDB);
+    // A file that no longer reads fails as any query of it does.
+    other->EnsureSchemaChecked();
+    // And the same volume as far as the engine can tell.
+    for (const char* pragma : {"PRAGMA page_count", "PRAGMA schema_version"})
+        if (pDB->ReadInt64(pragma) != other->pDB->ReadInt64(pragma))
+            return nullptr;
     return other;
 }
 
-bool TDataBase::PerParentReadsScan() const
+void TDataBase::SetOnAnotherOpened(std::function<void(const TZKDB&)> opened)
 {
-    EnsureSchemaChecked();
-    return FindWholeTreeOrder(*pDB, AnyParentSql(ProjectTreeId), TreeNodeTable).eKind ==
-           TWholeTreeOrder::TKind::Table;
+    fOnAnotherOpened = std::move(opened);
+}
+
+TDataBase::TReadTransaction::TReadTransaction(const TDataBase& db) : rDB(db)
+{
+    // Deferred: the read lock is taken by the first query and held to the end.
+    rDB.pDB->ReadInt64("BEGIN");
+}
+
+TDataBase::TReadTransaction::~TReadTransaction()
+{
+    try {
+        rDB.pDB->ReadInt64("COMMIT");
+    } catch (const EZKDBError&) {
+        // A read transaction holds no changes: ending it cannot lose any.
+    }
 }
 
 std::optional<TBytes> TDataBase::GetObjectData(std::int32_t objectId) const
 {
-    TBytes bytes;
-    const bool found = ReadObjectData(objectId, [&bytes](std::size_t size) {
-        bytes.resize(size);
-        return std::span<std::uint8_t>(bytes);
-    });
-    if (!found)
-        return std::nullopt;
-    return bytes;
+    return ReadIntoBuffer<TBytes>(
+        [&](const TBlobSink& allocate) { return ReadObjectData(objectId, allocate); });
 }
 
 bool TDataBase::ReadObjectData(std::int32_t objectId, const TBlobSink& allocate) const

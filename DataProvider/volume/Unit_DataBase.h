@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DataProvider/connection/Zkdb.h"
+#include "DataProvider/volume/VolumeFileCheck.h"
 
 #include <cstdint>
 #include <functional>
@@ -37,44 +38,45 @@ public:
 
     // The children of one node of one tree.
     std::unique_ptr<TZKDBTable> GetTreeNodes(std::int32_t treeId, std::int32_t parentId) const;
-    // The children of several nodes of one tree in one query, the columns and
-    // order of GetAllTreeNodes; null where GetAllTreeNodes is, or where it
-    // would name one of SpecialParents.
-    std::unique_ptr<TZKDBTable> GetChildTreeNodes(std::int32_t treeId,
-                                                  std::span<const std::int32_t> parentIds) const;
-    // Every node of one tree in one query: the same columns and then ParentKey,
-    // the parent id whose per-parent query finds the row (NULL for none). Each
-    // parent's rows come in the order of its per-parent query. Null when no
-    // single query is known to give that order: then read parent by parent.
-    // Group it with TTreeNodeRows.
-    std::unique_ptr<TZKDBTable> GetAllTreeNodes(std::int32_t treeId) const;
-    // The rows of the query of GetAllTreeNodes, or of GetChildTreeNodes given
-    // parents, handed to visit one at a time, so that a large tree is never held
-    // whole as a table: in the per-parent order of every parent that
-    // SpecialParents does not name. False, visiting nothing, where no single
-    // query gives that order.
+    // Every node of one tree, or the children of the given parents, in one
+    // query: the columns of GetTreeNodes and then ParentKey, the parent id
+    // whose per-parent query finds the row (NULL for none), handed to visit
+    // one at a time so that a large tree is never held whole as a table. Each
+    // parent's rows come in the order of its per-parent query, for every
+    // parent that SpecialParents does not name. False, visiting nothing,
+    // where no single query gives that order: then read parent by parent.
     bool ForEachTreeNode(std::int32_t treeId,
                          std::optional<std::span<const std::int32_t>> parentIds,
                          const std::function<void(const TZKDBRow&)>& visit) const;
-    // Where ForEachTreeNode's read of the whole tree may instead be read as
-    // two parts of the table, rowids up to the one returned and those above,
-    // each in rowid order and so together in the order of the whole: only
-    // where that read is one scan of the table in rowid order, no partial
-    // index names a parent, rowid names the table's own rowid, and the file
-    // is large enough for a second reader to pay. None otherwise.
-    std::optional<std::int64_t> TreeSplitRowid(std::int32_t treeId) const;
-    // The rows of ForEachTreeNode's whole-tree read whose rowid is up to split
-    // (above it with bAbove), in rowid order, the rowid in column PartRowid.
-    void ForEachTreeNodeOfPart(std::int32_t treeId, std::int64_t split, bool bAbove,
-                               const std::function<void(const TZKDBRow&)>& visit) const;
-    // A second connection to the same volume, checked as this one is, for a
-    // part read on another thread; null where none can be had or the file is
-    // no longer the one this connection reads.
+    // How one query reads the whole of a tree in its per-parent order.
+    enum class TWholeTreeQuery
+    {
+        Scan,          // one pass over the table in its own order
+        OrderedIndex,  // one pass along an index
+        ParentByParent // no single query: a query per parent
+    };
+    TWholeTreeQuery WholeTreeQuery(std::int32_t treeId) const;
+    // A second read-only connection to the same volume, checked as this one
+    // is, for reading on another thread; null where none can be had or where
+    // the file at the path is no longer the one this connection reads.
+    // Throws as any query does where the file no longer reads.
     std::unique_ptr<TDataBase> OpenAnother() const;
-    // Whether the per-parent query of an ordinary parent reads the whole table
-    // (no index serves it): then one read of the whole tree costs no more
-    // than two of those.
-    bool PerParentReadsScan() const;
+    // Called with each connection that OpenAnother opens, on the thread that
+    // asked for it, before anything is read through it.
+    void SetOnAnotherOpened(std::function<void(const TZKDB&)> opened);
+    // While one lives, the queries of its connection read one version of the
+    // volume: a writer that commits meanwhile changes nothing they see.
+    class TReadTransaction
+    {
+    public:
+        explicit TReadTransaction(const TDataBase& db);
+        ~TReadTransaction();
+        TReadTransaction(const TReadTransaction&) = delete;
+        TReadTransaction& operator=(const TReadTransaction&) = delete;
+
+    private:
+        const TDataBase& rDB;
+    };
     // Parents whose per-parent query the engine may plan apart from all others,
     // since a partial index names them: ask GetTreeNodes for their order.
     std::vector<std::int32_t> SpecialParents() const;
@@ -104,11 +106,16 @@ private:
     void OpenFile(const std::string& str_db_file, const VolumeKey* pKey);
     // Runs the schema check once it can be run; until then every query tries again.
     void EnsureSchemaChecked() const;
-    // The SQL of GetAllTreeNodes, or of GetChildTreeNodes given parents; none
-    // where no single query gives the per-parent order.
+    // The SQL of ForEachTreeNode; none where no single query gives the
+    // per-parent order.
     std::optional<std::string>
     TreeOrderSql(std::int32_t treeId, std::optional<std::span<const std::int32_t>> parentIds) const;
 
     std::unique_ptr<TZKDB> pDB;
     mutable bool bSchemaChecked = false;
+    std::string strFile;
+    // The file this connection reads, as the system names it; none where it
+    // could not be told.
+    std::optional<TFileIdentity> fileIdentity;
+    std::function<void(const TZKDB&)> fOnAnotherOpened;
 };

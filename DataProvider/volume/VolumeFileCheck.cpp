@@ -171,3 +171,14 @@ std::optional<std::string> ForeignFileBesideVolume(const std::string& volumePath
         return std::nullopt;
     return journal;
 }
+
+std::optional<TFileIdentity> FileIdentityOf(const std::string& path)
+{
+    struct stat st
+    {
+    };
+    if (::stat(path.c_str(), &st) != 0)
+        return std::nullopt;
+    return TFileIdentity{static_cast<std::uint64_t>(st.st_dev),
+                         static_cast<std::uint64_t>(st.st_ino)};
+}

@@ -2,6 +2,7 @@
 
 #include "DataProvider/volume/VolumeErrors.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -25,3 +26,14 @@ std::string WhyFileDoesNotOpen(const std::string& path);
 // The path of something that is not a regular file where the engine looks for
 // the volume's journal (a FIFO, a folder, a device, a link), or none.
 std::optional<std::string> ForeignFileBesideVolume(const std::string& volumePath);
+
+// Which file a path names, as the system tells files apart.
+struct TFileIdentity
+{
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    bool operator==(const TFileIdentity&) const = default;
+};
+
+// The identity of the file at path; none where it cannot be had.
+std::optional<TFileIdentity> FileIdentityOf(const std::string& path);

@@ -173,13 +173,8 @@ TBatchService::ExportArchive(const std::vector<zksheet::render::ArchiveNode>& no
     });
 
     TDocumentReads reads(rDB);
-    const auto fetch = [&reads](std::int32_t objectId, QString* why) -> std::optional<QByteArray> {
-        const auto data = reads.Read(objectId);
-        if (!data) {
-            *why = QStringLiteral("没有存储的文档");
-            return std::nullopt;
-        }
-        return QByteArray(reinterpret_cast<const char*>(data->data()), qsizetype(data->size()));
+    const auto fetch = [&reads](std::int32_t objectId) {
+        return reads.ReadAs<QByteArray>(objectId);
     };
     outcome.result = zksheet::render::printArchive(nodes, fetch, temp, options, progress);
     outcome.bWritten = !outcome.result.stopped && outcome.result.written &&

@@ -5,6 +5,8 @@
 
 #include "SheetDocument.h"
 
+#include <QString>
+
 #include <functional>
 
 class TProjectTreeModel;
@@ -18,3 +20,11 @@ class TBatchService;
 void ExportCheckedTablesToPdf(QWidget* parent, const TBatchService& service,
                               const TProjectTreeModel& tree, bool overlay,
                               const zksheet::PrintChoices& choices);
+
+// 导出归档案卷…: the checked tables as one 案卷 (ArchiveVolume): a small dialog
+// asks for the cover's fields (案卷题名 offered as the nearest folder holding
+// every checked table, or strVolumeName) and 双面, then the save dialog; the
+// rest as above.
+void ExportCheckedTablesToArchiveVolume(QWidget* parent, const TBatchService& service,
+                                        const TProjectTreeModel& tree, const QString& strVolumeName,
+                                        const zksheet::PrintChoices& choices);

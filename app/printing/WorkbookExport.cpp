@@ -1,14 +1,14 @@
 #include "app/printing/WorkbookExport.h"
 
 #include "DataProvider/volume/Unit_DataBase.h"
-#include "SheetPrinter.h"
+#include "NewFileSteps.h"
 #include "XlsxExport.h"
 #include "app/display/DocumentBytes.h"
+#include "app/printing/ExportFileDialog.h"
 #include "app/tree/ProjectTreeModel.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QProgressDialog>
@@ -18,9 +18,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -88,36 +86,6 @@ QString FileBaseName(const QString& strNodeName)
     return name;
 }
 
-// rename() that never replaces: the kernel's no-replace rename, else a hard
-// link, else (a file system with neither, such as a FAT stick) a rename
-// after looking. Returns 0 or an errno value.
-int RenameNoReplace(const QByteArray& from, const QByteArray& to)
-{
-    if (renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
-        return 0;
-    if (errno != EINVAL && errno != ENOSYS)
-        return errno;
-    if (link(from.constData(), to.constData()) == 0) {
-        unlink(from.constData());
-        return 0;
-    }
-    if (errno != EPERM && errno != ENOTSUP)
-        return errno;
-    struct stat st
-    {
-    };
-    if (lstat(to.constData(), &st) == 0)
-        return EEXIST;
-    return std::rename(from.constData(), to.constData()) == 0 ? 0 : errno;
-}
-
-mode_t DefaultFileMode()
-{
-    const mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
-}
-
 // Lines for a message box: the first ones, and how many more there are.
 QString ListedLines(const QStringList& lines)
 {
@@ -126,12 +94,6 @@ QString ListedLines(const QStringList& lines)
     if (lines.size() > Shown)
         shown << QStringLiteral("……另有 %1 个").arg(lines.size() - Shown);
     return shown.join(QLatin1Char('\n'));
-}
-
-QString StartFolder()
-{
-    const QString folder = QFileInfo(zksheet::render::defaultPdfFolder()).absolutePath();
-    return QDir(folder).exists() ? folder : QDir::homePath();
 }
 
 } // namespace
@@ -190,7 +152,7 @@ std::optional<QStringList> WriteWorkbookFile(const QByteArray& document, const Q
     const QByteArray from = QFile::encodeName(temp.fileName());
     const QByteArray to = QFile::encodeName(target);
     const int result = bReplace ? (std::rename(from.constData(), to.constData()) == 0 ? 0 : errno)
-                                : RenameNoReplace(from, to);
+                                : RenameNoReplace(from.constData(), to.constData());
     if (result != 0) {
         *error = result == EEXIST ? QStringLiteral("文件已存在")
                                   : QString::fromLocal8Bit(std::strerror(result));
@@ -209,17 +171,11 @@ void ExportTableToWorkbook(QWidget* parent, const TDataBase& db, std::int32_t ob
     QByteArray document;
     if (objectId <= 0 || !ReadDocument(db, objectId, document))
         return;
-    QFileDialog dialog(parent, kTitle);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilter(QStringLiteral("Excel 工作簿 (*.xlsx)"));
-    dialog.setDefaultSuffix(QStringLiteral("xlsx"));
-    dialog.setDirectory(StartFolder());
-    dialog.selectFile(FileBaseName(strNodeName) + QStringLiteral(".xlsx"));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    const QString target =
+        AskExportFile(parent, kTitle, QStringLiteral("Excel 工作簿 (*.xlsx)"),
+                      QStringLiteral("xlsx"), FileBaseName(strNodeName) + QStringLiteral(".xlsx"));
+    if (target.isEmpty())
         return;
-    const QString target = dialog.selectedFiles().front();
 
     QString error;
     std::optional<QStringList> losses;
@@ -250,14 +206,9 @@ void ExportTablesToWorkbooks(QWidget* parent, const TDataBase& db,
         QMessageBox::information(parent, kTitle, QStringLiteral("没有勾选要导出的表格。"));
         return;
     }
-    QFileDialog dialog(parent, kTitle);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOption(QFileDialog::ShowDirsOnly);
-    dialog.setDirectory(StartFolder());
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    const QString folder = AskExportFolder(parent, kTitle);
+    if (folder.isEmpty())
         return;
-    const QString folder = dialog.selectedFiles().front();
     const QStringList names = WorkbookFileNames(tables, folder);
 
     QProgressDialog progress(QStringLiteral("正在导出…"), QStringLiteral("停止"), 0,

@@ -23,6 +23,8 @@ void TProjectTree::SetProjectModel(TProjectTreeModel* model)
     model->setParent(this);
     setModel(model);
     pModel = model;
+    // Folder pictures follow what this view shows open.
+    model->SetOpenState([this](const QModelIndex& node) { return isExpanded(node); });
     connect(model, &TProjectTreeModel::RepaintRequested, viewport(), qOverload<>(&QWidget::update));
 }
 
@@ -57,17 +59,14 @@ void TProjectTree::ExpandAllBut(const std::vector<QModelIndex>& closed)
     const QSignalBlocker quiet(this);
     pModel->BeginQuiet();
     if (pModel->DeepestParentDepth() < MaxOpenDepth) {
-        pModel->SetAllShownOpen();
         // One layout that opens nodes as it meets them; leaves say they never
         // have children, so only nodes with children are remembered as open.
         expandAll();
     } else {
         // A chain too deep to lay out whole: its upper part opens, node by node.
         const TBulkChange bulk(this);
-        for (const QModelIndex& node : pModel->ParentsAbove(MaxOpenDepth)) {
-            pModel->SetShownOpen(node, true);
+        for (const QModelIndex& node : pModel->ParentsAbove(MaxOpenDepth))
             expand(node);
-        }
     }
     // Nodes still to be read show their button but stay closed.
     std::vector<QModelIndex> shut = pModel->UnreadNodesWithoutChildren();
@@ -75,10 +74,8 @@ void TProjectTree::ExpandAllBut(const std::vector<QModelIndex>& closed)
     if (!shut.empty()) {
         // While a layout is pending, a collapse only forgets that the node is open.
         scheduleDelayedItemsLayout();
-        for (const QModelIndex& node : shut) {
+        for (const QModelIndex& node : shut)
             collapse(node);
-            pModel->SetShownOpen(node, false);
-        }
         executeDelayedItemsLayout();
     }
     pModel->EndQuiet();
@@ -87,7 +84,6 @@ void TProjectTree::ExpandAllBut(const std::vector<QModelIndex>& closed)
 void TProjectTree::CollapseEverything()
 {
     collapseAll();
-    pModel->SetAllShownClosed();
 }
 
 QModelIndex TProjectTree::SelectedNode() const

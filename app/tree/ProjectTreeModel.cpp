@@ -136,6 +136,10 @@ QVariant TProjectTreeModel::data(const QModelIndex& index, int role) const
         return ImagePosition(index);
     case StateIndexRole:
         return bWithStates ? QVariant(StateIndex(index)) : QVariant();
+    case Qt::CheckStateRole:
+        if (!bWithStates)
+            return {};
+        return StateIndex(index) == StateChecked ? Qt::Checked : Qt::Unchecked;
     default:
         return {};
     }
@@ -150,6 +154,20 @@ Qt::ItemFlags TProjectTreeModel::flags(const QModelIndex& index) const
     if (!hasChildren(index))
         return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+}
+
+bool TProjectTreeModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (role != Qt::CheckStateRole || !bWithStates || At(index) == 0)
+        return false;
+    const int state = value.value<Qt::CheckState>() == Qt::Checked ? StateChecked : StateUnchecked;
+    BeginQuiet();
+    SetStateIndex(index, state);
+    PassStateUp(index);
+    SetDescendantStates(index, state);
+    EndQuiet();
+    emit dataChanged(index, index, {Qt::CheckStateRole, StateIndexRole});
+    return true;
 }
 
 // ---------------------------------------------------------------- contents
@@ -447,6 +465,10 @@ std::vector<QModelIndex> TProjectTreeModel::ExpandAll(const TTreeNodeRows* tree,
     // Nothing is reported node by node: the views start again from the
     // whole model once, and their expansions come back from the returned list.
     const bool bReads = tree && HasUnreadNodes();
+    // The views forget what is open when the model starts again.
+    std::vector<bool> wasOpen(vNodes.size());
+    for (std::size_t i = 1; bReads && i < vNodes.size(); ++i)
+        wasOpen[i] = vNodes[i].nChildren > 0 && ShownOpen(IndexOf(static_cast<std::int32_t>(i)));
     if (bReads) {
         beginResetModel();
         // Room for the tree as it is; repeated ids may need more.
@@ -482,7 +504,10 @@ std::vector<QModelIndex> TProjectTreeModel::ExpandAll(const TTreeNodeRows* tree,
     std::vector<QModelIndex> closed;
     for (std::size_t i = 1; i < vNodes.size(); ++i) {
         const TNode& node = vNodes[i];
-        if (node.nChildren > 0 && !(i < open.size() && open[i]) && !node.bShownOpen)
+        const bool bWasOpen =
+            i < wasOpen.size() &&
+            (bReads ? wasOpen[i] : ShownOpen(IndexOf(static_cast<std::int32_t>(i))));
+        if (node.nChildren > 0 && !(i < open.size() && open[i]) && !bWasOpen)
             closed.push_back(IndexOf(static_cast<std::int32_t>(i)));
     }
     return closed;
@@ -490,35 +515,22 @@ std::vector<QModelIndex> TProjectTreeModel::ExpandAll(const TTreeNodeRows* tree,
 
 // ---------------------------------------------------------------- pictures
 
-void TProjectTreeModel::SetShownOpen(const QModelIndex& index, bool open)
+void TProjectTreeModel::SetOpenState(TOpenState isOpen)
 {
-    const std::int32_t at = At(index);
-    TNode& node = vNodes[static_cast<std::size_t>(at)];
-    if (at == 0 || node.bShownOpen == open)
-        return;
-    node.bShownOpen = open;
-    if (nQuiet == 0 && node.pEntry->TreeNodeTypeID == FolderNodeType)
-        emit dataChanged(index, index, {Qt::DecorationRole, ImageIndexRole});
+    fIsOpen = std::move(isOpen);
 }
 
 bool TProjectTreeModel::ShownOpen(const QModelIndex& index) const
 {
-    return vNodes[static_cast<std::size_t>(At(index))].bShownOpen;
+    return At(index) != 0 && fIsOpen && fIsOpen(index);
 }
 
-void TProjectTreeModel::SetAllShownClosed()
+void TProjectTreeModel::OpenStateChanged(const QModelIndex& index)
 {
-    for (TNode& node : vNodes)
-        node.bShownOpen = false;
-    RepaintAll();
-}
-
-void TProjectTreeModel::SetAllShownOpen()
-{
-    for (std::size_t i = 1; i < vNodes.size(); ++i)
-        if (vNodes[i].nChildren > 0)
-            vNodes[i].bShownOpen = true;
-    RepaintAll();
+    const std::int32_t at = At(index);
+    if (at != 0 && nQuiet == 0 &&
+        vNodes[static_cast<std::size_t>(at)].pEntry->TreeNodeTypeID == FolderNodeType)
+        emit dataChanged(index, index, {Qt::DecorationRole, ImageIndexRole});
 }
 
 int TProjectTreeModel::ImagePosition(const QModelIndex& index) const
@@ -529,7 +541,7 @@ int TProjectTreeModel::ImagePosition(const QModelIndex& index) const
     const TNode& node = vNodes[static_cast<std::size_t>(at)];
     // A folder without children is never shown open.
     const bool bOpen =
-        node.pEntry->TreeNodeTypeID == FolderNodeType && node.bShownOpen && node.nChildren > 0;
+        node.pEntry->TreeNodeTypeID == FolderNodeType && node.nChildren > 0 && ShownOpen(index);
     const std::int64_t position = static_cast<std::int64_t>(node.pEntry->ImageID) - (bOpen ? 0 : 1);
     if (position < 0 || position >= static_cast<std::int64_t>(vImages.size()))
         return -1;
@@ -553,6 +565,35 @@ void TProjectTreeModel::SetStateIndex(const QModelIndex& index, int state)
     node.bChecked = bChecked;
     if (nQuiet == 0)
         emit dataChanged(index, index, {StateIndexRole});
+}
+
+void TProjectTreeModel::PassStateUp(const QModelIndex& index)
+{
+    const std::int32_t at = At(index);
+    const bool bChecked = vNodes[static_cast<std::size_t>(at)].bChecked;
+    for (std::int32_t up = vNodes[static_cast<std::size_t>(at)].nParent; up > 0;
+         up = vNodes[static_cast<std::size_t>(up)].nParent) {
+        const TNode& ancestor = vNodes[static_cast<std::size_t>(up)];
+        if (!bChecked) {
+            bool bChildChecked = false;
+            for (std::int32_t c = 0; c < ancestor.nChildren && !bChildChecked; ++c)
+                bChildChecked = vNodes[static_cast<std::size_t>(ancestor.nFirstChild + c)].bChecked;
+            if (bChildChecked)
+                return;
+        }
+        SetStateIndex(IndexOf(up), bChecked ? StateChecked : StateUnchecked);
+    }
+}
+
+std::vector<QModelIndex> TProjectTreeModel::TickedTables() const
+{
+    std::vector<QModelIndex> ticked;
+    ForEachNode([&](const QModelIndex& node) {
+        const TNode& record = vNodes[static_cast<std::size_t>(At(node))];
+        if (record.bChecked && record.pEntry->ObjectID > 0)
+            ticked.push_back(node);
+    });
+    return ticked;
 }
 
 void TProjectTreeModel::SetDescendantStates(const QModelIndex& index, int state)

@@ -47,6 +47,10 @@ public:
     bool hasChildren(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // Qt::CheckStateRole ticks or clears a node's box, two states only: a
+    // tick passes to every node below and to the ancestors; a cleared box
+    // passes below, and up to each ancestor that has no ticked child left.
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
 
     // ---- contents
     // Nothing at all; the pictures go too.
@@ -88,25 +92,29 @@ public:
     // before its children are visited; a node whose id is already on its own
     // ancestor path is left closed. Returns the nodes with children to leave
     // closed (every other node with children shows open). The model resets
-    // once instead of reporting every insertion; the expanded bits stay.
+    // once instead of reporting every insertion; nodes open before stay open.
     // Without a tree nothing is read: every node has been read already.
     std::vector<QModelIndex> ExpandAll(const TTreeNodeRows* tree, std::size_t maxVisits);
 
     // ---- the folder picture rule
-    // Whether the node is shown open, as the view said; a folder shows its
-    // open picture only while open and with children.
-    void SetShownOpen(const QModelIndex& index, bool open);
+    // Whether a node is open, as the view that shows the model tells; a
+    // folder shows its open picture only while open and with children.
+    using TOpenState = std::function<bool(const QModelIndex&)>;
+    void SetOpenState(TOpenState isOpen);
     bool ShownOpen(const QModelIndex& index) const;
-    // Every node shown closed.
-    void SetAllShownClosed();
-    // Every node with children shown open.
-    void SetAllShownOpen();
+    // The node was opened or closed: its picture is painted again.
+    void OpenStateChanged(const QModelIndex& index);
     // The picture position the node shows now (-1: none).
     int ImagePosition(const QModelIndex& index) const;
 
     // ---- check states
     int StateIndex(const QModelIndex& index) const;
     void SetStateIndex(const QModelIndex& index, int state);
+    // The ancestors of index take its state, each up to the first that keeps
+    // a ticked child while the state is a cleared box.
+    void PassStateUp(const QModelIndex& index);
+    // The ticked nodes that have a table, in tree order.
+    std::vector<QModelIndex> TickedTables() const;
     // Every node below index (the whole tree when invalid), in one change.
     void SetDescendantStates(const QModelIndex& index, int state);
     // Every node, in one change.
@@ -116,13 +124,24 @@ public:
     // Every node in tree order (each node before its children).
     template <class Visit> void ForEachNode(Visit&& visit) const
     {
+        ForEachNodeAndDepth([&](const QModelIndex& node, int) { visit(node); });
+    }
+    // The same with each node's depth (0 for the top level), which Depth()
+    // would find only by climbing to the top.
+    template <class Visit> void ForEachNodeAndDepth(Visit&& visit) const
+    {
         std::vector<std::int32_t> pending;
+        std::vector<int> depths; // of the nodes in pending
         PushChildren(0, pending);
+        depths.resize(pending.size(), 0);
         while (!pending.empty()) {
             const std::int32_t at = pending.back();
+            const int depth = depths.back();
             pending.pop_back();
-            visit(IndexOf(at));
+            depths.pop_back();
+            visit(IndexOf(at), depth);
             PushChildren(at, pending);
+            depths.resize(pending.size(), depth + 1);
         }
     }
     // Depth of a node: 0 for the top level.
@@ -157,7 +176,6 @@ private:
         std::int32_t nChildren = 0;
         bool bExpandedOnce = false;
         bool bHasPlaceholder = false;
-        bool bShownOpen = false;
         bool bChecked = false;
     };
 
@@ -200,5 +218,6 @@ private:
     std::shared_ptr<TNameArena> pOwnNames;
     std::vector<std::shared_ptr<const void>> vKept;
     std::vector<QIcon> vImages;
+    TOpenState fIsOpen;
     int nQuiet = 0;
 };

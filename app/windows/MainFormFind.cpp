@@ -107,9 +107,12 @@ bool TFormMain::FindInTree(const QString& text, bool forward)
     const std::vector<int> from = NodePosition(tv_project->currentIndex());
     // A tree read earlier is read again when it misses: the file may have
     // changed since.
-    bool bFresh = DataModule1.KnownWholeTree() == nullptr;
+    bool bFresh = DataModule1.TreeReader()->KeptTree() == nullptr;
     for (;;) {
-        const TTreeNodeRows& tree = DataModule1.WholeTree();
+        const TTreeNodeRows* read = AwaitWholeTree();
+        if (!read)
+            return false;
+        const TTreeNodeRows& tree = *read;
         const std::optional<TNodePath> hit = FindNodeByName(tree, text, from, forward);
         // Showing a hit opens every node above it: the tree shows nodes down
         // to MaxOpenDepth, the first level counted as 1 here.
@@ -137,7 +140,7 @@ bool TFormMain::FindInTree(const QString& text, bool forward)
         }
         if (bFresh)
             break;
-        DataModule1.ForgetWholeTree();
+        DataModule1.TreeReader()->ForgetWholeTree();
         bFresh = true;
     }
     find_bar->ShowResult(NotFound(text));

@@ -92,7 +92,9 @@ void TFormMain::menu_format_previewClick()
 
 void TFormMain::menu_printClick()
 {
-    if (!DataModule1.pDataBase)
+    // The tree is read first, while the window goes on; a read that was
+    // stopped shows no dialog.
+    if (!DataModule1.pDataBase || !AwaitWholeTree())
         return;
     // Built before it is shown: a tree that cannot be read shows no dialog.
     TFormPrintProject dialog(this, DataModule1, cell.get(), menu_col->isChecked(),

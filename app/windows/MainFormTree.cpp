@@ -1,19 +1,21 @@
 // The project tree of the main window: read lazily, one level ahead.
 #include "DataProvider/tree/TreeWalk.h"
 #include "DataProvider/volume/VolumeFormat.h"
-#include "app/tree/ChildRowReader.h"
 #include "app/tree/NodeImages.h"
 #include "app/tree/ProjectTree.h"
 #include "app/tree/ProjectTreeModel.h"
+#include "app/tree/WholeTreeRead.h"
 #include "app/windows/Unit_DataModule.h"
 #include "app/windows/Unit_MainForm.h"
 
 #include <QGroupBox>
+#include <QLabel>
 #include <QScrollBar>
 #include <QSplitter>
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -61,19 +63,34 @@ void TFormMain::LoadChildNodes(const QModelIndex& parent, std::int32_t parentId,
 
 std::vector<TTreeNodeRow> TFormMain::ReadChildRows(std::int32_t parentId) const
 {
-    if (!DataModule1.pDataBase)
-        return {};
-    const auto table = DataModule1.pDataBase->GetTreeNodes(ProjectTreeId, parentId);
-    return ReadTreeNodeRows(*table);
+    const TProjectTreeReader* reader = DataModule1.TreeReader();
+    return reader ? reader->Children(parentId) : std::vector<TTreeNodeRow>{};
 }
 
-TTreeNodeRows TFormMain::ReadChildrenOf(const TDataBase& db, const std::vector<TTreeNodeRow>& rows)
+void TFormMain::BuildTreeRead()
 {
-    std::vector<std::int32_t> ids;
-    ids.reserve(rows.size());
-    for (const TTreeNodeRow& row : rows)
-        ids.push_back(row.ID);
-    return TTreeNodeRows::LoadChildren(db, ProjectTreeId, std::move(ids));
+    treeRead = new TWholeTreeRead(this);
+    treeRead->setObjectName(QStringLiteral("tree_read"));
+    // The count stands in the middle panel while the read lasts; what the
+    // panel said before comes back after it.
+    static const QString Reading = QStringLiteral("正在读取组卷树…");
+    const auto before = std::make_shared<QString>();
+    connect(treeRead, &TWholeTreeRead::Started, this, [this, before] {
+        if (!spanel_msg->text().startsWith(Reading))
+            *before = spanel_msg->text();
+    });
+    connect(treeRead, &TWholeTreeRead::Progress, this,
+            [this](quint64 rows) { ShowStatusMessage(Reading + QStringLiteral(" %1").arg(rows)); });
+    connect(treeRead, &TWholeTreeRead::Ended, this, [this, before] {
+        if (spanel_msg->text().startsWith(Reading))
+            ShowStatusMessage(*before);
+    });
+}
+
+const TTreeNodeRows* TFormMain::AwaitWholeTree()
+{
+    TProjectTreeReader* reader = DataModule1.TreeReader();
+    return reader ? treeRead->Await(*reader) : nullptr;
 }
 
 void TFormMain::AddTopLevelNodes(const std::vector<TTreeNodeRow>& roots,
@@ -89,11 +106,11 @@ void TFormMain::AddTopLevelNodes(const std::vector<TTreeNodeRow>& roots,
 
 void TFormMain::tv_projectExpanding(const QModelIndex& node)
 {
-    if (!DataModule1.pDataBase)
+    const TProjectTreeReader* reader = DataModule1.TreeReader();
+    if (!reader)
         return;
-    TChildRowReader reader(*DataModule1.pDataBase, TChildRowReader::Mode::PerParent,
-                           DataModule1.KnownWholeTree());
-    tv_project->ProjectModel()->ExpandOnce(node, std::ref(reader));
+    tv_project->ProjectModel()->ExpandOnce(
+        node, [reader](std::int32_t parentId) { return reader->Children(parentId); });
 }
 
 void TFormMain::OnItemExpanded(const QModelIndex& node)
@@ -115,7 +132,7 @@ void TFormMain::OnItemCollapsed(const QModelIndex& node)
 
 void TFormMain::tv_projectExpandedOrCollapsed(const QModelIndex& node)
 {
-    tv_project->ProjectModel()->SetShownOpen(node, tv_project->isExpanded(node));
+    tv_project->ProjectModel()->OpenStateChanged(node);
 }
 
 void TFormMain::SetNodeExpanded(const QModelIndex& node, bool expand)
@@ -130,36 +147,42 @@ void TFormMain::SetNodeExpanded(const QModelIndex& node, bool expand)
 void TFormMain::menu_expand_allClick()
 {
     TProjectTreeModel* model = tv_project->ProjectModel();
-    if (!DataModule1.pDataBase || model->rowCount() == 0)
+    if (!DataModule1.TreeReader() || model->rowCount() == 0)
         return;
 
+    // The whole tree instead of a query per node; what it adds is what the
+    // per-node reads would add, node for node. Nothing is read when every
+    // node has been read already. The rows come before the view lays out the
+    // open tree, and the window goes on while they are read.
+    const TTreeNodeRows* tree = nullptr;
+    if (model->HasUnreadNodes()) {
+        tree = AwaitWholeTree();
+        if (!tree)
+            return;
+    }
     const QModelIndex current = tv_project->currentIndex();
     const QModelIndex selected = tv_project->SelectedNode();
     std::vector<QModelIndex> closed;
     {
-        // One query for the whole tree instead of one per node; what it adds
-        // is what the per-node reads would add, node for node. Nothing is read
-        // when every node has been read already. The rows go before the view
-        // lays out the open tree.
-        const TTreeNodeRows* tree = nullptr;
         // Repeated ids can make the walk far longer than the tree has rows: it
         // stops where the print dialog's load of the same tree stops. Where
         // ids repeat, the rows are walked first, as the nodes will be, so that
         // a walk that would stop fails before anything in the window changes.
         // A walk that reads nothing only visits the nodes there are.
         std::size_t maxVisits = UnboundedVisits;
-        if (model->HasUnreadNodes()) {
-            tree = &DataModule1.WholeTree();
+        if (tree && model->HasUnreadNodes()) {
             maxVisits = DefaultMaxVisits(*tree);
             if (tree->RepeatsParentIds())
                 WalkTreeRows(
                     *tree, 0, {}, [](const TTreeRowVisit&) {}, maxVisits);
+        } else {
+            tree = nullptr;
         }
         closed = model->ExpandAll(tree, maxVisits);
         // The model holds every node now, and keeps the rows it points at: the
-        // window need not keep the tree.
+        // reader need not keep the tree.
         if (!model->HasUnreadNodes())
-            DataModule1.ForgetWholeTree();
+            DataModule1.TreeReader()->ForgetWholeTree();
     }
     // The model started again: the nodes keep their places, the view is told
     // again what is open and selected.

@@ -1,42 +1,29 @@
 #include "app/windows/Unit_DataModule.h"
 
-#include "DataProvider/volume/VolumeFormat.h"
-
-#include <stdexcept>
 #include <utility>
 
 TDataModule1::~TDataModule1()
 {
-    ForgetWholeTree();
+    DropTreeReader();
     pDataBase.reset();
 }
 
-const TTreeNodeRows& TDataModule1::WholeTree()
+TProjectTreeReader* TDataModule1::TreeReader()
 {
-    if (const TTreeNodeRows* known = KnownWholeTree())
-        return *known;
     if (!pDataBase)
-        throw std::logic_error("no open volume to read a tree from");
-    KeepWholeTree(TTreeNodeRows::Load(*pDataBase, ProjectTreeId));
-    return *wholeTree;
-}
-
-const TTreeNodeRows* TDataModule1::KnownWholeTree() const noexcept
-{
-    // A volume opened since (or none) has a tree of its own.
-    if (!wholeTree || !pDataBase || pTreeOf != pDataBase.get())
         return nullptr;
-    return &*wholeTree;
+    // A volume opened since has a tree of its own.
+    if (!pTreeReader || &pTreeReader->DataBase() != pDataBase.get())
+        pTreeReader = std::make_unique<TProjectTreeReader>(*pDataBase);
+    return pTreeReader.get();
 }
 
-void TDataModule1::KeepWholeTree(TTreeNodeRows tree)
+void TDataModule1::KeepTreeReader(std::unique_ptr<TProjectTreeReader> reader)
 {
-    wholeTree.emplace(std::move(tree));
-    pTreeOf = pDataBase.get();
+    pTreeReader = std::move(reader);
 }
 
-void TDataModule1::ForgetWholeTree() noexcept
+void TDataModule1::DropTreeReader() noexcept
 {
-    wholeTree.reset();
-    pTreeOf = nullptr;
+    pTreeReader.reset();
 }

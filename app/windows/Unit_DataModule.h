@@ -1,12 +1,11 @@
 #pragma once
 
-#include "DataProvider/tree/TreeNodeRows.h"
+#include "DataProvider/tree/ProjectTreeReader.h"
 #include "DataProvider/volume/Unit_DataBase.h"
 
 #include <QString>
 
 #include <memory>
-#include <optional>
 
 // The application-wide data: the open volume, if any.
 class TDataModule1
@@ -22,19 +21,15 @@ public:
     // The file it was opened from; empty while none is open.
     QString strVolumePath;
 
-    // The whole project tree of the open volume as its last whole read gave
-    // it, so that expand-all, find and the print dialog need not read it again
-    // (reading it costs a pass over the whole tree, of which a volume has many
-    // rows). Read now when there is none; never one of an earlier volume.
-    const TTreeNodeRows& WholeTree();
-    // The one kept, or null.
-    const TTreeNodeRows* KnownWholeTree() const noexcept;
-    // Keeps tree, read from the open volume, as its whole tree.
-    void KeepWholeTree(TTreeNodeRows tree);
-    // The next WholeTree reads again (the file may have changed since).
-    void ForgetWholeTree() noexcept;
+    // How the open volume's project tree is read, and its whole tree once
+    // read; null while none is open. Never the reader of an earlier volume:
+    // one is made for pDataBase where it has none.
+    TProjectTreeReader* TreeReader();
+    // Keeps reader, made for pDataBase, as its tree reader.
+    void KeepTreeReader(std::unique_ptr<TProjectTreeReader> reader);
+    // Stops the tree reader's read and lets it go, before the volume goes.
+    void DropTreeReader() noexcept;
 
 private:
-    std::optional<TTreeNodeRows> wholeTree;
-    const TDataBase* pTreeOf = nullptr; // the volume wholeTree was read from
+    std::unique_ptr<TProjectTreeReader> pTreeReader;
 };

@@ -16,6 +16,7 @@
 #include "app/tree/ProjectTree.h"
 #include "app/tree/ProjectTreeModel.h"
 #include "app/tree/TreeNodeData.h"
+#include "app/tree/WholeTreeRead.h"
 #include "app/windows/StatusClock.h"
 #include "app/windows/Unit_DataModule.h"
 
@@ -217,6 +218,7 @@ void TFormMain::BuildPanes()
     connect(tv_project, &TProjectTree::DoubleClicked, this,
             Guarded(this, &TFormMain::tv_projectDblClick));
     tv_project->installEventFilter(this);
+    BuildTreeRead();
 
     auto* rightPane = new QWidget(spSkinSplitter1);
     rightPane->setObjectName(QStringLiteral("rightPane"));
@@ -413,32 +415,40 @@ void TFormMain::OpenVolume(const QString& path)
     // Everything that can fail is read before the open volume is let go, so a
     // file that cannot be read leaves the window as it was.
     std::unique_ptr<TDataBase> db;
+    std::unique_ptr<TProjectTreeReader> reader;
     std::vector<QIcon> images;
     std::vector<TTreeNodeRow> roots;
     TTreeNodeRows rootChildren({});
-    std::optional<TTreeNodeRows> whole;
+    const TTreeNodeRows* whole = nullptr;
     bool bOpened = false;
     try {
         const std::string file = QFile::encodeName(path).toStdString();
         // A file that is certainly no volume needs no key.
         if (const auto notVolume = CheckNotAVolume(file))
             throw ENotAVolume(notVolume->kind, notVolume->reason);
+        bool bWholeAtOpen = false;
         bOpened = keys.Run(
             [&](const VolumeKey& key) {
                 db = std::make_unique<TDataBase>(file, &key);
                 images = ReadNodeImages(*db);
-                if (db->PerParentReadsScan()) {
-                    // Each level's read would pass over the whole tree anyway: one
-                    // pass gives every level, kept for the reads after it.
-                    whole.emplace(TTreeNodeRows::Load(*db, ProjectTreeId));
-                    roots = RowsOf(whole->Children(0));
-                } else {
-                    const auto rootTable = db->GetTreeNodes(ProjectTreeId, 0);
-                    roots = ReadTreeNodeRows(*rootTable);
-                    rootChildren = ReadChildrenOf(*db, roots);
-                }
+                reader = std::make_unique<TProjectTreeReader>(*db);
+                bWholeAtOpen = reader->Plan().bWholeAtOpen;
             },
             path);
+        if (bOpened && bWholeAtOpen) {
+            whole = treeRead->Await(*reader);
+            // Stopped: the window stays as it is now.
+            if (!whole)
+                return;
+            roots = reader->Children(0);
+        } else if (bOpened) {
+            roots = reader->Children(0);
+            std::vector<std::int32_t> ids;
+            ids.reserve(roots.size());
+            for (const TTreeNodeRow& row : roots)
+                ids.push_back(row.ID);
+            rootChildren = reader->ChildrenOf(std::move(ids));
+        }
     } catch (...) {
         RethrowInVolumeFile(path);
     }
@@ -447,11 +457,10 @@ void TFormMain::OpenVolume(const QString& path)
 
     CloseVolume();
     DataModule1.pDataBase = std::move(db);
+    DataModule1.KeepTreeReader(std::move(reader));
     DataModule1.strVolumePath = path;
-    if (whole)
-        DataModule1.KeepWholeTree(std::move(*whole));
     tv_project->ProjectModel()->SetImages(std::move(images));
-    AddTopLevelNodes(roots, whole ? *DataModule1.KnownWholeTree() : rootChildren);
+    AddTopLevelNodes(roots, whole ? *whole : rootChildren);
     spanel_project->setText(QStringLiteral("当前打开组卷：") + QFileInfo(path).fileName());
     ShowStatusMessage(QStringLiteral("已打开组卷 %1").arg(QFileInfo(path).fileName()));
     ShowWindowTitle();
@@ -463,7 +472,8 @@ void TFormMain::CloseVolume()
 {
     iShownObject = 0;
     strShownTable.clear();
-    DataModule1.ForgetWholeTree();
+    treeRead->Stop();
+    DataModule1.DropTreeReader();
     ShowNoTable();
     tv_project->ProjectModel()->Clear();
     DataModule1.pDataBase.reset();

@@ -32,6 +32,7 @@ class TFileTypeNames;
 class TFindBar;
 class TManualWindow;
 class TProjectTree;
+class TWholeTreeRead;
 class TWelcomePanel;
 struct TNodePath;
 
@@ -200,9 +201,12 @@ private:
     void FormClose();
 
     std::vector<TTreeNodeRow> ReadChildRows(std::int32_t parentId) const;
-    // The top level read at open, each node with its children, so that it
-    // shows an expand button exactly when it has children.
-    static TTreeNodeRows ReadChildrenOf(const TDataBase& db, const std::vector<TTreeNodeRow>& rows);
+    // The whole tree of the open volume, read off the window's thread while
+    // the status bar counts its rows; null when none is open or the read was
+    // stopped (Esc, closing the volume). The read's error passes out.
+    const TTreeNodeRows* AwaitWholeTree();
+    // The top level with its children, so that each node shows an expand
+    // button exactly when it has children.
     void AddTopLevelNodes(const std::vector<TTreeNodeRow>& roots, const TTreeNodeRows& children);
     // Gives the tree pane the width of the names in view, within bounds,
     // until the user drags it to a width of their own.
@@ -237,6 +241,10 @@ private:
     // The welcome panel in place of the table; the control emptied.
     void ShowNoTable();
 
+    // The whole-tree read the tree commands wait for, its rows counted in the
+    // status bar.
+    TWholeTreeRead* treeRead = nullptr;
+    void BuildTreeRead();
     // The folder of the volume chosen last in the open dialog; empty until one is.
     QString strLastFolder;
     TKeySession keys;

@@ -191,6 +191,7 @@ void TFormPrintProject::BuildToolBar()
     act_export_pdf = item(exportMenu, "act_export_pdf", QStringLiteral("导出PDF…"));
     act_export_pdf_format =
         item(exportMenu, "act_export_pdf_format", QStringLiteral("套打导出PDF…"));
+    act_export_archive = item(exportMenu, "act_export_archive", QStringLiteral("导出归档案卷…"));
     act_export_xlsx = item(exportMenu, "act_export_xlsx", QStringLiteral("导出Excel…"));
     tbtn_export_pdf->setMenu(exportMenu);
     tbtn_export_pdf->setDefaultAction(act_export_pdf);
@@ -239,6 +240,8 @@ void TFormPrintProject::BuildToolBar()
             [this] { RunHandler([this] { ExportPdf(false); }); });
     connect(act_export_pdf_format, &QAction::triggered, this,
             [this] { RunHandler([this] { ExportPdf(true); }); });
+    connect(act_export_archive, &QAction::triggered, this,
+            [this] { RunHandler([this] { ExportArchiveVolume(); }); });
     connect(act_export_xlsx, &QAction::triggered, this,
             [this] { RunHandler([this] { ExportXlsx(); }); });
     connect(act_preview, &QAction::triggered, this,
@@ -347,23 +350,22 @@ void TFormPrintProject::LoadNodeImages()
 
 void TFormPrintProject::LoadNodeTree(const QModelIndex& parent, std::int32_t parentId)
 {
-    if (!DataModule1.pDataBase)
+    TProjectTreeReader* reader = DataModule1.TreeReader();
+    if (!reader)
         return;
     // The whole tree in one read (or as the last whole read of this volume
     // gave it) rather than a query per node; grouped by parent it gives each
     // node's children in the order of the per-node query.
     // A node whose id is already on its own ancestor path (parent links that
     // form a cycle) is shown, but nothing is loaded below it again.
-    std::optional<TTreeNodeRows> own;
-    const TTreeNodeRows* rows = DataModule1.KnownWholeTree();
-    if (!rows)
-        rows = &own.emplace(TTreeNodeRows::Load(*DataModule1.pDataBase, ProjectTreeId));
-    tv_project->ProjectModel()->AppendSubtree(parent, *rows, parentId);
+    tv_project->ProjectModel()->AppendSubtree(parent, reader->WholeTree(), parentId);
+    // The model keeps the rows it shows; a later dialog reads the file again.
+    reader->ReleaseWholeTree();
 }
 
 void TFormPrintProject::tv_projectExpandedOrCollapsed(const QModelIndex& node)
 {
-    tv_project->ProjectModel()->SetShownOpen(node, tv_project->isExpanded(node));
+    tv_project->ProjectModel()->OpenStateChanged(node);
 }
 
 // ---------------------------------------------------------------- check marks
@@ -382,30 +384,15 @@ void TFormPrintProject::ToggleCheck(const QModelIndex& node)
 {
     if (bPrinting || !node.isValid())
         return;
-    TProjectTreeModel* model = tv_project->ProjectModel();
-    model->SetStateIndex(node, model->StateIndex(node) == TProjectTreeModel::StateChecked
-                                   ? TProjectTreeModel::StateUnchecked
-                                   : TProjectTreeModel::StateChecked);
-    UpdateParentChecks(node);
-    SetChildChecks(node);
+    // The model passes the new state up and down.
+    tv_project->ProjectModel()->setData(
+        node, node.data(Qt::CheckStateRole) == Qt::Checked ? Qt::Unchecked : Qt::Checked,
+        Qt::CheckStateRole);
 }
 
 void TFormPrintProject::UpdateParentChecks(const QModelIndex& node)
 {
-    const TProjectTreeModel* model = tv_project->ProjectModel();
-    const int state = model->StateIndex(node);
-    for (QModelIndex ancestor = node.parent(); ancestor.isValid(); ancestor = ancestor.parent()) {
-        if (state == TProjectTreeModel::StateUnchecked) {
-            bool bChildChecked = false;
-            const int children = model->rowCount(ancestor);
-            for (int i = 0; i < children && !bChildChecked; ++i)
-                bChildChecked = model->StateIndex(model->index(i, 0, ancestor)) ==
-                                TProjectTreeModel::StateChecked;
-            if (bChildChecked)
-                return;
-        }
-        tv_project->ProjectModel()->SetStateIndex(ancestor, state);
-    }
+    tv_project->ProjectModel()->PassStateUp(node);
 }
 
 void TFormPrintProject::SetChildChecks(const QModelIndex& node)
@@ -463,13 +450,6 @@ void TFormPrintProject::reject()
 }
 
 // ---------------------------------------------------------------- batch printing
-
-bool TFormPrintProject::PassesTest(const QModelIndex& node) const
-{
-    const TProjectTreeModel* model = tv_project->ProjectModel();
-    return node.isValid() && model->ObjectID(node) > 0 &&
-           model->StateIndex(node) == TProjectTreeModel::StateChecked && !bStopPrint;
-}
 
 TFormPrintProject::TLoadOutcome TFormPrintProject::LoadNodeTable(const QModelIndex& node,
                                                                  QByteArray& document)
@@ -565,11 +545,11 @@ TBatchService TFormPrintProject::Service() const
 std::vector<TBatchTable> TFormPrintProject::CheckedTables() const
 {
     std::vector<TBatchTable> tables;
+    if (bStopPrint)
+        return tables;
     const TProjectTreeModel* model = tv_project->ProjectModel();
-    model->ForEachNode([&](const QModelIndex& node) {
-        if (PassesTest(node))
-            tables.push_back({model->ObjectID(node), node.data().toString(), TreePath(node)});
-    });
+    for (const QModelIndex& node : model->TickedTables())
+        tables.push_back({model->ObjectID(node), node.data().toString(), TreePath(node)});
     return tables;
 }
 
@@ -586,6 +566,16 @@ void TFormPrintProject::ExportPdf(bool overlay)
     const TBatch batch(*this);
     ExportCheckedTablesToPdf(this, Service(), *tv_project->ProjectModel(), overlay,
                              pCell ? pCell->printChoices() : zksheet::PrintChoices{});
+}
+
+void TFormPrintProject::ExportArchiveVolume()
+{
+    if (bPrinting || !DataModule1.pDataBase)
+        return;
+    const TBatch batch(*this);
+    ExportCheckedTablesToArchiveVolume(this, Service(), *tv_project->ProjectModel(),
+                                       QFileInfo(DataModule1.strVolumePath).completeBaseName(),
+                                       pCell ? pCell->printChoices() : zksheet::PrintChoices{});
 }
 
 void TFormPrintProject::ExportXlsx()

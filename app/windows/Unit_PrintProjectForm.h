@@ -56,13 +56,13 @@ public:
     // A batch loaded some table into the control: what it showed is gone.
     bool LoadedTables() const noexcept { return bLoadedTables; }
 
-    // ---- as the form names them
-    TDataModule1& DataModule1;
-    ISheetControl* pCell;
-    bool bShowColLabels;
-    bool bShowRowLabels;
-    // The stop request of a running batch: cleared when the dialog is built, set by Esc.
-    bool bStopPrint = false;
+    // The sheet control the batches print through, and the label settings
+    // handed in.
+    ISheetControl* Cell() const noexcept { return pCell; }
+    bool ShowsColLabels() const noexcept { return bShowColLabels; }
+    bool ShowsRowLabels() const noexcept { return bShowRowLabels; }
+    // Whether a stop was asked for since the dialog was built.
+    bool StopRequested() const noexcept { return bStopPrint; }
 
     // The node pictures of the volume, by position (the tree's model holds them).
     const std::vector<QIcon>& ImageList1() const;
@@ -82,6 +82,7 @@ public slots:
     void tbtn_printClick();
     void tbtn_print_formatClick();
     void ExportPdf(bool overlay);
+    void ExportArchiveVolume();
     void ExportXlsx();
     void PreviewChecked(bool overlay);
 
@@ -102,6 +103,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // ---- as the form names them
+    TDataModule1& DataModule1;
+    ISheetControl* pCell;
+    bool bShowColLabels;
+    bool bShowRowLabels;
+    // The stop request of a running batch: cleared when the dialog is built, set by Esc.
+    bool bStopPrint = false;
+
     // ---- the form's components; others find them by their object names.
     QWidget* spSkinToolBar1 = nullptr;
     QToolButton* tbtn_check_all = nullptr;
@@ -120,6 +129,8 @@ private:
     QToolButton* tbtn_export_pdf = nullptr;
     QAction* act_export_pdf = nullptr;
     QAction* act_export_pdf_format = nullptr;
+    // 导出归档案卷…: the checked tables as one 案卷, cover, list and numbered pages.
+    QAction* act_export_archive = nullptr;
     QAction* act_export_xlsx = nullptr;
     // 预览…: the checked tables as one document, as either print button
     // would print them.
@@ -142,7 +153,6 @@ private:
     void BuildStatusLine();
     void BuildKeys();
     void SetAllStates(int state);
-    bool PassesTest(const QModelIndex& node) const;
     void PrintBatch(bool overlay);
     // The batch's work, on the volume and control of this dialog.
     TBatchService Service() const;

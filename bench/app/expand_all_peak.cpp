@@ -1,8 +1,10 @@
 // The main window's expand-all on one volume, as a process of its own so that
 // its peak memory can be read: opens the volume in a real window (offscreen),
 // expands everything and paints, then prints the time of the command and the
-// process's peak resident size. With --scroll it then also paints a screen of
-// rows at places spread over the open tree and prints how long that took; a
+// process's peak resident size, and the window's longest pause while the
+// whole tree is read: the longest wait of a 10 ms timer between two of its
+// ticks while the read lasts (expand-all's own layout comes after it). With --scroll it then also
+// paints a screen of rows at places spread over the open tree and prints how long that took; a
 // process timed as open and expand-all runs without it. The key comes from
 // ZKVIEWER_VOLUME_KEY.
 //
@@ -10,12 +12,14 @@
 #include "BenchWindow.h"
 #include "app/tree/ProjectTree.h"
 #include "app/tree/ProjectTreeModel.h"
+#include "app/tree/WholeTreeRead.h"
 #include "app/windows/Unit_DataModule.h"
 #include "app/windows/Unit_MainForm.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QScrollBar>
+#include <QTimer>
 
 #include <sys/resource.h>
 
@@ -38,6 +42,34 @@ int main(int argc, char** argv)
     TDataModule1 dataModule;
     const std::unique_ptr<TFormMain> window = ShowBenchWindow(dataModule);
     TFormMain& form = *window;
+
+    // The timer ticks all along; only its waits while the read lasts count.
+    auto* read = form.findChild<TWholeTreeRead*>(QStringLiteral("tree_read"));
+    QElapsedTimer clock;
+    clock.start();
+    bool bReading = false;
+    qint64 lastTick = 0;
+    qint64 longestGap = 0;
+    const auto tick = [&] {
+        const qint64 now = clock.nsecsElapsed();
+        if (bReading)
+            longestGap = std::max(longestGap, now - lastTick);
+        lastTick = now;
+    };
+    QObject::connect(read, &TWholeTreeRead::Started, [&] {
+        bReading = true;
+        lastTick = clock.nsecsElapsed();
+    });
+    QObject::connect(read, &TWholeTreeRead::Ended, [&] {
+        tick();
+        bReading = false;
+    });
+    QTimer ticker;
+    ticker.setInterval(10);
+    ticker.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&ticker, &QTimer::timeout, tick);
+    ticker.start();
+
     QElapsedTimer opening;
     opening.start();
     form.OpenVolume(QString::fromLocal8Bit(file));
@@ -57,9 +89,11 @@ int main(int argc, char** argv)
     const auto nodes = static_cast<long>(ProjectTreeOf(form)->ProjectModel()->NodeCount());
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("open: %lld ms; expand-all: %ld nodes in %lld ms; peak resident %ld KB\n",
+    ticker.stop();
+    std::printf("open: %lld ms; expand-all: %ld nodes in %lld ms; peak resident %ld KB; "
+                "longest pause while the tree was read: %.1f ms\n",
                 static_cast<long long>(openMs), nodes, static_cast<long long>(elapsed),
-                usage.ru_maxrss);
+                usage.ru_maxrss, static_cast<double>(longestGap) / 1e6);
     if (!bScroll)
         return 0;
 

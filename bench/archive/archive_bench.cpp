@@ -3,7 +3,12 @@
 // and on one per core, and LibreOffice headless converting the same tables
 // as CSV files to PDF, all in one run so the figures compare as ratios.
 //
-//   archive_bench [--tables N] [--dir DIR] [--no-libreoffice]
+// Then the same export with the archive layout of a 案卷 (--archive-volume:
+// cover, list, numbered pages, closing note) against the plain one, in
+// alternating rounds, the best of each compared.
+//
+//   archive_bench [--tables N] [--dir DIR] [--no-libreoffice] [--rounds N]
+//   archive_bench --layout-only [--rounds N]    (only the layout's cost)
 //
 // The volume is written once under DIR (default /tmp/zkviewer-bench/archive).
 #include <qpdf/QPDF.hh>
@@ -109,6 +114,8 @@ int main(int argc, char** argv)
     int tables = 1000;
     fs::path dir = "/tmp/zkviewer-bench/archive";
     bool bOffice = true;
+    bool bLayoutOnly = false;
+    int rounds = 3;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--tables" && i + 1 < argc)
@@ -117,6 +124,10 @@ int main(int argc, char** argv)
             dir = argv[++i];
         else if (a == "--no-libreoffice")
             bOffice = false;
+        else if (a == "--rounds" && i + 1 < argc)
+            rounds = std::max(1, std::atoi(argv[++i]));
+        else if (a == "--layout-only")
+            bLayoutOnly = true;
     }
     setenv("ZKVIEWER_VOLUME_KEY", "bench-key-012345", 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -133,7 +144,30 @@ int main(int argc, char** argv)
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     std::printf("%d tables, %u cores\n", tables, cores);
 
-    const fs::path one = dir / "one.pdf", all = dir / "all.pdf";
+    const fs::path one = dir / "one.pdf", all = dir / "all.pdf", volumeOut = dir / "volume.pdf";
+    {
+        // The archive layout's cost: plain and laid out in turn, each at its best.
+        Run plain, laidOut;
+        plain.seconds = laidOut.seconds = 1e300;
+        for (int round = 0; round < rounds; ++round) {
+            const Run p = Measure(
+                {ZKVOL_PATH, "export", volume.string(), "--all", "-o", all.string(), "--force"});
+            const Run v = Measure({ZKVOL_PATH, "export", volume.string(), "--all", "-o",
+                                   volumeOut.string(), "--force", "--archive-volume"});
+            std::printf("round %d: plain %.2f s, archive layout %.2f s\n", round + 1, p.seconds,
+                        v.seconds);
+            if (p.seconds < plain.seconds)
+                plain = p;
+            if (v.seconds < laidOut.seconds)
+                laidOut = v;
+        }
+        Report("zkvol export --all (best)", plain, Pages(all));
+        Report("  --archive-volume (best)", laidOut, Pages(volumeOut));
+        std::printf("archive layout against plain export, time: %.3fx\n",
+                    laidOut.seconds / plain.seconds);
+        if (bLayoutOnly)
+            return plain.status == 0 && laidOut.status == 0 ? 0 : 1;
+    }
     const Run r1 = Measure({ZKVOL_PATH, "export", volume.string(), "--all", "-o", one.string(),
                             "--force", "--jobs", "1"});
     const long pages = Pages(one);

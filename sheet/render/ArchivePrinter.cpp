@@ -1,5 +1,6 @@
 #include "ArchivePrinter.h"
 
+#include "ArchivePages.h"
 #include "BinaryReader.h"
 #include "PrintToPdf.h"
 #include "SheetDocument.h"
@@ -21,6 +22,8 @@ struct Outcome
     bool ok = false;
     int pages = 0;
     QString reason;
+    ArchiveSkipKind kind = ArchiveSkipKind::CannotPrint;
+    std::vector<PrintedPageArea> areas; // per page printed
 };
 
 // The table as the single export prints it.
@@ -28,15 +31,107 @@ Outcome printOne(const QByteArray& bytes, const QString& path, const ArchiveOpti
 {
     const DocumentResult doc = readDocument(bytes);
     if (!doc)
-        return {false, 0, notDocumentReason(doc.error)};
+        return {false, 0, notDocumentReason(doc.error), ArchiveSkipKind::NotDocument, {}};
     QString error;
+    PdfPrintReport report;
     if (!printSheetsToPdf(*doc, {}, path, options.overlay, &error, options.choices, options.pdfa,
-                          options.maxPages))
-        return {false, 0, QStringLiteral("cannot be printed: %1").arg(error)};
-    const int pages = pdfPageCount(path, &error);
-    if (pages < 0)
-        return {false, 0, QStringLiteral("cannot be printed: %1").arg(error)};
-    return {true, pages, {}};
+                          options.maxPages, &report))
+        return {false,
+                0,
+                QStringLiteral("cannot be printed: %1").arg(error),
+                report.overPageLimit ? ArchiveSkipKind::OverPageLimit
+                                     : ArchiveSkipKind::CannotPrint,
+                {}};
+    const int pages = int(report.pages.size());
+    return {true, pages, {}, ArchiveSkipKind::CannotPrint, std::move(report.pages)};
+}
+
+// The 备注 of a table left out.
+QString skipNote(ArchiveSkipKind kind)
+{
+    switch (kind) {
+    case ArchiveSkipKind::OverPageLimit:
+        return archiveOverLimitNote();
+    case ArchiveSkipKind::NoDocument:
+        return QStringLiteral("已略去：没有存储的文档");
+    case ArchiveSkipKind::NotDocument:
+        return QStringLiteral("已略去：不是表格文档");
+    case ArchiveSkipKind::CannotPrint:
+        break;
+    }
+    return QStringLiteral("已略去：无法打印");
+}
+
+// A path of folders named in the list: at most this many at each end, the
+// middle of a deeper one given as "…", so that a chain of a million folders
+// gives a line, not megabytes.
+constexpr int kPathEnds = 8;
+
+// The 案卷's own pages around the printed tables, written as PDF parts into
+// `folder`; false with a reason.
+struct VolumeParts
+{
+    QString cover, list, note, numbers;
+    int listPages = 0;
+    int numbered = 0;
+    std::vector<PageLabelRange> labels;
+};
+
+bool writeVolumeParts(const std::vector<ArchiveNode>& nodes, const std::vector<size_t>& tables,
+                      const std::vector<Outcome>& outcomes, const ArchiveOptions& options,
+                      const QTemporaryDir& folder, VolumeParts* parts, QString* error)
+{
+    const ArchiveVolume& volume = *options.volume;
+    std::vector<ArchiveFile> files;
+    files.reserve(tables.size());
+    std::vector<PrintedPageArea> numbered;
+    std::vector<size_t> path; // node indices of the folders above the node in hand
+    size_t next = 0;          // the next table
+    for (size_t i = 0; i < nodes.size() && next < tables.size(); ++i) {
+        const size_t depth = size_t(std::max(0, nodes[i].depth));
+        while (path.size() > depth)
+            path.pop_back();
+        if (tables[next] == i) {
+            const Outcome& o = outcomes[next++];
+            ArchiveFile file;
+            file.name = nodes[i].title;
+            const size_t from = std::min(path.size(), size_t(std::max(0, volume.pathFrom)));
+            for (size_t k = from; k < path.size(); ++k) {
+                if (path.size() - from > 2 * kPathEnds && k == from + kPathEnds) {
+                    file.folders << QStringLiteral("…");
+                    k = path.size() - kPathEnds - 1;
+                    continue;
+                }
+                file.folders << nodes[path[k]].title;
+            }
+            if (o.ok) {
+                file.firstPage = int(numbered.size()) + 1;
+                numbered.insert(numbered.end(), o.areas.begin(), o.areas.end());
+                file.lastPage = int(numbered.size());
+            } else {
+                file.note = skipNote(o.kind);
+            }
+            files.push_back(std::move(file));
+        }
+        path.push_back(i);
+    }
+    const ArchiveVolumePages pages =
+        layoutArchiveVolume(volume.cover, files, numbered, volume.duplex);
+    std::vector<LayoutPage> stamps;
+    stamps.reserve(numbered.size());
+    for (size_t n = 0; n < numbered.size(); ++n)
+        stamps.push_back({numbered[n].paper, {pages.numbers[n]}, {}});
+    parts->cover = folder.filePath(QStringLiteral("cover.pdf"));
+    parts->list = folder.filePath(QStringLiteral("list.pdf"));
+    parts->note = folder.filePath(QStringLiteral("note.pdf"));
+    parts->numbers = folder.filePath(QStringLiteral("numbers.pdf"));
+    parts->listPages = int(pages.list.size());
+    parts->numbered = int(numbered.size());
+    parts->labels = pages.labels;
+    return writeLayoutPdf({pages.cover}, parts->cover, options.pdfa, options.title, error) &&
+           writeLayoutPdf(pages.list, parts->list, options.pdfa, options.title, error) &&
+           writeLayoutPdf({pages.note}, parts->note, options.pdfa, options.title, error) &&
+           writeLayoutPdf(stamps, parts->numbers, options.pdfa, options.title, error);
 }
 
 // What the workers hand back, under one lock.
@@ -108,11 +203,14 @@ ArchiveResult printArchive(const std::vector<ArchiveNode>& nodes, const FetchDoc
                     break;
             }
             const size_t table = next++;
-            QString why;
-            std::optional<QByteArray> bytes = fetch(nodes[tables[table]].objectId, &why);
+            std::optional<QByteArray> bytes = fetch(nodes[tables[table]].objectId);
             if (!bytes) {
                 std::lock_guard lock(finished.mutex);
-                finished.outcomes[table] = {false, 0, why};
+                finished.outcomes[table] = {false,
+                                            0,
+                                            QStringLiteral("it has no stored document"),
+                                            ArchiveSkipKind::NoDocument,
+                                            {}};
                 ++finished.done;
                 continue;
             }
@@ -126,9 +224,12 @@ ArchiveResult printArchive(const std::vector<ArchiveNode>& nodes, const FetchDoc
                     try {
                         o = printOne(document, path, options);
                     } catch (const std::exception& e) {
-                        o = {false, 0,
+                        o = {false,
+                             0,
                              QStringLiteral("cannot be printed: %1")
-                                 .arg(QString::fromLocal8Bit(e.what()))};
+                                 .arg(QString::fromLocal8Bit(e.what())),
+                             ArchiveSkipKind::CannotPrint,
+                             {}};
                     }
                     std::lock_guard lock(finished.mutex);
                     finished.outcomes[table] = std::move(o);
@@ -165,7 +266,7 @@ ArchiveResult printArchive(const std::vector<ArchiveNode>& nodes, const FetchDoc
             parts.push_back(partPath(t));
             ++result.tablesPrinted;
         } else {
-            result.skipped.push_back({int(tables[t]), o.reason});
+            result.skipped.push_back({int(tables[t]), o.kind, o.reason});
         }
     }
     if (parts.empty()) {
@@ -173,12 +274,34 @@ ArchiveResult printArchive(const std::vector<ArchiveNode>& nodes, const FetchDoc
         return result;
     }
     std::vector<OutlineEntry> outline;
-    outline.reserve(nodes.size());
-    for (size_t i = 0; i < nodes.size(); ++i)
-        outline.push_back({nodes[i].title, nodes[i].depth, partOf[i]});
+    outline.reserve(nodes.size() + 2);
     AssemblyOptions assembly;
     assembly.pdfa = options.pdfa;
     assembly.title = options.title;
+    // Before the tables: the cover and the list; after them: the note.
+    int before = 0;
+    if (options.volume) {
+        VolumeParts volume;
+        QString error;
+        if (!writeVolumeParts(nodes, tables, finished.outcomes, options, folder, &volume, &error)) {
+            result.error = error;
+            return result;
+        }
+        parts.insert(parts.begin(), {volume.cover, volume.list});
+        parts.push_back(volume.note);
+        before = 2;
+        outline.push_back({QStringLiteral("卷内目录"), 0, 1});
+        assembly.pageLabels = volume.labels;
+        assembly.stampFile = volume.numbers;
+        for (int page = 0; page < volume.numbered; ++page)
+            assembly.stampOnto.push_back(1 + volume.listPages + page);
+        result.numberedPages = volume.numbered;
+    }
+    for (size_t i = 0; i < nodes.size(); ++i)
+        outline.push_back(
+            {nodes[i].title, nodes[i].depth, partOf[i] < 0 ? -1 : partOf[i] + before});
+    if (options.volume)
+        outline.push_back({QStringLiteral("卷内备考表"), 0, int(parts.size()) - 1});
     const AssemblyResult joined = assemblePdf(parts, outline, out, assembly);
     if (!joined.ok) {
         result.error = joined.error;

@@ -5,6 +5,7 @@
 // joined in order at the end (PdfAssembly).
 #pragma once
 
+#include "ArchiveLayout.h"
 #include "PdfAssembly.h"
 #include "PrintToPdf.h"
 #include "SheetDocument.h"
@@ -28,14 +29,27 @@ struct ArchiveNode
     std::int32_t objectId = 0;
 };
 
+// The archive layout of a 案卷 around the tables: a cover, the list of its
+// files, every page of the files numbered from 1, a closing note, labels
+// for every page and bookmarks for the list and the note (ArchiveLayout).
+struct ArchiveVolume
+{
+    ArchiveCover cover;
+    bool duplex = false; // even pages numbered in the lower left
+    // The depth of the nodes from which on folders are named in the list's
+    // paths; those above hold the whole 案卷.
+    int pathFrom = 0;
+};
+
 struct ArchiveOptions
 {
     bool overlay = false;
-    PrintChoices choices;            // the run's page set-up, as for one table
-    bool pdfa = false;               // PDF/A-1b tables, joined as AssemblyOptions says
-    int threads = 0;                 // 0: one per core
-    QString title;                   // document title; see AssemblyOptions
-    int maxPages = kDefaultMaxPages; // per table; a longer one is skipped (0: no limit)
+    PrintChoices choices;                // the run's page set-up, as for one table
+    bool pdfa = false;                   // PDF/A-1b tables, joined as AssemblyOptions says
+    int threads = 0;                     // 0: one per core
+    QString title;                       // document title; see AssemblyOptions
+    int maxPages = kDefaultMaxPages;     // per table; a longer one is skipped (0: no limit)
+    std::optional<ArchiveVolume> volume; // none: the tables alone
 };
 
 struct ArchiveProgress
@@ -45,9 +59,18 @@ struct ArchiveProgress
     long long pages = 0;
 };
 
+enum class ArchiveSkipKind
+{
+    NoDocument,    // the table has no stored document
+    NotDocument,   // what is stored is not a sheet document
+    OverPageLimit, // it prints more pages than one table may
+    CannotPrint,
+};
+
 struct ArchiveSkip
 {
     int node = 0; // index into the nodes
+    ArchiveSkipKind kind = ArchiveSkipKind::CannotPrint;
     QString reason;
 };
 
@@ -57,13 +80,14 @@ struct ArchiveResult
     bool stopped = false; // progress asked to stop; nothing was written
     int tablesPrinted = 0;
     int pages = 0;
+    int numberedPages = 0;            // the pages of the tables, with an archive layout
     std::vector<ArchiveSkip> skipped; // in tree order
     QString error;                    // why nothing was written
 };
 
 // The stored document of a table, read on the calling thread (the volume's
-// connection belongs to it); none, with a reason, when it has none.
-using FetchDocument = std::function<std::optional<QByteArray>(std::int32_t objectId, QString* why)>;
+// connection belongs to it); none when it has none.
+using FetchDocument = std::function<std::optional<QByteArray>(std::int32_t objectId)>;
 // Called on the calling thread as tables finish, and now and then while it
 // waits; false stops the archive.
 using ArchiveProgressFn = std::function<bool(const ArchiveProgress&)>;

@@ -9,6 +9,9 @@ namespace {
 constexpr double kFooterHeight = 18.0;
 constexpr double kFit = 1e-6;
 constexpr double kMaxPagesPerMerge = 10000;
+// Pages a plan lists at most: far past any page limit, yet a bounded array,
+// however many merged ranges cover however many pages.
+constexpr std::size_t kMaxPlannedPages = std::size_t(1) << 22;
 
 bool styleShows(const Style& st)
 {
@@ -175,11 +178,23 @@ PagePlan planPagesWith(const Document& doc, const Sheet& sh, QSizeF area, const 
         return int(it - bands.begin()) - 1;
     };
     std::vector<std::pair<int, int>> marks;
+    // Repeated marks are dropped whenever the array fills; once it holds that
+    // many different pages, the plan is over every limit and stops growing.
+    bool bFull = false;
+    const auto mark = [&](int cb, int rb) {
+        if (marks.size() >= 2 * kMaxPlannedPages) {
+            std::sort(marks.begin(), marks.end());
+            marks.erase(std::unique(marks.begin(), marks.end()), marks.end());
+            bFull = marks.size() >= kMaxPlannedPages;
+        }
+        if (!bFull)
+            marks.emplace_back(cb, rb);
+    };
     for (const Cell& c : sh.cells) {
         if (c.col > used.c1 || c.row > used.r1 ||
             (displayText(c).isEmpty() && !styleShows(doc.style(c.style))))
             continue;
-        marks.emplace_back(bandOf(plan.colBands, c.col), bandOf(plan.rowBands, c.row));
+        mark(bandOf(plan.colBands, c.col), bandOf(plan.rowBands, c.row));
     }
     for (const Merge& m : sh.merges) {
         const int cb0 = bandOf(plan.colBands, m.col);
@@ -188,12 +203,14 @@ PagePlan planPagesWith(const Document& doc, const Sheet& sh, QSizeF area, const 
         const int rb1 = bandOf(plan.rowBands, std::min(m.row + m.rows - 1, used.r1));
         // A merge over an absurd number of pages prints where it starts only.
         if (double(cb1 - cb0 + 1) * double(rb1 - rb0 + 1) > kMaxPagesPerMerge) {
-            marks.emplace_back(cb0, rb0);
+            mark(cb0, rb0);
             continue;
         }
-        for (int cb = cb0; cb <= cb1; ++cb)
-            for (int rb = rb0; rb <= rb1; ++rb)
-                marks.emplace_back(cb, rb);
+        for (int cb = cb0; cb <= cb1 && !bFull; ++cb)
+            for (int rb = rb0; rb <= rb1 && !bFull; ++rb)
+                mark(cb, rb);
+        if (bFull)
+            break;
     }
     std::sort(marks.begin(), marks.end());
     marks.erase(std::unique(marks.begin(), marks.end()), marks.end());

@@ -8,6 +8,7 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
 
 #include <algorithm>
 #include <cstdio>
@@ -179,6 +180,15 @@ private:
     int written_ = 0;
 };
 
+// A form drawn over a page, and the two content streams around the page's own.
+struct PageStamp
+{
+    int form = 0;
+    int save = 0;           // "q"
+    int restoreAndDraw = 0; // "Q q /ZkPageStamp Do Q"
+};
+constexpr const char* kStampName = "/ZkPageStamp";
+
 // Copies the objects of one part into the writer under new numbers, each
 // with everything it refers to, each once.
 class PartCopier
@@ -203,13 +213,59 @@ public:
         return it->second;
     }
     // Writes a reserved page under the new parent; returns its number.
-    int writePage(QPDFObjectHandle page, int parent)
+    // stamp: a form drawn over the page, after its own contents.
+    int writePage(QPDFObjectHandle page, int parent, const PageStamp* stamp = nullptr)
     {
         const int number = numbers_.at(page.getObjGen());
-        std::string body;
-        dictionary(page, body, "/Parent");
-        body.insert(body.size() - 2, "/Parent " + ref(parent) + ' ');
-        out_.object(number, body);
+        std::string body = "<<";
+        for (const std::string& key : page.getKeys()) {
+            if (key == "/Parent" || (stamp && (key == "/Contents" || key == "/Resources")))
+                continue;
+            body += QPDFObjectHandle::newName(key).unparse() + ' ';
+            value(page.getKey(key), body);
+            body += ' ';
+        }
+        body += "/Parent " + ref(parent);
+        if (stamp) {
+            // The page's own drawing inside q … Q, so that whatever state it
+            // leaves does not move the stamp.
+            body += " /Contents [" + ref(stamp->save) + ' ';
+            QPDFObjectHandle contents = page.getKey("/Contents");
+            if (contents.isArray()) {
+                for (int i = 0; i < contents.getArrayNItems(); ++i) {
+                    value(contents.getArrayItem(i), body);
+                    body += ' ';
+                }
+            } else if (!contents.isNull()) {
+                value(contents, body);
+                body += ' ';
+            }
+            body += ref(stamp->restoreAndDraw) + "] /Resources <<";
+            QPDFObjectHandle resources = page.getKey("/Resources");
+            if (resources.isDictionary()) {
+                for (const std::string& key : resources.getKeys()) {
+                    if (key == "/XObject")
+                        continue;
+                    body += QPDFObjectHandle::newName(key).unparse() + ' ';
+                    value(resources.getKey(key), body);
+                    body += ' ';
+                }
+            }
+            body += "/XObject <<";
+            QPDFObjectHandle forms =
+                resources.isDictionary() ? resources.getKey("/XObject") : QPDFObjectHandle();
+            if (forms.isDictionary()) {
+                for (const std::string& key : forms.getKeys()) {
+                    if (key == kStampName)
+                        continue;
+                    body += QPDFObjectHandle::newName(key).unparse() + ' ';
+                    value(forms.getKey(key), body);
+                    body += ' ';
+                }
+            }
+            body += std::string(kStampName) + ' ' + ref(stamp->form) + ">> >>";
+        }
+        out_.object(number, body + ">>");
         return number;
     }
     // The text of a value, its indirect objects by their new numbers.
@@ -299,7 +355,6 @@ int writeOutline(StreamingWriter& out, const std::vector<OutlineEntry>& outline,
     for (size_t i = 0; i < outline.size(); ++i)
         if (t.firstPage[i] >= 0)
             number[i] = out.allocate();
-    // Top-level bookmarks open, the rest closed.
     const auto links = [&](const std::vector<int>& kids, size_t k, int parent) {
         std::string s = "/Parent " + ref(parent);
         if (k > 0)
@@ -312,27 +367,40 @@ int writeOutline(StreamingWriter& out, const std::vector<OutlineEntry>& outline,
         return " /First " + ref(number[size_t(kids.front())]) + " /Last " +
                ref(number[size_t(kids.back())]);
     };
-    long long visible = 0;
-    const auto write = [&](const std::vector<int>& siblings, int parent, bool open,
-                           const auto& self) -> void {
-        for (size_t k = 0; k < siblings.size(); ++k) {
-            const size_t i = size_t(siblings[k]);
-            const std::vector<int> kids = kept(t.kids[i]);
-            std::string body = "<< /Title " + textString(outline[i].title) + " /Dest [" +
-                               ref(t.firstPage[i]) + " /Fit] " + links(siblings, k, parent);
-            if (!kids.empty()) {
-                body += children(kids);
-                const long long count = static_cast<long long>(kids.size());
-                body += " /Count " + std::to_string(open ? count : -count);
-            }
-            out.object(number[i], body + " >>");
-            if (open)
-                visible += 1 + static_cast<long long>(kids.size());
-            if (!kids.empty())
-                self(kids, number[i], false, self);
-        }
+    // A stack of sibling lists instead of recursion: an outline may be as
+    // deep as the tree, and a tree may be a chain of a million folders.
+    struct Level
+    {
+        std::vector<int> siblings;
+        size_t next = 0;
+        int parent = 0;
+        bool open = false; // top-level bookmarks open, the rest closed
     };
-    write(top, root, true, write);
+    long long visible = 0;
+    std::vector<Level> stack;
+    stack.push_back({top, 0, root, true});
+    while (!stack.empty()) {
+        Level& level = stack.back();
+        if (level.next == level.siblings.size()) {
+            stack.pop_back();
+            continue;
+        }
+        const size_t k = level.next++;
+        const size_t i = size_t(level.siblings[k]);
+        std::vector<int> kids = kept(t.kids[i]);
+        std::string body = "<< /Title " + textString(outline[i].title) + " /Dest [" +
+                           ref(t.firstPage[i]) + " /Fit] " + links(level.siblings, k, level.parent);
+        if (!kids.empty()) {
+            body += children(kids);
+            const long long count = static_cast<long long>(kids.size());
+            body += " /Count " + std::to_string(level.open ? count : -count);
+        }
+        out.object(number[i], body + " >>");
+        if (level.open)
+            visible += 1 + static_cast<long long>(kids.size());
+        if (!kids.empty())
+            stack.push_back({std::move(kids), 0, number[i], false});
+    }
     out.object(root,
                "<< /Type /Outlines" + children(top) + " /Count " + std::to_string(visible) + " >>");
     return root;
@@ -388,6 +456,30 @@ AssemblyResult assemblePdf(const std::vector<QString>& parts,
         };
         std::string info;        // the information dictionary's body
         std::string catalogPdfa; // the PDF/A keys of the catalog
+
+        // The stamps' file is read once; its copier writes what the stamps
+        // share (their font) once.
+        QPDF stampSource;
+        std::vector<QPDFPageObjectHelper> stampPages;
+        std::unique_ptr<PartCopier> stampCopier;
+        PageStamp stamp;
+        size_t nextStamp = 0;
+        if (!options.stampFile.isEmpty()) {
+            stampSource.setSuppressWarnings(true);
+            stampSource.processFile(localPath(options.stampFile).c_str());
+            stampPages = QPDFPageDocumentHelper(stampSource).getAllPages();
+            if (stampPages.size() != options.stampOnto.size())
+                throw std::runtime_error("the page numbers do not match the pages");
+            stampCopier = std::make_unique<PartCopier>(writer);
+            const auto stream = [&](const std::string& content) {
+                const int number = writer.allocate();
+                writer.object(number, "<< /Length " + std::to_string(content.size()) +
+                                          " >>\nstream\n" + content + "\nendstream");
+                return number;
+            };
+            stamp.save = stream("q");
+            stamp.restoreAndDraw = stream(std::string("Q q ") + kStampName + " Do Q");
+        }
         for (size_t p = 0; p < parts.size(); ++p) {
             QPDF source;
             source.setSuppressWarnings(true);
@@ -406,7 +498,14 @@ AssemblyResult assemblePdf(const std::vector<QString>& parts,
                     node = writer.allocate();
                     nodes.push_back(node);
                 }
-                const int number = copier.writePage(page.getObjectHandle(), node);
+                const PageStamp* stamped = nullptr;
+                if (nextStamp < stampPages.size() && options.stampOnto[nextStamp] == result.pages) {
+                    QPDFPageObjectHelper from = stampPages[nextStamp++];
+                    stamp.form = stampCopier->numberOf(from.getFormXObjectForPage());
+                    stampCopier->drain();
+                    stamped = &stamp;
+                }
+                const int number = copier.writePage(page.getObjectHandle(), node, stamped);
                 nodeKids.push_back(number);
                 if (partPage.back() < 0)
                     partPage.back() = number;
@@ -440,6 +539,8 @@ AssemblyResult assemblePdf(const std::vector<QString>& parts,
             }
         }
         closeNode();
+        if (nextStamp != stampPages.size())
+            throw std::runtime_error("a page number has no page to go on");
         if (result.pages == 0) {
             result.error = QStringLiteral("there are no pages to write");
             QFile::remove(out);
@@ -456,6 +557,18 @@ AssemblyResult assemblePdf(const std::vector<QString>& parts,
         std::string catalogBody = "<< /Type /Catalog /Pages " + ref(pagesRoot);
         if (outlineRoot > 0)
             catalogBody += " /Outlines " + ref(outlineRoot) + " /PageMode /UseOutlines";
+        if (!options.pageLabels.empty()) {
+            catalogBody += " /PageLabels << /Nums [";
+            for (const PageLabelRange& range : options.pageLabels) {
+                catalogBody += std::to_string(range.first) + " <<";
+                if (range.numbered)
+                    catalogBody += " /S /D";
+                if (!range.prefix.isEmpty())
+                    catalogBody += " /P " + textString(range.prefix);
+                catalogBody += " >> ";
+            }
+            catalogBody += "] >>";
+        }
         writer.object(catalog, catalogBody + catalogPdfa + " >>");
         std::string trailer = "/Root " + ref(catalog);
         if (!info.empty()) {

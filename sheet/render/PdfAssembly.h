@@ -3,6 +3,8 @@
 // qpdf and written out object by object as they are read.
 #pragma once
 
+#include "PageLabels.h"
+
 #include <QString>
 
 #include <vector>
@@ -29,6 +31,13 @@ struct AssemblyOptions
     // The document title (information dictionary); not used with pdfa, whose
     // title must match the carried-over metadata.
     QString title;
+    // The pages' labels, ranges in order of their first page; none: no labels.
+    std::vector<PageLabelRange> pageLabels;
+    // A PDF whose pages are drawn over pages of the joined file: its page k
+    // over the joined page stampOnto[k] (from 0, increasing). Its pages have
+    // the paper of the pages they go onto.
+    QString stampFile;
+    std::vector<int> stampOnto;
 };
 
 struct AssemblyResult

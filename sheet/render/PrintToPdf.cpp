@@ -49,7 +49,7 @@ long long pageCountOf(const Document& doc, const std::vector<std::pair<int, Prin
 
 bool writePdf(const Document& doc, const std::vector<std::pair<int, PrintParams>>& jobs,
               const QString& path, bool overlay, QString* error, const PrintChoices& choices,
-              bool pdfA, int maxPages)
+              bool pdfA, int maxPages, PdfPrintReport* report = nullptr)
 {
     for (const auto& [sheet, params] : jobs) {
         if (sheet < 0 || sheet >= int(doc.sheets.size())) {
@@ -66,6 +66,8 @@ bool writePdf(const Document& doc, const std::vector<std::pair<int, PrintParams>
     // Refused before anything is painted or written.
     if (const long long pages = pageCountOf(doc, jobs, overlay, choices);
         maxPages > 0 && pages > maxPages) {
+        if (report)
+            report->overPageLimit = true;
         if (error)
             *error = pageLimitText(pages, maxPages);
         return false;
@@ -98,6 +100,8 @@ bool writePdf(const Document& doc, const std::vector<std::pair<int, PrintParams>
         QFile::remove(path);
         return false;
     }
+    if (report)
+        report->pages = writer.printedAreas();
     return true;
 }
 
@@ -118,9 +122,10 @@ bool printSheetToPdf(const Document& doc, int sheet, const QString& path, const 
 
 bool printSheetsToPdf(const Document& doc, const std::vector<int>& sheets, const QString& path,
                       bool overlay, QString* error, const PrintChoices& choices, bool pdfA,
-                      int maxPages)
+                      int maxPages, PdfPrintReport* report)
 {
-    return writePdf(doc, jobsFor(doc, sheets), path, overlay, error, choices, pdfA, maxPages);
+    return writePdf(doc, jobsFor(doc, sheets), path, overlay, error, choices, pdfA, maxPages,
+                    report);
 }
 
 long long printedPageCount(const Document& doc, const std::vector<int>& sheets, bool overlay,

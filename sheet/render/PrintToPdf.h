@@ -4,6 +4,7 @@
 #pragma once
 
 #include "SheetDocument.h"
+#include "SheetPrinter.h"
 
 #include <QString>
 
@@ -28,6 +29,13 @@ bool printSheetToPdf(const Document& doc, int sheet, const QString& path, const 
                      bool overlay, QString* error = nullptr, const PrintChoices& choices = {},
                      int maxPages = kDefaultMaxPages);
 
+// What printSheetsToPdf found out besides the file.
+struct PdfPrintReport
+{
+    std::vector<PrintedPageArea> pages; // of the file written
+    bool overPageLimit = false;         // refused for printing more than maxPages
+};
+
 // Several sheets into one PDF, in the order given, each with its own print
 // parameters (or overlay as above); an empty list prints every sheet.
 // pdfA: written as PDF/A-1b by Qt's writer (fonts embedded, XMP metadata,
@@ -35,6 +43,7 @@ bool printSheetToPdf(const Document& doc, int sheet, const QString& path, const 
 // print (0: no limit); more are refused before anything is written.
 bool printSheetsToPdf(const Document& doc, const std::vector<int>& sheets, const QString& path,
                       bool overlay, QString* error = nullptr, const PrintChoices& choices = {},
-                      bool pdfA = false, int maxPages = kDefaultMaxPages);
+                      bool pdfA = false, int maxPages = kDefaultMaxPages,
+                      PdfPrintReport* report = nullptr);
 
 } // namespace zksheet::render

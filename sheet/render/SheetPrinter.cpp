@@ -198,6 +198,8 @@ bool PageWriter::startPage(const QPageLayout& layout, QString* error)
     }
     if (pages_ == 0)
         firstPaper_ = layout;
+    const QPageLayout& paper = device_.pageLayout();
+    areas_.push_back({paper.fullRect(QPageLayout::Point).size() * (kDocumentDpi / 72.0), {}});
     // Compared with the paper asked for: a device may adjust what it was given.
     pageFit_ = firstPaperOnly_ && !(layout == firstPaper_)
                    ? fitOnto(layout, device_.pageLayout(), device_.logicalDpiX())
@@ -249,6 +251,14 @@ bool PageWriter::addSheet(const Document& doc, int sheetIndex, const SheetPrintO
         };
         base.translate(mm(o.choices.overlayOffsetXMm), mm(o.choices.overlayOffsetYMm));
     }
+    // Device pixels from the paint area's corner to document pixels from the paper's.
+    const auto notePrinted = [&](const QRectF& device) {
+        const double f = kDocumentDpi / device_.logicalDpiX();
+        const QPointF corner =
+            device_.pageLayout().paintRect(QPageLayout::Point).topLeft() * (kDocumentDpi / 72.0);
+        QRectF& printed = areas_.back().printed;
+        printed |= QRectF(device.topLeft() * f + corner, device.size() * f);
+    };
     for (int n = first; n <= last; ++n) {
         if (atLimit())
             return true;
@@ -301,7 +311,11 @@ bool PageWriter::addSheet(const Document& doc, int sheetIndex, const SheetPrintO
                               plan.footerHeight);
             drawCentredLine(p, foot, pageFooterText(n, total), labelFont());
             p.restore();
+            notePrinted((QTransform::fromScale(k, k) * base * pageFit_).mapRect(foot));
         }
+        notePrinted((QTransform::fromTranslate(pg.origin.x(), pg.origin.y()) *
+                     QTransform::fromScale(k * plan.scale, k * plan.scale) * base * pageFit_)
+                        .mapRect(QRectF(0, 0, plan.labelWidth + bw, top)));
     }
     return true;
 }

@@ -12,6 +12,7 @@
 #include <QTransform>
 
 #include <optional>
+#include <vector>
 
 class QPagedPaintDevice;
 
@@ -43,6 +44,15 @@ struct SheetPrintOptions
 // print gives one blank page), without painting any.
 int plannedPageCount(const Document& doc, int sheet, const SheetPrintOptions& options);
 
+// Where a printed page's table lies: the paper and the part of it that the
+// table's cells, labels and footer cover, in document pixels from the
+// paper's top-left corner (empty for a blank page).
+struct PrintedPageArea
+{
+    QSizeF paper;
+    QRectF printed;
+};
+
 // One print job: sheets are added in turn, each starting on a new page with
 // its own page layout. The device must not be painted on by anyone else.
 class PageWriter
@@ -71,6 +81,8 @@ public:
     void keepFirstPaper() { firstPaperOnly_ = true; }
     // The look-alike characters drawn so far, for correctPdfText().
     const LookAlikeRecord& lookAlikes() const { return lookAlikes_; }
+    // Every page printed so far, in order.
+    const std::vector<PrintedPageArea>& printedAreas() const { return areas_; }
 
 private:
     bool startPage(const QPageLayout& layout, QString* error);
@@ -86,6 +98,7 @@ private:
     QPageLayout firstPaper_;
     QTransform pageFit_; // the page's own paper onto the device's
     LookAlikeRecord lookAlikes_;
+    std::vector<PrintedPageArea> areas_;
 };
 
 // The folder for PDF output when there is no printer: $XDG_DOCUMENTS_DIR (or

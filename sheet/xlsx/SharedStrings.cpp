@@ -3,7 +3,8 @@
 
 namespace zksheet::xlsx {
 
-bool readSharedStrings(XmlPart& xml, int64_t maxStrings, std::vector<QString>* out, QString* error)
+bool readSharedStrings(XmlPart& xml, int64_t maxStrings, ImportMemory& memory,
+                       std::vector<QString>* out, QString* error)
 {
     // The declared counts are not trusted: strings are added as they come.
     while (xml.next()) {
@@ -12,7 +13,12 @@ bool readSharedStrings(XmlPart& xml, int64_t maxStrings, std::vector<QString>* o
                 *error = QStringLiteral("more than %1 shared strings").arg(maxStrings);
                 return false;
             }
-            out->push_back(readStringItem(xml));
+            QString text = readStringItem(xml);
+            if (!memory.makeRoom(*out) || !memory.charge(ImportMemory::textBytes(text))) {
+                *error = memory.error();
+                return false;
+            }
+            out->push_back(std::move(text));
         }
     }
     if (!xml.ok()) {

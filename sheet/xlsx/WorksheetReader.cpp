@@ -289,6 +289,11 @@ bool readWorksheet(XmlPart& xml, WorksheetContext& ctx, Sheet& sheet, QString* e
                         .arg(kMaxTextBytes));
             if (--ctx.cellBudget < 0)
                 return fail(kTooMany);
+            // A text of its own counts; one taken from the shared strings
+            // was counted there.
+            if (!ctx.memory.makeRoom(sheet.cells) ||
+                (cell.text.isDetached() && !ctx.memory.charge(ImportMemory::textBytes(cell.text))))
+                return fail(ctx.memory.error());
             maxCol = std::max(maxCol, col);
             maxRow = std::max(maxRow, row);
             sheet.cells.push_back(std::move(cell));
@@ -310,6 +315,9 @@ bool readWorksheet(XmlPart& xml, WorksheetContext& ctx, Sheet& sheet, QString* e
             const QStringView ht = xml.attr(QLatin1String("ht"));
             if ((hidden || !ht.isEmpty()) && --ctx.cellBudget < 0)
                 return fail(kTooMany);
+            // A node of the map of row sizes, about.
+            if ((hidden || !ht.isEmpty()) && !rowHeights.contains(row) && !ctx.memory.charge(64))
+                return fail(ctx.memory.error());
             if (hidden) {
                 rowHeights[row] = 0;
             } else if (!ht.isEmpty()) {
@@ -363,6 +371,8 @@ bool readWorksheet(XmlPart& xml, WorksheetContext& ctx, Sheet& sheet, QString* e
                 return fail(QStringLiteral("more than %1 merged ranges").arg(ctx.maxMerges));
             if (--ctx.cellBudget < 0)
                 return fail(kTooMany);
+            if (!ctx.memory.makeRoom(sheet.merges))
+                return fail(ctx.memory.error());
             sheet.merges.push_back(Merge{c0, r0, c1 - c0 + 1, r1 - r0 + 1});
             maxCol = std::max(maxCol, c1);
             maxRow = std::max(maxRow, r1);

@@ -3,6 +3,7 @@
 // and page set-up.
 #pragma once
 
+#include "ImportMemory.h"
 #include "SheetDocument.h"
 #include "WorkbookStyles.h"
 #include "XmlPart.h"
@@ -20,6 +21,7 @@ struct WorksheetContext
     int64_t maxMerges = 0;  // merged ranges of one sheet
     int64_t formulasWithoutValue = 0;
     QString missingSharedStrings; // the shared-strings part named but not in the archive
+    ImportMemory& memory;         // cells, row sizes and merges, counted as they are added
 };
 
 // Fills `sheet` (its name already set); false and *error (naming the cell

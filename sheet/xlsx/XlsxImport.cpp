@@ -189,6 +189,8 @@ Result<XlsxImport> documentFromXlsx(const QByteArray& bytes, const XlsxLimits& l
         if (!readStyles(xml, colours, &styles, &error))
             return R::failure(error);
     }
+    ImportMemory memory(limits.maxMemoryBytes > 0 ? limits.maxMemoryBytes
+                                                  : ImportMemory::limitFor(bytes.size()));
     std::vector<QString> strings;
     QString missingStrings;
     if (const Relationship* r = firstOfType(rels, QLatin1StringView("sharedStrings"));
@@ -198,15 +200,16 @@ Result<XlsxImport> documentFromXlsx(const QByteArray& bytes, const XlsxLimits& l
         XmlPart xml(*pkg, r->part);
         if (!xml.ok())
             return R::failure(xml.error());
-        if (!readSharedStrings(xml, limits.maxSharedStrings, &strings, &error))
+        if (!readSharedStrings(xml, limits.maxSharedStrings, memory, &strings, &error))
             return R::failure(error);
     }
 
     XlsxImport result;
     Document& doc = result.document;
     doc.styles = styles.styles;
-    WorksheetContext ctx{styles, strings,       date1904, limits.maxCells, limits.maxMergesPerSheet,
-                         0,      missingStrings};
+    WorksheetContext ctx{
+        styles, strings,        date1904, limits.maxCells, limits.maxMergesPerSheet,
+        0,      missingStrings, memory};
     int skipped = 0;
     QStringList titlesDropped;
     for (const SheetEntry& e : entries) {

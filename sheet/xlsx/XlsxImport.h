@@ -22,6 +22,9 @@ struct XlsxLimits
     int64_t maxCells = 10'000'000;            // cells, row sizes and merged ranges of all sheets
     int64_t maxSharedStrings = 20'000'000;
     int64_t maxMergesPerSheet = 1'000'000;
+    // What the import may hold in memory (strings, cells, merges); 0 for
+    // max(512 MB, 32 × the workbook's size).
+    int64_t maxMemoryBytes = 0;
 };
 
 struct XlsxImport

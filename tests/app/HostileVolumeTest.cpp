@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+#include <page_reads.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -39,12 +40,12 @@ TEST(HostileVolume, OpeningOneShowsItsCauseAndKeepsThePreviousVolume)
          [](const std::filesystem::path& p) {
              WriteSharedPicturesVolume(p, 2000, 8 * 1024 * 1024, TestKey);
          },
-         QStringLiteral("the node pictures read come to more than")},
+         QStringLiteral(ZKDB_READS_MESSAGE)},
         {"names",
          [](const std::filesystem::path& p) {
              WriteSharedNamesVolume(p, 20000, 60 * 1024, TestKey);
          },
-         QStringLiteral("the node names read come to more than")},
+         QStringLiteral(ZKDB_READS_MESSAGE)},
         {"fifo",
          [](const std::filesystem::path& p) {
              WriteVolume(p, SampleVolume());

@@ -1,10 +1,10 @@
 // The project tree: lazy reading one level ahead, pictures by position, the
 // folder picture rule and the Tree menu.
+#include "DataProvider/tree/ProjectTreeReader.h"
 #include "NamedChild.h"
 #include "SampleVolume.h"
 #include "TempFolder.h"
 #include "ViewerHarness.h"
-#include "app/tree/ChildRowReader.h"
 #include "app/tree/ProjectTree.h"
 #include "app/tree/ProjectTreeModel.h"
 #include "app/windows/FindBar.h"
@@ -401,8 +401,14 @@ TEST_F(Tree, WholeTreeReadsGiveWhatPerParentReadsGive)
         Viewer v;
         v.Open(file);
         const TDataBase& db = *v.dataModule.pDataBase;
-        TChildRowReader perParent(db, TChildRowReader::Mode::PerParent);
-        TChildRowReader whole(db, TChildRowReader::Mode::WholeTree);
+        const auto perParent = [&db](std::int32_t parent) {
+            const auto table = db.GetTreeNodes(1, parent);
+            return ReadTreeNodeRows(*table);
+        };
+        TProjectTreeReader reader(db);
+        const auto whole = [&reader](std::int32_t parent) {
+            return RowsOf(reader.WholeTree().Children(parent));
+        };
         const std::vector<std::int32_t> parents = {0, 1, 2, 3, 4, 5, 11, 99, 1000};
         // Named parents in any order, repeated too.
         const std::vector<std::int32_t> namedIds = {99, 3, 0, 1000, 3, 1, 2};

@@ -156,13 +156,19 @@ QueryCounter::QueryCounter(const TFormMain& form) : rForm(form)
     if (form.DataModule1.pDataBase) {
         hDB = form.DataModule1.pDataBase->DB().Handle();
         zkdb_trace_v2(hDB, SQLITE_TRACE_STMT, CountStatement, this);
+        // The whole tree is read through a connection of its own.
+        form.DataModule1.pDataBase->SetOnAnotherOpened([this](const TZKDB& other) {
+            zkdb_trace_v2(other.Handle(), SQLITE_TRACE_STMT, CountStatement, this);
+        });
     }
 }
 
 QueryCounter::~QueryCounter()
 {
-    if (hDB && rForm.DataModule1.pDataBase && rForm.DataModule1.pDataBase->DB().Handle() == hDB)
+    if (hDB && rForm.DataModule1.pDataBase && rForm.DataModule1.pDataBase->DB().Handle() == hDB) {
         zkdb_trace_v2(hDB, 0, nullptr, nullptr);
+        rForm.DataModule1.pDataBase->SetOnAnotherOpened(nullptr);
+    }
 }
 
 ModalWatcher::ModalWatcher(std::function<bool(QWidget*)> answer) : fAnswer(std::move(answer))

@@ -69,7 +69,8 @@ std::optional<TTreeNodeData> NodeData(const QModelIndex& node);
 // Every node of a project tree view, depth first.
 std::vector<QModelIndex> AllNodes(const TProjectTree& tree);
 
-// Counts the tree-node queries that run on the open volume of a window.
+// Counts the tree-node queries that run on the open volume of a window, on
+// its own connection and on those opened for reading the whole tree.
 class QueryCounter
 {
 public:

@@ -227,7 +227,7 @@ TEST_F(BatchPrint, EscFinishesTheTableInHandAndClosesWhenTheBatchReturns)
         // The second table printed to its end after the key.
         const std::vector<std::string> calls = v.recorder->Since(mark);
         EXPECT_EQ(std::count(calls.begin(), calls.end(), "PrintSheet(0,0)"), 2);
-        EXPECT_TRUE(dialog->bStopPrint);
+        EXPECT_TRUE(dialog->StopRequested());
         EXPECT_FALSE(dialog->isVisible());
     }
 }

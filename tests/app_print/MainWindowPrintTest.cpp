@@ -241,10 +241,10 @@ TEST_F(MainWindowPrint, PrintProjectHandsTheDialogTheLabelSettings)
         auto* dialog = qobject_cast<TFormPrintProject*>(modal);
         if (!dialog)
             return false;
-        bCol = dialog->bShowColLabels;
-        bRow = dialog->bShowRowLabels;
+        bCol = dialog->ShowsColLabels();
+        bRow = dialog->ShowsRowLabels();
         nNodes = DialogTree(*dialog)->model()->rowCount();
-        EXPECT_EQ(dialog->pCell, &v.form->Control());
+        EXPECT_EQ(dialog->Cell(), &v.form->Control());
         EXPECT_EQ(dialog->parent(), v.form.get());
         QTest::keyClick(DialogTree(*dialog), Qt::Key_Escape);
         return true;

@@ -6,11 +6,14 @@
 #include "app/windows/WrappedLabel.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QPushButton>
@@ -350,4 +353,117 @@ TEST(PdfBatchOutline, FollowsTheTreeAsTheExportDoes)
     RunAsEvent(dialog.get(), [&] { Named<QAction>(*dialog, "act_export_pdf")->trigger(); });
     ASSERT_TRUE(answer->bAnswered);
     EXPECT_EQ(PdfOutline(exported), batch);
+}
+
+// A table below a chain of a million folders: the batch's file and 导出PDF
+// both bookmark it inside every folder above it.
+TEST(PdfDeepTree, MillionFolderChainIsBookmarkedWhole)
+{
+    static constexpr int Depth = 1'000'000;
+    TempFolder tmp;
+    const std::filesystem::path volume = tmp / "deep.zkv4";
+    VolumeSpec spec;
+    spec.nodes = {{Depth + 1, Depth, 2, 3, "底表", 1}};
+    spec.objects = {
+        {1, FormDocument({BoxedForm(QStringLiteral("D"), QStringLiteral("DEEP4715"))})}};
+    spec.bIndex = false;
+    WriteVolume(volume, spec);
+    ExecOnVolume(volume,
+                 "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                     std::to_string(Depth) +
+                     ") INSERT INTO treenode SELECT i, i - 1, 1, 1, 'f' || i, 0, 1 FROM n;");
+    const std::filesystem::path out = tmp / "out";
+    std::filesystem::create_directory(out);
+    PrintViewer v(true);
+    v.Open(volume);
+    v.realCell->SetPdfOutput(QString::fromStdString(out.string()));
+    const std::unique_ptr<TFormPrintProject> dialog = v.Dialog();
+    Named<QToolButton>(*dialog, "tbtn_check_all")->click();
+
+    const auto expectWhole = [](const std::filesystem::path& file) {
+        EXPECT_EQ(PdfPages(file), 1);
+        const PdfOutlineShape outline = ScanPdfOutline(file);
+        EXPECT_EQ(outline.bookmarks, size_t(Depth) + 1);
+        EXPECT_EQ(outline.topTitles, std::vector<std::string>{"f1"});
+        EXPECT_EQ(outline.deepest, Depth);
+        EXPECT_EQ(outline.deepestTitle, "底表");
+    };
+    Named<QToolButton>(*dialog, "tbtn_print")->click();
+    const QStringList files = QDir(QString::fromStdString(out.string())).entryList(QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+    expectWhole(out / files.front().toStdString());
+
+    const std::filesystem::path exported = tmp / "export.pdf";
+    const auto answer = AnswerFileDialog(exported);
+    SeenBox seen;
+    const auto box = CatchMessageBox(seen);
+    RunAsEvent(dialog.get(), [&] { Named<QAction>(*dialog, "act_export_pdf")->trigger(); });
+    ASSERT_TRUE(answer->bAnswered);
+    expectWhole(exported);
+}
+
+// 导出归档案卷…: the checked tables as one 案卷. The cover's dialog offers the
+// nearest folder holding every checked table as 案卷题名 (the volume's name
+// where none holds them all); the file has the cover, the list, the numbered
+// pages (double-sided: even ones lower left) and the closing note, with
+// their labels and bookmarks. Cancelling the dialog writes nothing.
+TEST_F(PdfBatch, ArchiveVolumeExportAsksForTheCoverAndNumbersThePages)
+{
+    Named<QToolButton>(*dialog, "tbtn_uncheck_all")->click();
+    PressStateIcon(*dialog, DialogNode(*dialog, {QStringLiteral("二楼"), QStringLiteral("表B")}));
+    const std::filesystem::path file = tmp / "案卷.pdf";
+    const auto answerCover = [](QString* offered, bool accept) {
+        return std::make_unique<ModalWatcher>([offered, accept](QWidget* modal) {
+            if (modal->objectName() != QStringLiteral("ArchiveVolumeDialog"))
+                return false;
+            *offered = Named<QLineEdit>(*modal, "edt_field0")->text();
+            Named<QLineEdit>(*modal, "edt_field5")->setText(QStringLiteral("D-1"));
+            Named<QCheckBox>(*modal, "chk_duplex")->setChecked(true);
+            Named<QDialogButtonBox>(*modal, "buttons")
+                ->button(accept ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel)
+                ->click();
+            return true;
+        });
+    };
+    QString offered;
+    {
+        const auto cover = answerCover(&offered, true);
+        const auto answer = AnswerFileDialog(file);
+        SeenBox seen;
+        const auto box = CatchMessageBox(seen);
+        RunAsEvent(dialog.get(), [&] { Named<QAction>(*dialog, "act_export_archive")->trigger(); });
+        ASSERT_TRUE(cover->bAnswered);
+        ASSERT_TRUE(answer->bAnswered);
+        EXPECT_TRUE(seen.text.contains(QString::fromStdString(file.string())))
+            << seen.text.toStdString();
+    }
+    EXPECT_EQ(offered, QStringLiteral("二楼"));
+    // 表B's two sheets are pages 1 and 2.
+    EXPECT_EQ(PdfPageLabels(file),
+              (std::vector<std::string>{"封面", "目录-1", "1", "2", "备考表"}));
+    EXPECT_EQ(PdfOutline(file),
+              (std::vector<PdfBookmark>{
+                  {"卷内目录", 0, 2}, {"二楼", 0, 3}, {"表B", 1, 3}, {"卷内备考表", 0, 5}}));
+    const QString path = QString::fromStdString(file.string());
+    EXPECT_TRUE(PdfPageText(path, 1).contains(QStringLiteral("D-1")));
+    EXPECT_TRUE(PdfPageText(path, 1).contains(QStringLiteral("二楼")));
+    EXPECT_TRUE(PdfPageText(path, 5).contains(QStringLiteral("本卷共有文件材料 2 页")));
+    // Page 1 lower right, page 2 (even, double-sided) lower left.
+    int right = 0, left = 0;
+    for (const PdfWord& word : PdfWords(path)) {
+        const bool low = word.box.top() > 780;
+        right += word.page == 3 && word.text == QStringLiteral("1") && low && word.box.left() > 500;
+        left += word.page == 4 && word.text == QStringLiteral("2") && low && word.box.right() < 100;
+    }
+    EXPECT_EQ(right, 1);
+    EXPECT_EQ(left, 1);
+
+    // Every table checked: no folder holds them all, the volume's name is offered.
+    Named<QToolButton>(*dialog, "tbtn_check_all")->click();
+    std::filesystem::remove(file);
+    const auto cover = answerCover(&offered, false);
+    RunAsEvent(dialog.get(), [&] { Named<QAction>(*dialog, "act_export_archive")->trigger(); });
+    ASSERT_TRUE(cover->bAnswered);
+    EXPECT_EQ(offered, QStringLiteral("pdf"));
+    EXPECT_FALSE(std::filesystem::exists(file));
 }

@@ -136,7 +136,7 @@ TEST_F(PrintDialog, WholeTreeInOneQueryEverythingUncheckedAndClosed)
         // and the whole tree: no query per node.
         EXPECT_EQ(counter.allQueries, 3);
     }
-    EXPECT_FALSE(dialog->bStopPrint);
+    EXPECT_FALSE(dialog->StopRequested());
     // Same nodes, order and records as the main window's tree, all levels at once;
     // bad, missing and empty pictures are blank but keep their positions.
     EXPECT_EQ(DialogSnapshot(*dialog), "一号楼 state=2 img=0 closed id=1 object=0 read\n"
@@ -265,10 +265,10 @@ TEST_F(PrintDialog, EmptyVolumeCommandsDoNothingAndEscCloses)
     // Enter presses nothing; Esc closes.
     QTest::keyClick(DialogTree(*dialog), Qt::Key_Return);
     EXPECT_TRUE(dialog->isVisible());
-    EXPECT_FALSE(dialog->bStopPrint);
+    EXPECT_FALSE(dialog->StopRequested());
     QTest::keyClick(DialogTree(*dialog), Qt::Key_Escape);
     EXPECT_FALSE(dialog->isVisible());
-    EXPECT_TRUE(dialog->bStopPrint);
+    EXPECT_TRUE(dialog->StopRequested());
     EXPECT_EQ(dialog->result(), QDialog::Rejected);
 }
 

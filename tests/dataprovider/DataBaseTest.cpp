@@ -1,4 +1,5 @@
 #include "DataProvider/connection/ZkdbError.h"
+#include "DataProvider/tree/TreeNodeRows.h"
 #include "DataProvider/volume/Unit_DataBase.h"
 #include "DataProvider/volume/VolumeFormat.h"
 #include "DataProvider/volume/VolumeKey.h"
@@ -96,7 +97,7 @@ TEST_F(DataBaseTest, ReadingLeavesTheFileAsItWas)
     {
         TDataBase db(path, &key);
         db.GetTreeNodes(1, 0);
-        db.GetAllTreeNodes(1);
+        (void)TTreeNodeRows::Load(db, 1);
         db.GetObjectData(1);
         db.GetNodeImages();
     }

@@ -10,6 +10,7 @@
 #include "VolumeFixture.h"
 
 #include <gtest/gtest.h>
+#include <page_reads.h>
 #include <zkdb.h>
 
 #include <filesystem>
@@ -113,18 +114,64 @@ TEST(DocumentReadsTest, ManyRowsOnOneChainAreRefusedFromTheirRowsAlone)
     EXPECT_LT(PagesRead(db), 500);
     EXPECT_EQ(reads.Budget().Used(), 0u);
 
-    // Read one by one, the documents stop at the budget too.
+    // Read one by one, the documents stop too: each walks the chain's 2,000
+    // pages, so the job stops at the engine's bound of pages walked (65,536)
+    // before the bytes handed over reach the budget, which counted each.
     int read = 0;
-    EXPECT_THROW(
-        {
-            for (const std::int32_t id : Ids(100)) {
-                ASSERT_TRUE(reads.Read(id));
-                ++read;
-            }
-        },
-        EReadBudgetExceeded);
+    try {
+        for (const std::int32_t id : Ids(100)) {
+            ASSERT_TRUE(reads.Read(id));
+            ++read;
+        }
+        ADD_FAILURE() << "every document was read";
+    } catch (const EZKDBError& e) {
+        EXPECT_EQ(e.Cause(), ZKDB_READS_MESSAGE);
+    }
     EXPECT_EQ(reads.Budget().Limit(), db.DB().ReadBudget());
-    EXPECT_EQ(read, int(db.DB().ReadBudget() / 1000000));
+    EXPECT_GT(read, 20);
+    EXPECT_LT(read, int(db.DB().ReadBudget() / 1000000));
+    EXPECT_EQ(reads.Budget().Used(), std::uint64_t(read + 1) * 1000000);
+    EXPECT_EQ(zktest::ReadFile(file), before);
+}
+
+// Small documents stored after one shared chain: each read walks the chain
+// once and hands over a few bytes, so neither a statement nor the bytes
+// handed over would stop an export; the pages the job walks do.
+TEST(DocumentReadsTest, DocumentsStoredAfterOneSharedChainStopTheJob)
+{
+    const zktest::TempFolder dir;
+    const auto file = dir / "after.zkv4";
+    const std::string filler = std::to_string(zktest::UnspilledValueBytes(512, 120));
+    zktest::MakeVolume(
+        file, nullptr,
+        "PRAGMA page_size=512;"
+        "CREATE TABLE Object(id INTEGER PRIMARY KEY, Pad BLOB, Data BLOB);"
+        "INSERT INTO Object VALUES(1, zeroblob(1000000), randomblob(100));"
+        "WITH RECURSIVE n(i) AS (SELECT 2 UNION ALL SELECT i + 1 FROM n WHERE i < 200) "
+        "INSERT INTO Object SELECT i, zeroblob(" +
+            filler + "), randomblob(100) FROM n;");
+    zktest::ShareOneOverflowChain(file, "Object", 1);
+    const auto before = zktest::ReadFile(file);
+
+    const TDataBase db(file.string(), nullptr);
+    // Each document alone reads.
+    for (const std::int32_t id : {1, 100, 200})
+        EXPECT_EQ(TDocumentReads(db).Read(id)->size(), 100u);
+    TDocumentReads reads(db);
+    int read = 0;
+    try {
+        for (const std::int32_t id : Ids(200)) {
+            reads.Read(id);
+            ++read;
+        }
+        ADD_FAILURE() << "the job read every document";
+    } catch (const EZKDBError& e) {
+        EXPECT_STREQ(e.what(), "Error executing SQL");
+        EXPECT_EQ(e.Cause(), ZKDB_READS_MESSAGE);
+    }
+    // The chain is about 2,000 pages; the bound is 65,536 pages.
+    EXPECT_GT(read, 20);
+    EXPECT_LT(read, 40);
     EXPECT_EQ(zktest::ReadFile(file), before);
 }
 

@@ -2,6 +2,7 @@
 // own, and their values may be of any size.
 #include "DataProvider/connection/ZkdbError.h"
 #include "DataProvider/tree/TreeNodeRows.h"
+#include "DataProvider/volume/DocumentReads.h"
 #include "DataProvider/volume/Unit_DataBase.h"
 #include "DataProvider/volume/VolumeErrors.h"
 #include "DataProvider/volume/VolumeKey.h"
@@ -11,11 +12,13 @@
 #include "VolumeFixture.h"
 
 #include <gtest/gtest.h>
+#include <page_reads.h>
 #include <zkdb.h>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -283,14 +286,15 @@ std::int64_t PeakResidentBytes()
 }
 
 // Many rows whose cells point at one stored value: every per-value limit
-// holds, but a read of all of them would hand over many times the file.
+// holds, but a read of all of them would hand over many times the file. The
+// engine stops the statement at its bound of overflow pages walked, before the
+// bytes handed over reach the read budget.
 TEST_F(HostileVolumeTest, RowsSharingOneStoredValueStopAtTheReadBudget)
 {
     struct Case
     {
         const char* name;
         std::function<void(const std::string&)> write;
-        const char* what; // named by the error
         std::function<void(const TDataBase&)> read;
     };
     // 2,000 pictures of 8 MB and 20,000 names of 60 KB, each stored once in
@@ -302,14 +306,12 @@ TEST_F(HostileVolumeTest, RowsSharingOneStoredValueStopAtTheReadBudget)
         zktest::WriteSharedNamesVolume(path, 20000, 60 * 1024);
     };
     const Case cases[] = {
-        {"pictures as a table", pictures, "node pictures",
-         [](const TDataBase& db) { db.GetNodeImages(); }},
-        {"pictures one by one", pictures, "node pictures",
+        {"pictures as a table", pictures, [](const TDataBase& db) { db.GetNodeImages(); }},
+        {"pictures one by one", pictures,
          [](const TDataBase& db) { db.ForEachNodeImage([](const TBytes*) {}); }},
-        {"top level", names, "node names", [](const TDataBase& db) { db.GetTreeNodes(1, 0); }},
-        {"whole tree", names, "node names",
-         [](const TDataBase& db) { TTreeNodeRows::Load(db, 1); }},
-        {"children of named parents", names, "node names",
+        {"top level", names, [](const TDataBase& db) { db.GetTreeNodes(1, 0); }},
+        {"whole tree", names, [](const TDataBase& db) { TTreeNodeRows::Load(db, 1); }},
+        {"children of named parents", names,
          [](const TDataBase& db) {
              TTreeNodeRows::LoadChildren(db, 1, {0, 1});
          }},
@@ -326,12 +328,9 @@ TEST_F(HostileVolumeTest, RowsSharingOneStoredValueStopAtTheReadBudget)
             ADD_FAILURE() << "read";
         } catch (const EZKDBError& e) {
             EXPECT_STREQ(e.what(), "Error executing SQL");
-            EXPECT_EQ(e.Code(), SQLITE_TOOBIG);
-            EXPECT_EQ(e.Kind(), TZKDBErrorKind::Damaged);
-            EXPECT_NE(e.Cause().find(std::string("the ") + c.what + " read come to more than"),
-                      std::string::npos)
-                << e.Cause();
-            EXPECT_NE(e.Cause().find("share stored values"), std::string::npos) << e.Cause();
+            EXPECT_EQ(e.Code(), SQLITE_INTERRUPT);
+            EXPECT_EQ(e.Kind(), TZKDBErrorKind::TooLong);
+            EXPECT_EQ(e.Cause(), ZKDB_READS_MESSAGE);
         }
         // Four times the file and 64 MB, and the one value that went over.
         const auto budget = static_cast<std::int64_t>(4 * before.size() + 64 * 1024 * 1024);
@@ -347,6 +346,37 @@ TEST_F(HostileVolumeTest, RowsSharingOneStoredValueStopAtTheReadBudget)
     ASSERT_EQ(top->RowCount(), 30);
     EXPECT_EQ(top->GetText(top->ColumnIndex("NodeName")), std::string(60 * 1024, 'n'));
     EXPECT_EQ(TTreeNodeRows::Load(db, 1).Size(), 30u);
+}
+
+// An overflow chain that points past the largest page a file may have once
+// read as "database or disk is full", on a run that writes nothing.
+TEST_F(HostileVolumeTest, AChainPointingPastTheLastPossiblePageReadsAsDamaged)
+{
+    const std::string path = dir.File("chain.zkv4");
+    zktest::VolumeSpec spec;
+    spec.objects = {{1, QByteArray(3000, char(0xab))}};
+    zktest::WriteVolume(path, spec, nullptr);
+    auto bytes = zktest::ReadFile(path);
+    // The document's local bytes come first in the file; the chain's first
+    // page number follows them.
+    const std::vector<std::uint8_t> run(100, 0xab);
+    auto at = std::search(bytes.begin(), bytes.end(), run.begin(), run.end());
+    ASSERT_NE(at, bytes.end());
+    at = std::find_if(at, bytes.end(), [](std::uint8_t b) { return b != 0xab; });
+    ASSERT_LT(at + 4, bytes.end());
+    std::fill_n(at, 4, 0x7f);
+    zktest::WriteFile(path, bytes);
+
+    const TDataBase db(path, nullptr);
+    try {
+        TDocumentReads(db).Read(1);
+        ADD_FAILURE() << "read";
+    } catch (const EZKDBError& e) {
+        EXPECT_STREQ(e.what(), "Error executing SQL");
+        EXPECT_EQ(e.Kind(), TZKDBErrorKind::Damaged);
+        EXPECT_NE(e.Cause().find("the volume is damaged"), std::string::npos) << e.Cause();
+    }
+    EXPECT_EQ(zktest::ReadFile(path), bytes);
 }
 
 // A FIFO, a folder or a link where the engine looks for the volume's journal

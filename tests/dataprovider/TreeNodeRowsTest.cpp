@@ -185,10 +185,10 @@ void ExpectPerParentRows(const TDataBase& db, const TTreeNodeRows& tree, std::si
 
 } // namespace
 
-// A large table is read as two parts on two connections at once, where one
-// scan in rowid order is the read and rowid names the table's own rowid; the
-// whole tree is the same as the one scan's in every case.
-TEST(TreeNodeRowsTest, TreeReadInPartsEqualsTheOneScan)
+// Rowids in any order and at both ends of their range, a column that takes a
+// rowid's name, no rowid, an index: the whole tree is what the per-parent
+// queries give in every case.
+TEST(TreeNodeRowsTest, WholeTreeOfAnyRowidLayoutEqualsThePerParentReads)
 {
     zktest::TempFolder dir;
     const VolumeKey key = VolumeKey::FromText(zktest::TestKey, "test key");
@@ -200,24 +200,23 @@ TEST(TreeNodeRowsTest, TreeReadInPartsEqualsTheOneScan)
         const char* name;
         std::string sql;
         int rows;
-        bool bParts;
     };
     const Case cases[] = {
-        {"rowids falling", table + ";" + SpreadTree(20'000, "100000 - i"), 20'000, true},
+        {"rowids falling", table + ";" + SpreadTree(20'000, "100000 - i"), 20'000},
         {"rowids at both ends of their range",
          table + ";" +
              SpreadTree(20'000, "CASE i % 3 WHEN 0 THEN -9223372036854775807 - 1 + i "
                                 "WHEN 1 THEN 9223372036854775807 - i ELSE i END"),
-         20'000, true},
+         20'000},
         {"a column named oid",
          "CREATE TABLE treenode(" + columns + ", rid INTEGER PRIMARY KEY, oid INTEGER);" +
              SpreadTree(20'000, "i"),
-         20'000, false},
-        {"no rowid", table + " WITHOUT ROWID;" + SpreadTree(20'000, "i"), 20'000, false},
+         20'000},
+        {"no rowid", table + " WITHOUT ROWID;" + SpreadTree(20'000, "i"), 20'000},
         {"an index on the parent",
          table + ";CREATE INDEX ix ON treenode(treeid, ParentID);" + SpreadTree(20'000, "i"),
-         20'000, false},
-        {"small", table + ";" + SpreadTree(300, "i"), 300, false},
+         20'000},
+        {"small", table + ";" + SpreadTree(300, "i"), 300},
     };
     for (std::size_t v = 0; v < std::size(cases); ++v) {
         const Case& c = cases[v];
@@ -225,7 +224,6 @@ TEST(TreeNodeRowsTest, TreeReadInPartsEqualsTheOneScan)
         const std::string path = dir.File("parts" + std::to_string(v) + ".zkv4");
         zktest::MakeVolume(path, zktest::TestKey, c.sql);
         TDataBase db(path, &key);
-        EXPECT_EQ(db.TreeSplitRowid(1).has_value(), c.bParts);
         ExpectPerParentRows(db, TTreeNodeRows::Load(db, 1), static_cast<std::size_t>(c.rows));
     }
 }
@@ -249,9 +247,9 @@ TEST(TreeNodeRowsTest, SecondReaderOnlyOfTheSameFile)
     EXPECT_EQ(db.OpenAnother(), nullptr);
 }
 
-// A part that fails leaves the read to the one scan: the same error as the
-// one scan gives, whichever part the damage lies in.
-TEST(TreeNodeRowsTest, DamageInAPartFailsAsTheOneScanFails)
+// Damage anywhere in the table fails the whole-tree read with the error the
+// one scan gives.
+TEST(TreeNodeRowsTest, DamageFailsTheReadAsTheOneScanFails)
 {
     zktest::TempFolder dir;
     const VolumeKey key = VolumeKey::FromText(zktest::TestKey, "test key");
@@ -269,7 +267,6 @@ TEST(TreeNodeRowsTest, DamageInAPartFailsAsTheOneScanFails)
             file.write(noise.data(), static_cast<std::streamsize>(noise.size()));
         }
         TDataBase db(path, &key);
-        ASSERT_TRUE(db.TreeSplitRowid(1).has_value());
         std::string oneScan;
         try {
             db.ForEachTreeNode(1, std::nullopt, [](const TZKDBRow&) {});

@@ -1,6 +1,7 @@
 // The whole tree read at once must give each parent the children, and the
 // order, that the per-parent query gives it, whatever indexes the volume has.
 #include "DataProvider/connection/ZkdbError.h"
+#include "DataProvider/tree/ProjectTreeReader.h"
 #include "DataProvider/tree/TreeNodeRows.h"
 #include "DataProvider/volume/Unit_DataBase.h"
 #include "FileBytes.h"
@@ -169,7 +170,10 @@ TEST(TreeOrderTest, WholeTreeKeepsThePerParentOrderUnderAnyIndex)
         }
         zktest::MakeVolume(path, nullptr, sql);
         const TDataBase db(path, nullptr);
-        EXPECT_EQ(db.GetAllTreeNodes(1) != nullptr, c.bOneQuery);
+        const TProjectTreeReader::TPlan plan = TProjectTreeReader(db).Plan();
+        EXPECT_EQ(plan.eWhole != TDataBase::TWholeTreeQuery::ParentByParent &&
+                      plan.ownOrderParents.empty(),
+                  c.bOneQuery);
         const TTreeNodeRows tree = TTreeNodeRows::Load(db, 1);
         EXPECT_EQ(tree.Size(), 11u);
         if (!c.underNine.empty()) {

@@ -129,11 +129,10 @@ TEST(AttachKey, VacuumKeepsTheVolumeEnciphered)
         Db d(v.main);
         ASSERT_EQ(d.exec("DELETE FROM treenode WHERE ID > 50; VACUUM"), SQLITE_OK) << d.message;
         // The cipher starts afresh on every page, so pages cannot be copied
-        // to another size: the volume keeps its own, at this VACUUM and the next.
-        ASSERT_EQ(
-            d.exec("PRAGMA page_size=4096; VACUUM; DELETE FROM treenode WHERE ID > 40; VACUUM"),
-            SQLITE_OK)
-            << d.message;
+        // to another size: that VACUUM is refused, and the next one works.
+        EXPECT_EQ(d.exec("PRAGMA page_size=4096; VACUUM"), SQLITE_ERROR);
+        EXPECT_EQ(d.message, "cannot change the page size of an enciphered database");
+        ASSERT_EQ(d.exec("DELETE FROM treenode WHERE ID > 40; VACUUM"), SQLITE_OK) << d.message;
         EXPECT_EQ(d.one("PRAGMA page_size"), "1024");
     }
     const auto raw = ReadFile(v.main);

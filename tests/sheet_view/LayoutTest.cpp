@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -165,6 +166,23 @@ TEST(PageLayout, BlankPagesAreLeftOut)
         const auto a = plan.page(i - 1).cells, b = plan.page(i).cells;
         EXPECT_TRUE(a.c0 < b.c0 || (a.c0 == b.c0 && a.r0 < b.r0)) << i;
     }
+}
+
+// Thin merged ranges side by side each cover the same long run of pages: the
+// plan lists every page once, without first holding a mark per merge and page.
+TEST(PageLayout, ManyMergesOverTheSamePagesListEachPageOnce)
+{
+    zksheet::Document doc;
+    zksheet::Sheet& s = fixtures::addSheet(doc, QStringLiteral("S"), 2000, 250000);
+    for (int c = 0; c < 2000; ++c)
+        s.merges.push_back(zksheet::Merge{c, 0, 1, 250000});
+    s.invalidateCaches();
+    const auto plan = planPages(doc, s, QSizeF(700, 1000), zksheet::PrintParams{});
+    // More marks than the plan ever holds at once.
+    ASSERT_GT(2000 * plan.rowBands.size(), std::size_t(1) << 23);
+    ASSERT_LE(plan.rowBands.size(), 10000u) << "each merge is marked page by page";
+    EXPECT_EQ(std::size_t(plan.pageCount()), plan.colBands.size() * plan.rowBands.size());
+    EXPECT_TRUE(std::is_sorted(plan.pages.begin(), plan.pages.end()));
 }
 
 TEST(PageLayout, PrintedRangeIgnoresEmptyCellsAndCentres)

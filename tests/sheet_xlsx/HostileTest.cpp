@@ -184,6 +184,45 @@ TEST(XlsxHostileTest, CountsAreBoundedBeforeTheyGrow)
     EXPECT_TRUE(ok.ok()) << ok.error.toStdString();
 }
 
+// A few hundred kilobytes of archive can hold millions of tiny strings or
+// cells, each costing far more memory than its text: what they take is counted
+// as they are read, and the import stops as soon as it passes the bound.
+TEST(XlsxHostileTest, ManySmallStringsAndCellsStopAtTheMemoryBound)
+{
+    QByteArray strings;
+    for (int i = 0; i < 200'000; ++i)
+        strings += "<si><t>a</t></si>";
+    QByteArray manyCells = "<sheetData>";
+    for (int r = 1; r <= 2000; ++r) {
+        manyCells += "<row r=\"" + QByteArray::number(r) + "\">";
+        for (int c = 0; c < 100; ++c)
+            manyCells += "<c><v>" + QByteArray::number(c) + "</v></c>";
+        manyCells += "</row>";
+    }
+    manyCells += "</sheetData>";
+    const QByteArray oneCell = rowOf("<c r=\"A1\" t=\"s\"><v>0</v></c>");
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"200,000 one-letter shared strings", workbook({{"S", oneCell}}, {}, strings)},
+        {"200,000 cells of numbers", workbook({{"S", manyCells}})},
+    };
+    zksheet::XlsxLimits limits;
+    limits.maxMemoryBytes = 8 << 20;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_LT(c.bytes.size(), 1 << 20);
+        const auto r = documentFromXlsx(c.bytes, limits);
+        ASSERT_FALSE(r.ok());
+        EXPECT_TRUE(r.error.contains("would take more than 8 MB of memory"))
+            << r.error.toStdString();
+        // The same workbook within the default bound of 512 MB.
+        EXPECT_TRUE(documentFromXlsx(c.bytes).ok());
+    }
+}
+
 TEST(XlsxHostileTest, PartsThatInflateWithoutEndAreRefused)
 {
     // 48 MiB of one byte deflates to about 48 KiB: a thousand to one.

@@ -22,4 +22,20 @@ std::ostream& operator<<(std::ostream& os, const PdfBookmark& b);
 // file cannot be read, so that a test fails on the value.
 std::vector<PdfBookmark> PdfOutline(const std::filesystem::path& pdf);
 
+// The shape of an outline too large for qpdf's object model (which holds a
+// million bookmarks in gigabytes), found by scanning the file for outline
+// items written as plain objects, as this system writes them.
+struct PdfOutlineShape
+{
+    std::size_t bookmarks = 0;
+    int deepest = -1; // the depth of the deepest bookmark, 0 at the top
+    std::string deepestTitle;
+    std::vector<std::string> topTitles;
+};
+PdfOutlineShape ScanPdfOutline(const std::filesystem::path& pdf);
+
+// The label of every page as a reader's page box shows it (its number from
+// 1 where the file gives none); empty when the file cannot be read.
+std::vector<std::string> PdfPageLabels(const std::filesystem::path& pdf);
+
 } // namespace zktest

@@ -380,3 +380,41 @@ TEST_F(ArchiveExportTest, PdfFilesGetTheModeOfTheUsersMask)
         EXPECT_EQ(modeOf(archive), 0666 & ~mask);
     }
 }
+
+// A table below a chain of a million folders: the bookmarks nest as deep as
+// the tree, for the whole volume and for a branch of it.
+TEST_F(HandMadeArchiveTest, MillionFolderChainIsBookmarkedWhole)
+{
+    constexpr int Depth = 1'000'000;
+    const std::string volume =
+        Make({{1, Document("底表内容")}}, {{Depth + 1, Depth, 2, 3, "底表", 1, 1}});
+    zktest::ExecOnVolume(volume, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                                 "WHERE i < " +
+                                     std::to_string(Depth) +
+                                     ") INSERT INTO treenode SELECT i, i - 1, 1, 1, 'f' || i, 0, "
+                                     "1 FROM n;");
+    struct Case
+    {
+        std::string from; // --all or the node to export
+        int top;          // the first folder of the bookmarks
+    };
+    for (const Case& c : {Case{"--all", 1}, Case{"500000", 500000}}) {
+        SCOPED_TRACE(c.from);
+        const std::string out = dir.File("deep.pdf");
+        std::vector<std::string> args{"export", volume};
+        if (c.from == "--all")
+            args.push_back("--all");
+        else
+            args.insert(args.end(), {"--node", c.from});
+        args.insert(args.end(), {"-o", out, "--force"});
+        const auto r = Zkvol(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(Pages(out).size(), 1u);
+        const zktest::PdfOutlineShape outline = zktest::ScanPdfOutline(out);
+        const int levels = Depth - c.top + 2;
+        EXPECT_EQ(outline.bookmarks, size_t(levels));
+        EXPECT_EQ(outline.topTitles, std::vector<std::string>{"f" + std::to_string(c.top)});
+        EXPECT_EQ(outline.deepest, levels - 1);
+        EXPECT_EQ(outline.deepestTitle, "底表");
+    }
+}

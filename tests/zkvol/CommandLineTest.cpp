@@ -254,4 +254,22 @@ TEST_F(CommandLineTest, DeepTreesKeepTheirOutputSmall)
     EXPECT_TRUE(Has(tsv.out, "\n2999\t3000\t2999\t"));
 }
 
+// No walk of zkvol's calls itself once a level: a chain of a million folders
+// lists and checks like any volume.
+TEST_F(CommandLineTest, AMillionFoldersInAChainListAndCheck)
+{
+    const std::string path = dir.File("million.zkv4");
+    zktest::MakeVolume(path, zktest::TestKey,
+                       std::string(VolumeTablesSql) + TreeIndexSql +
+                           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                           "WHERE i < 1000000) INSERT INTO treenode SELECT i, i - 1, 1, 1, 'n', "
+                           "0, 1 FROM n;");
+    const auto tsv = Zkvol({"tree", "--tsv", path});
+    ASSERT_EQ(tsv.status, 0) << tsv.err;
+    EXPECT_TRUE(Has(tsv.out, "\n999999\t1000000\t999999\t1\t1\t0\tn\n"));
+    const auto check = Zkvol({"check", path});
+    EXPECT_EQ(check.status, 0) << check.err;
+    EXPECT_EQ(check.out, "ok\n");
+}
+
 } // namespace

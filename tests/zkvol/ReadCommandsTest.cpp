@@ -6,6 +6,7 @@
 #include "ZkvolRunner.h"
 
 #include <gtest/gtest.h>
+#include <page_reads.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -369,9 +370,55 @@ TEST_F(HandMadeVolumeTest, CheckFailsForEveryUnsoundVolume)
     }
 }
 
-// Rows that share one stored value would hand over many times the file, and a
-// FIFO in place of the journal would block every open: both are errors that
-// name their cause, and nothing is written.
+// A volume that every other command refuses fails the check with the same
+// refusal, though each of its pages is sound.
+TEST_F(HandMadeVolumeTest, CheckReportsWhatOtherCommandsRefuse)
+{
+    const std::string objects =
+        "CREATE TABLE Object(id INTEGER PRIMARY KEY, Data BLOB);"
+        "CREATE TABLE treenodeimagedict(ID INTEGER PRIMARY KEY, Image BLOB);";
+    const struct
+    {
+        const char* name;
+        std::string sql;
+        const char* says;
+    } cases[] = {
+        {"treenode a view",
+         objects + "CREATE TABLE nodes(ID, ParentID, TreeNodeTypeID, ImageID, NodeName, ObjectID, "
+                   "treeid); CREATE VIEW treenode AS SELECT * FROM nodes;",
+         "treenode is a view, not a table"},
+        {"treenode a virtual table",
+         objects + "PRAGMA writable_schema=ON; INSERT INTO zkdb_master VALUES('table', "
+                   "'treenode', 'treenode', 0, 'CREATE VIRTUAL TABLE treenode USING "
+                   "fts5(NodeName)'); PRAGMA writable_schema=OFF;",
+         "treenode is a virtual table, not a table"},
+        {"generated column",
+         objects + "CREATE TABLE treenode(ID INTEGER PRIMARY KEY, ParentID INTEGER, "
+                   "TreeNodeTypeID INTEGER, ImageID INTEGER, ObjectID INTEGER, treeid INTEGER, "
+                   "NodeName TEXT GENERATED ALWAYS AS ('x') VIRTUAL);",
+         "treenode.NodeName is a generated column"},
+        {"missing column",
+         objects + "CREATE TABLE treenode(ID INTEGER PRIMARY KEY, ParentID INTEGER, "
+                   "TreeNodeTypeID INTEGER, ImageID INTEGER, NodeName TEXT, ObjectID INTEGER);",
+         "treenode has no column treeid"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string volume = Make(c.sql);
+        const auto before = zktest::ReadFile(volume);
+        const auto tree = Zkvol({"tree", volume});
+        EXPECT_EQ(tree.status, 2);
+        EXPECT_NE(tree.err.find(c.says), std::string::npos) << tree.err;
+        const auto check = Zkvol({"check", volume});
+        EXPECT_EQ(check.status, 1) << check.err;
+        EXPECT_EQ(check.out, std::string("Could not open volume: ") + c.says + "\n");
+        EXPECT_EQ(zktest::ReadFile(volume), before);
+    }
+}
+
+// Rows that share one stored value would make a statement walk their chain
+// once a row, and a FIFO in place of the journal would block every open: both
+// are errors that name their cause, and nothing is written.
 TEST_F(HandMadeVolumeTest, HostileVolumesAreRefusedWithTheirCause)
 {
     const std::string names = dir.File("names.zkv4");
@@ -392,10 +439,8 @@ TEST_F(HandMadeVolumeTest, HostileVolumesAreRefusedWithTheirCause)
         std::string says;
     };
     const Case cases[] = {
-        {"tree of shared names", {"--no-key", "tree", names}, "the node names read come to more"},
-        {"images of shared pictures",
-         {"--no-key", "images", pictures, out},
-         "the node pictures read come to more"},
+        {"tree of shared names", {"--no-key", "tree", names}, ZKDB_READS_MESSAGE},
+        {"images of shared pictures", {"--no-key", "images", pictures, out}, ZKDB_READS_MESSAGE},
         {"fifo beside",
          {"--no-key", "tree", blocked},
          "a file that is not a journal lies beside the volume: " + blocked + "-journal"},

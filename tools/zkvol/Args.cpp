@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <utility>
 
 namespace {
 
@@ -39,11 +40,10 @@ bool ArgList::TakeFlag(std::string_view name)
     return found;
 }
 
-std::optional<std::string> ArgList::TakeOption(std::string_view name)
+std::optional<std::string> ArgList::TakeFirst(std::string_view name)
 {
     const std::string prefix = std::string(name) + "=";
-    std::optional<std::string> value;
-    for (std::size_t i = 0; i < nOptionsEnd;) {
+    for (std::size_t i = 0; i < nOptionsEnd; ++i) {
         const std::string& arg = vArgs[i];
         std::size_t taken = 0;
         if (arg == name) {
@@ -53,18 +53,32 @@ std::optional<std::string> ArgList::TakeOption(std::string_view name)
         } else if (arg.starts_with(prefix)) {
             taken = 1;
         } else {
-            ++i;
             continue;
         }
-        // A second occurrence is an error rather than a silent override.
-        if (value)
-            throw UsageError(std::string(name) + " given twice");
-        value = taken == 2 ? vArgs[i + 1] : arg.substr(prefix.size());
+        std::string value = taken == 2 ? vArgs[i + 1] : arg.substr(prefix.size());
         vArgs.erase(vArgs.begin() + static_cast<std::ptrdiff_t>(i),
                     vArgs.begin() + static_cast<std::ptrdiff_t>(i + taken));
         nOptionsEnd -= taken;
+        return value;
     }
+    return std::nullopt;
+}
+
+std::optional<std::string> ArgList::TakeOption(std::string_view name)
+{
+    std::optional<std::string> value = TakeFirst(name);
+    // A second occurrence is an error rather than a silent override.
+    if (value && TakeFirst(name))
+        throw UsageError(std::string(name) + " given twice");
     return value;
+}
+
+std::vector<std::string> ArgList::TakeRepeatedOption(std::string_view name)
+{
+    std::vector<std::string> values;
+    while (std::optional<std::string> value = TakeFirst(name))
+        values.push_back(std::move(*value));
+    return values;
 }
 
 std::vector<std::string> ArgList::Positionals(std::size_t n)

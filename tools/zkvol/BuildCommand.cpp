@@ -1,5 +1,6 @@
 #include "Args.h"
 #include "Command.h"
+#include "DataProvider/connection/NameCompare.h"
 #include "DataProvider/connection/ZkdbError.h"
 #include "DataProvider/volume/VolumeFormat.h"
 #include "DataProvider/volume/VolumeKey.h"
@@ -45,20 +46,10 @@ struct SourceNode
     std::optional<fs::path> encodingFile; // NAME.csv.encoding beside a CSV file
 };
 
-bool EndsWithNoCase(const std::string& text, std::string_view end)
-{
-    return text.size() >= end.size() &&
-           std::equal(end.begin(), end.end(), text.end() - std::ptrdiff_t(end.size()),
-                      [](char a, char b) {
-                          return std::tolower(static_cast<unsigned char>(a)) ==
-                                 std::tolower(static_cast<unsigned char>(b));
-                      });
-}
-
 bool IsEncodingFile(const std::string& name)
 {
-    return EndsWithNoCase(name, EncodingSuffix) &&
-           EndsWithNoCase(name.substr(0, name.size() - EncodingSuffix.size()), ".csv");
+    return EndsWithName(name, EncodingSuffix) &&
+           EndsWithName(name.substr(0, name.size() - EncodingSuffix.size()), ".csv");
 }
 
 // The encoding name a NAME.csv.encoding file holds (surrounding white space

@@ -1,11 +1,15 @@
 #include "Args.h"
 #include "Command.h"
+#include "DataProvider/connection/SchemaCheck.h"
 #include "DataProvider/connection/ZkdbError.h"
 #include "DataProvider/volume/Unit_DataBase.h"
+#include "DataProvider/volume/VolumeErrors.h"
 #include "TerminalText.h"
 #include "ToolSupport.h"
 
 #include <zkdb.h>
+
+#include <optional>
 
 namespace {
 
@@ -38,8 +42,16 @@ int RunCheck(std::span<const std::string> args, CommandIo& io)
     }
     const auto db = OpenVolumeReadOnly(positionals[0], bNoKey, true);
     std::unique_ptr<TZKDBTable> result;
+    // What every other command refuses fails the check with the same words,
+    // sound pages or not.
+    std::optional<std::string> refusal;
     try {
         result = db->DB().Query("PRAGMA integrity_check");
+        try {
+            CheckVolumeSchema(db->DB());
+        } catch (const EVolumeRefused& e) {
+            refusal = e.Describe();
+        }
     } catch (const EZKDBError& e) {
         // Damage bad enough to stop the check (a malformed page, an oversized
         // value, an unknown collation, an unsupported file format) is a failed
@@ -59,8 +71,12 @@ int RunCheck(std::span<const std::string> args, CommandIo& io)
     for (; !result->AtEnd(); result->MoveNext()) {
         const std::string line = result->GetString(0);
         bOk = line == "ok" && result->RowCount() == 1;
-        // Problem lines name the volume's own tables and indexes.
-        io.out << TerminalSafe(line) << '\n';
+        // Problem lines name the volume's own tables and indexes; a refused
+        // volume is not "ok", whatever its pages.
+        if (!bOk || !refusal)
+            io.out << TerminalSafe(line) << '\n';
     }
-    return bOk ? ExitOk : ExitNotFound;
+    if (refusal)
+        io.out << TerminalSafe(*refusal) << '\n';
+    return bOk && !refusal ? ExitOk : ExitNotFound;
 }

@@ -66,6 +66,7 @@ int RunCheck(std::span<const std::string> args, CommandIo& io);
 int RunBuild(std::span<const std::string> args, CommandIo& io);
 int RunSheet(std::span<const std::string> args, CommandIo& io);
 int RunExport(std::span<const std::string> args, CommandIo& io);
+int RunGrep(std::span<const std::string> args, CommandIo& io);
 
 std::span<const Command> Commands();
 

@@ -59,35 +59,35 @@ std::span<const Command> Commands()
                 "is built, and the exit status is 1. OUT.zkv4 is never replaced.\n"
                 "--page-size takes a power of two from 512 to 32768 (1024 by default).\n"
                 "--no-key makes a plain volume without a cipher."},
-        Command{
-            "sheet",
-            "from-json FILE -o DOC | to-json DOC | from-csv [--encoding NAME] FILE -o DOC | "
-            "from-xlsx FILE -o DOC | to-xlsx DOC -o OUT.xlsx [--force]",
-            "convert sheet documents", RunSheet,
-            "from-json writes the sheet document of a JSON form; to-json prints the\n"
-            "JSON form of a document; from-csv makes a one-sheet document from CSV\n"
-            "(UTF-8 with or without BOM, or GB18030, as the bytes show; with\n"
-            "--encoding NAME in that encoding, any name iconv knows: WINDOWS-1252,\n"
-            "LATIN1, UTF-16 …); from-xlsx makes a document from\n"
-            "an Excel or WPS workbook, one sheet per worksheet, with notes such as\n"
-            "formulas without a saved value on stderr. DOC is never replaced.\n"
-            "\n"
-            "to-xlsx writes a document as a workbook that Excel and WPS open as it\n"
-            "prints: a worksheet per sheet (names made valid and unique, at most 31\n"
-            "characters), every cell's text as shown, merges, sizes, hidden rows and\n"
-            "columns, fonts, fills, borders, alignment and the page set-up. A text\n"
-            "that the General format shows back unchanged (18650.5, -3) is written\n"
-            "as a number; a cell's number is written with a format that shows its\n"
-            "text (12.50 as 0.00); every other text as text. Cells in the default\n"
-            "font get 等线; 16开 and 8开 paper go out as JIS B5 and JIS B4, the\n"
-            "nearest sizes a workbook names. What the workbook cannot hold is named\n"
-            "on stderr, once per kind. The same document always gives the same\n"
-            "bytes. OUT.xlsx is written whole under a temporary name and renamed;\n"
-            "it is never replaced unless --force is given."},
+        Command{"sheet",
+                "from-json FILE -o DOC | to-json DOC | from-csv [--encoding NAME] FILE -o DOC | "
+                "from-xlsx FILE -o DOC | to-xlsx DOC -o OUT.xlsx [--force]",
+                "convert sheet documents", RunSheet,
+                "from-json writes the sheet document of a JSON form; to-json prints the\n"
+                "JSON form of a document; from-csv makes a one-sheet document from CSV\n"
+                "(UTF-8 with or without BOM, or GB18030, as the bytes show; with\n"
+                "--encoding NAME in that encoding, any name iconv knows: WINDOWS-1252,\n"
+                "LATIN1, UTF-16 …); from-xlsx makes a document from\n"
+                "an Excel or WPS workbook, one sheet per worksheet, with notes such as\n"
+                "formulas without a saved value on stderr. DOC is never replaced.\n"
+                "\n"
+                "to-xlsx writes a document as a workbook that Excel and WPS open as it\n"
+                "prints: a worksheet per sheet (names made valid and unique, at most 31\n"
+                "characters), every cell's text as shown, merges, sizes, hidden rows and\n"
+                "columns, fonts, fills, borders, alignment and the page set-up. A text\n"
+                "that the General format shows back unchanged (18650.5, -3) is written\n"
+                "as a number; a cell's number is written with a format that shows its\n"
+                "text (12.50 as 0.00); every other text as text. Cells in the default\n"
+                "font get 等线; 16开 and 8开 paper go out as JIS B5 and JIS B4, the\n"
+                "nearest sizes a workbook names. What the workbook cannot hold is named\n"
+                "on stderr, once per kind. The same document always gives the same\n"
+                "bytes. OUT.xlsx is written whole under a temporary name and renamed;\n"
+                "it is never replaced unless --force is given."},
         Command{"export",
                 "[--no-key] VOLUME OBJECT_ID|--all|--node NODE_ID -o OUT.pdf [--sheet N] "
                 "[--overlay] [--page-numbers] [--title-rows N] [--offset X,Y] [--pdfa] "
-                "[--jobs N] [--max-pages N] [--force] | [--no-key] VOLUME OBJECT_ID --xlsx -o OUT.xlsx [--force]",
+                "[--jobs N] [--max-pages N] [--archive-volume [--duplex] [--field NAME=VALUE]...] "
+                "[--force] | [--no-key] VOLUME OBJECT_ID --xlsx -o OUT.xlsx [--force]",
                 "print a stored table, or every table of the volume or of a branch, to PDF, "
                 "or write a table as a workbook",
                 RunExport,
@@ -117,6 +117,16 @@ std::span<const Command> Commands()
                 "skipped and named on stderr; the rest is still written. Tables print on\n"
                 "every core (--jobs N: on N); on a terminal, progress is shown on stderr.\n"
                 "\n"
+                "--archive-volume lays the archive out as a 案卷 is handed on: a cover\n"
+                "(案卷封面), a list of its tables (卷内目录: 序号, 文件题名, 页次 …), the\n"
+                "tables with every page numbered from 1 in its lower right corner, and a\n"
+                "closing note (卷内备考表) with the page total; page labels and bookmarks\n"
+                "follow. --duplex numbers even pages in the lower left. --field NAME=VALUE\n"
+                "fills a field of the cover, NAME one of 案卷题名, 编制单位, 起止日期,\n"
+                "保管期限, 密级, 档号; 案卷题名 is the branch's name unless given, the others\n"
+                "stay lines to fill in by hand. A table left out is named in the list's\n"
+                "备注 (a table over the page limit: 已略去：超出页数上限).\n"
+                "\n"
                 "A table prints at most 10000 pages (--max-pages N: N): a longer one is\n"
                 "refused, or skipped in an archive. The documents that one export reads\n"
                 "may add up to 4 × the volume's size + 64 MB; a volume whose tables share\n"
@@ -127,6 +137,39 @@ std::span<const Command> Commands()
                 "\n"
                 "Exit status 1 when the object has no document, when the node does not\n"
                 "exist, or when any table was skipped."},
+        Command{"grep",
+                "[--no-key] VOLUME PATTERN [--regex] [--case-sensitive] [--width-sensitive] "
+                "[--names] [--node NODE_ID] [--jobs N] [--tsv] [--max-results N]",
+                "find the cells of the tables that hold a text", RunGrep,
+                "Searches every cell of every sheet of every table, as the cell shows it\n"
+                "(a formatted number as its shown text), and prints one line per hit as\n"
+                "PATH:SHEET!CELL: TEXT, PATH being the names from the top of the tree\n"
+                "joined by /, CELL in A1 style and TEXT the line of the cell that holds\n"
+                "the hit. Hits come in tree order, then sheet, row and column, whatever\n"
+                "--jobs is. Cells in hidden rows and columns are searched; a merged block\n"
+                "is searched once, at its top-left cell.\n"
+                "\n"
+                "PATTERN is plain text, blind to the case of letters and to full-width\n"
+                "and half-width forms (ＡＢＣ１２３ finds ABC123); --case-sensitive and\n"
+                "--width-sensitive switch either off. --regex takes PATTERN as a\n"
+                "Perl-compatible regular expression over the whole text of a cell, ^ and\n"
+                "$ also at its line breaks; an expression that passes the engine's match\n"
+                "limits on a cell is given up there and named on stderr. --names\n"
+                "searches node names too: such a hit prints as PATH::.\n"
+                "\n"
+                "--node NODE_ID searches that node's branch only. --jobs N reads and\n"
+                "searches on N threads (every core by default). --max-results N stops\n"
+                "after N hits. --tsv prints one hit per line as node id, path, sheet,\n"
+                "cell and cell text, split by tabs, with backslash, tab, newline and\n"
+                "carriage return written as \\\\, \\t, \\n and \\r; a node-name hit has\n"
+                "an empty sheet, cell and text.\n"
+                "\n"
+                "A table that cannot be read or is no sheet document is named on stderr\n"
+                "and the search goes on. The documents read add up to at most 4 × the\n"
+                "volume's size + 64 MB for each job, as in export.\n"
+                "\n"
+                "Exit status 0 when something was found, 1 when nothing was, 2 on a\n"
+                "usage, key or volume error; unreadable tables do not change it."},
     };
     return table;
 }

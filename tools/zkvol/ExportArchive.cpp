@@ -6,9 +6,9 @@
 #include "DataProvider/volume/DocumentReads.h"
 #include "DataProvider/volume/Unit_DataBase.h"
 #include "DataProvider/volume/VolumeFormat.h"
+#include "ExportArgs.h"
 #include "GuiApplication.h"
 #include "OutputFile.h"
-#include "PrintChoiceArgs.h"
 #include "TerminalText.h"
 #include "ToolSupport.h"
 
@@ -115,16 +115,13 @@ bool IsArchiveExport(std::span<const std::string> args)
 int RunExportArchive(std::span<const std::string> args, CommandIo& io)
 {
     ArgList list(args);
-    const bool bNoKey = list.TakeFlag("--no-key");
+    const ExportArgs common = TakeExportArgs(list);
     const bool bAll = list.TakeFlag("--all");
     const auto nodeArg = list.TakeOption("--node");
-    const bool bOverlay = list.TakeFlag("--overlay");
-    const bool bPdfA = list.TakeFlag("--pdfa");
-    const bool bForce = list.TakeFlag("--force");
-    const auto outPath = list.TakeOption("-o");
     const auto jobsArg = list.TakeOption("--jobs");
-    const zksheet::PrintChoices choices = TakePrintChoices(list);
-    const int maxPages = TakeMaxPages(list);
+    const bool bVolume = list.TakeFlag("--archive-volume");
+    const bool bDuplex = list.TakeFlag("--duplex");
+    const std::vector<std::string> fieldArgs = list.TakeRepeatedOption("--field");
     const auto positionals = list.Positionals(1);
     if (bAll == nodeArg.has_value())
         throw UsageError("give either --all or --node NODE_ID");
@@ -137,12 +134,32 @@ int RunExportArchive(std::span<const std::string> args, CommandIo& io)
         if (jobs < 1 || jobs > 1024)
             throw UsageError("--jobs takes 1 to 1024");
     }
-    if (!outPath)
+    if ((bDuplex || !fieldArgs.empty()) && !bVolume)
+        throw UsageError("--duplex and --field go with --archive-volume");
+    zksheet::render::ArchiveCover cover;
+    std::vector<bool> given(zksheet::render::kArchiveFieldCount, false);
+    for (const std::string& field : fieldArgs) {
+        const size_t equals = field.find('=');
+        const int at = equals == std::string::npos
+                           ? -1
+                           : zksheet::render::archiveFieldIndex(
+                                 QString::fromStdString(field.substr(0, equals)));
+        if (at < 0) {
+            std::string names;
+            for (const QString& name : zksheet::render::archiveFieldNames())
+                names += (names.empty() ? "" : ", ") + name.toStdString();
+            throw UsageError("--field takes NAME=VALUE with NAME one of " + names);
+        }
+        cover.fields[size_t(at)] = QString::fromStdString(field.substr(equals + 1));
+        given[size_t(at)] = true;
+    }
+    if (!common.outPath)
         throw UsageError("missing -o OUT.pdf");
-    if (!bForce)
-        RefuseExisting(*outPath);
+    const std::string& outPath = *common.outPath;
+    if (!common.bForce)
+        RefuseExisting(outPath);
 
-    const auto db = OpenVolumeReadOnly(positionals[0], bNoKey);
+    const auto db = OpenVolumeReadOnly(positionals[0], common.bNoKey);
     const TTreeNodeRows tree = TTreeNodeRows::Load(*db, ProjectTreeId);
     std::vector<std::int32_t> nodeIds;
     const std::vector<zksheet::render::ArchiveNode> nodes = CollectNodes(tree, root, &nodeIds);
@@ -159,22 +176,23 @@ int RunExportArchive(std::span<const std::string> args, CommandIo& io)
     reads.CheckFits(objectIds);
 
     const auto app = EnsureGuiApplication();
-    NewFile file(*outPath, bForce);
+    NewFile file(outPath, common.bForce);
     zksheet::render::ArchiveOptions options;
-    options.overlay = bOverlay;
-    options.pdfa = bPdfA;
-    options.choices = choices;
+    options.overlay = common.bOverlay;
+    options.pdfa = common.bPdfA;
+    options.choices = common.choices;
     options.threads = jobs;
-    options.maxPages = maxPages;
+    options.maxPages = common.maxPages;
     options.title = root ? nodes.front().title
                          : QFileInfo(QString::fromStdString(positionals[0])).completeBaseName();
-    const auto fetch = [&reads](std::int32_t objectId, QString* why) -> std::optional<QByteArray> {
-        const auto data = reads.Read(objectId);
-        if (!data) {
-            *why = QStringLiteral("it has no stored document");
-            return std::nullopt;
-        }
-        return QByteArray(reinterpret_cast<const char*>(data->data()), qsizetype(data->size()));
+    if (bVolume) {
+        // The branch is the 案卷: its own node holds it, folders below it are named.
+        if (!given[0])
+            cover.fields[0] = options.title;
+        options.volume = zksheet::render::ArchiveVolume{cover, bDuplex, root ? 1 : 0};
+    }
+    const auto fetch = [&reads](std::int32_t objectId) {
+        return reads.ReadAs<QByteArray>(objectId);
     };
     zksheet::render::ArchiveResult result;
     {
@@ -190,11 +208,15 @@ int RunExportArchive(std::span<const std::string> args, CommandIo& io)
         const zksheet::render::ArchiveNode& node = nodes[size_t(skip.node)];
         io.err << "zkvol: skipped " << TerminalSafe(node.title.toStdString()) << " (node "
                << nodeIds[size_t(skip.node)] << ", table " << node.objectId
-               << "): " << TerminalSafe(skip.reason.toStdString()) << '\n';
+               << "): " << TerminalSafe(skip.reason.toStdString());
+        // Said as the list's 备注 says it.
+        if (bVolume && skip.kind == zksheet::render::ArchiveSkipKind::OverPageLimit)
+            io.err << " — " << zksheet::render::archiveOverLimitNote().toStdString();
+        io.err << '\n';
     }
     if (!result.written) {
         const bool bNothing = result.tablesPrinted == 0;
-        throw ToolError((bNothing ? "nothing written: " : "cannot write " + *outPath + ": ") +
+        throw ToolError((bNothing ? "nothing written: " : "cannot write " + outPath + ": ") +
                             result.error.toStdString(),
                         bNothing ? ExitNotFound : ExitError);
     }

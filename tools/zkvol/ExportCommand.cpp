@@ -6,9 +6,9 @@
 #include "DataProvider/volume/DocumentReads.h"
 #include "DataProvider/volume/Unit_DataBase.h"
 #include "ExportArchive.h"
+#include "ExportArgs.h"
 #include "GuiApplication.h"
 #include "OutputFile.h"
-#include "PrintChoiceArgs.h"
 #include "PrintToPdf.h"
 #include "SheetDocument.h"
 #include "SheetDocuments.h"
@@ -23,21 +23,20 @@ int RunExport(std::span<const std::string> args, CommandIo& io)
     if (IsArchiveExport(args))
         return RunExportArchive(args, io);
     ArgList list(args);
-    const bool bNoKey = list.TakeFlag("--no-key");
-    const bool bOverlay = list.TakeFlag("--overlay");
-    const bool bPdfA = list.TakeFlag("--pdfa");
-    const bool bForce = list.TakeFlag("--force");
+    const ExportArgs common = TakeExportArgs(list);
     const bool bXlsx = list.TakeFlag("--xlsx");
-    const auto outPath = list.TakeOption("-o");
     const auto sheetArg = list.TakeOption("--sheet");
-    const zksheet::PrintChoices choices = TakePrintChoices(list);
-    const int maxPages = TakeMaxPages(list);
     const auto positionals = list.Positionals(2);
+    const bool bOverlay = common.bOverlay;
+    const bool bForce = common.bForce;
+    const zksheet::PrintChoices& choices = common.choices;
+    const int maxPages = common.maxPages;
+    const auto& outPath = common.outPath;
     const std::int32_t objectId = ParseInt32(positionals[1], "OBJECT_ID");
     if (!outPath)
         throw UsageError(bXlsx ? "missing -o OUT.xlsx" : "missing -o OUT.pdf");
     // A workbook holds every sheet and is not printed.
-    if (bXlsx && (bOverlay || bPdfA || sheetArg || choices != zksheet::PrintChoices{}))
+    if (bXlsx && (bOverlay || common.bPdfA || sheetArg || choices != zksheet::PrintChoices{}))
         throw UsageError("--xlsx takes none of --sheet, --overlay, --pdfa and the page options");
     std::optional<int> sheet;
     if (sheetArg)
@@ -45,7 +44,7 @@ int RunExport(std::span<const std::string> args, CommandIo& io)
     if (!bForce)
         RefuseExisting(*outPath);
 
-    const auto db = OpenVolumeReadOnly(positionals[0], bNoKey);
+    const auto db = OpenVolumeReadOnly(positionals[0], common.bNoKey);
     TDocumentReads reads(*db);
     const auto data = reads.Read(objectId);
     if (!data)
@@ -79,7 +78,7 @@ int RunExport(std::span<const std::string> args, CommandIo& io)
     NewFile file(*outPath, bForce);
     QString error;
     if (!zksheet::render::printSheetsToPdf(*doc, sheets, QString::fromStdString(file.TempPath()),
-                                           bOverlay, &error, choices, bPdfA, maxPages))
+                                           bOverlay, &error, choices, common.bPdfA, maxPages))
         throw ToolError("cannot print to " + *outPath + ": " + error.toStdString());
     file.Commit();
     return ExitOk;

@@ -1,6 +1,7 @@
 #include "OutputFile.h"
 
 #include "Command.h"
+#include "NewFileSteps.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -16,29 +17,6 @@ namespace {
 std::string ErrnoText()
 {
     return std::strerror(errno);
-}
-
-// rename() without replacing: the kernel's no-replace rename, or a hard link
-// where the file system lacks it.
-// Returns 0 or an errno value.
-int RenameNoReplace(const std::string& from, const std::string& to)
-{
-    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-        return 0;
-    if (errno != EINVAL && errno != ENOSYS)
-        return errno;
-    if (link(from.c_str(), to.c_str()) != 0)
-        return errno;
-    unlink(from.c_str());
-    return 0;
-}
-
-// The mode a plainly created file would get.
-mode_t DefaultFileMode()
-{
-    const mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
 }
 
 } // namespace
@@ -99,7 +77,7 @@ void NewFile::Commit()
     if (bReplace)
         error = rename(strTemp.c_str(), strTarget.c_str()) == 0 ? 0 : errno;
     else
-        error = RenameNoReplace(strTemp, strTarget);
+        error = RenameNoReplace(strTemp.c_str(), strTarget.c_str());
     if (error == EEXIST)
         throw ToolError(strTarget + " already exists; not overwriting it");
     if (error != 0)

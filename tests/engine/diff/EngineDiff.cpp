@@ -329,8 +329,13 @@ public:
         : file_(file), pageSize_(pageSize), usable_(pageSize - file[20]),
           pages_(file.size() / pageSize), unused_(file.size(), false), seen_(pages_, false)
     {
-        // Free-list leaf pages are never written, so a file may hold them as
-        // a hole of zeros.
+        // Free-list leaf pages are not written when freed, so a file may hold
+        // them as a hole of zeros, as the library leaves them with any page
+        // codec: freePage2 marks a new leaf sqlite3PagerDontWrite (sqlite3.c
+        // 3.31.1, line 70411), which skips the write outside a statement's
+        // savepoint (line 57657), and pager_truncate grows the file with a
+        // page of plain zeros (line 54091). Enciphered, a page of zeros would
+        // be the keystream itself.
         std::uint32_t trunk = Be32(file, 32);
         for (std::size_t n = 0; valid(trunk) && n < pages_; ++n) {
             const std::size_t base = std::size_t(trunk - 1) * pageSize;
@@ -485,13 +490,8 @@ std::string CompareVolumeFiles(const std::string& plainPath, const std::string& 
         return "the enciphered file's header is in the clear";
     for (std::size_t at = 0; at < keyed.size(); ++at)
         keyed[at] ^= stream[at % pageSize];
-    // The pager takes the change counter from page 1 as read, before the
-    // cipher, and counts on from there; so the enciphered file's counter is
-    // its own, only equal to its copy that validates the page count.
-    if (!std::equal(keyed.begin() + 24, keyed.begin() + 28, keyed.begin() + 92))
-        return "the enciphered file's change counter and its copy differ";
-    std::copy(plain.begin() + 24, plain.begin() + 28, keyed.begin() + 24);
-    std::copy(plain.begin() + 92, plain.begin() + 96, keyed.begin() + 92);
+    // The change counter is counted on deciphered, so both files count the
+    // same commits alike, and it is compared with the rest of page 1.
     UnusedBytes unused(plain, pageSize);
     unused.walkTree(1);
     for (const std::uint32_t root : roots)
@@ -570,9 +570,11 @@ std::string RunDifferential(const Script& script, const std::string& dir)
     };
 
     // The cipher is laid on each page from its start, so an enciphered
-    // database cannot be copied to another page size: its VACUUM keeps the
-    // page size, as the library does for every enciphered database. The
-    // contents still agree, but the two volume files no longer compare.
+    // database cannot be copied to another page size: where the library
+    // skips the change silently for every enciphered database (its VACUUM
+    // drops the pending size when the database has a key), the volume engine
+    // refuses that VACUUM, changing nothing. The contents still agree, but
+    // the two volume files no longer compare.
     bool pageSizeKept = false;
     for (std::size_t n = 0; n < script.statements.size(); ++n) {
         const std::string& sql = script.statements[n];
@@ -594,9 +596,13 @@ std::string RunDifferential(const Script& script, const std::string& dir)
                     seen[i] = seen[1];
             }
         }
-        if (!pageSizeKept && sql.ends_with("VACUUM"))
-            pageSizeKept = Outcome(subjects[1], "PRAGMA page_size") !=
-                           Outcome(subjects[2], "PRAGMA page_size");
+        if (sql.ends_with("VACUUM") &&
+            Outcome(subjects[1], "PRAGMA page_size") != Outcome(subjects[2], "PRAGMA page_size")) {
+            pageSizeKept = true;
+            if (seen[2].find("cannot change the page size of an enciphered database") !=
+                std::string::npos)
+                seen[2] = seen[1];
+        }
         const std::string report =
             differs("statement " + std::to_string(n + 1) + ": " + RenderPrefix(sql, "zkdb_"), seen);
         if (!report.empty())
